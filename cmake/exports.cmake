@@ -1,0 +1,31 @@
+# Reads tree/exports.list (ordinal, name, argument count per line) into
+# parallel lists, and writes the export tables of each build from it.
+
+function(wvtreen_read_exports list_file out_names out_ordinals out_args)
+  file(STRINGS ${list_file} lines REGEX "^[0-9]")
+  set(names)
+  set(ordinals)
+  set(args)
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "^([0-9]+) +([A-Za-z0-9_]+) +([0-9]+)" _ ${line})
+    list(APPEND ordinals ${CMAKE_MATCH_1})
+    list(APPEND names ${CMAKE_MATCH_2})
+    list(APPEND args ${CMAKE_MATCH_3})
+  endforeach()
+  set(${out_names} ${names} PARENT_SCOPE)
+  set(${out_ordinals} ${ordinals} PARENT_SCOPE)
+  set(${out_args} ${args} PARENT_SCOPE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+endfunction()
+
+# GNU ld version script: the exports and the native string lookup are global,
+# everything else local.
+function(wvtreen_version_script list_file out_file)
+  wvtreen_read_exports(${list_file} names ordinals args)
+  set(body "{\n  global:\n")
+  foreach(name IN LISTS names)
+    string(APPEND body "    ${name};\n")
+  endforeach()
+  string(APPEND body "    wvtreenLoadString;\n  local:\n    *;\n};\n")
+  file(CONFIGURE OUTPUT ${out_file} CONTENT "${body}" @ONLY)
+endfunction()

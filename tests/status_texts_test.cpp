@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "wvtreen.h"
+
+TEST(StatusTexts, EveryCodeHasItsText) {
+  struct Case {
+    int32_t code;
+    const char *text;
+  } cases[] = {
+      {ZOTREE_E_EOF, "Got to end of file before done."},
+      {ZOTREE_E_NOMEM, "Not enough memory."},
+      {ZOTREE_E_PARAM, "Bad parameter."},
+      {ZOTREE_E_TAG, "Tag not found."},
+      {ZOTREE_E_PATH, "Path is bad."},
+      {ZOTREE_E_NOTFOUND, "File not found."},
+      {ZOTREE_E_NODELETE, "Can't delete file."},
+      {ZOTREE_E_STALE, "Operation failed.  Update local tree cache and try again."},
+      {ZOTREE_E_INTERNAL, "Internal Zorvane Error."},
+  };
+  for (const Case &c : cases) {
+    char buf[128];
+    int32_t n = wvtreenLoadString(uint32_t(-c.code), buf, sizeof buf);
+    EXPECT_STREQ(buf, c.text) << c.code;
+    EXPECT_EQ(n, int32_t(std::strlen(c.text)));
+  }
+}
+
+TEST(StatusTexts, UnknownIdsAndSmallSizes) {
+  char buf[8] = "xxxxxxx";
+  EXPECT_EQ(wvtreenLoadString(1234, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "");
+
+  std::memcpy(buf, "xxxxxxx", 8);
+  EXPECT_EQ(wvtreenLoadString(4501, buf, 5), 4);
+  EXPECT_STREQ(buf, "Bad ");
+
+  std::memcpy(buf, "xxxxxxx", 8);
+  EXPECT_EQ(wvtreenLoadString(4501, buf, 1), 0);
+  EXPECT_STREQ(buf, "");
+
+  std::memcpy(buf, "xxxxxxx", 8);
+  EXPECT_EQ(wvtreenLoadString(4501, buf, 0), 0);
+  EXPECT_EQ(wvtreenLoadString(4501, buf, -3), 0);
+  EXPECT_EQ(buf[0], 'x'); // nothing written
+  EXPECT_EQ(wvtreenLoadString(4501, nullptr, 16), 0);
+}

@@ -1,0 +1,34 @@
+// Memory for the library: block allocation (records, pool entries, bucket
+// arrays, scratch arrays) and the local-heap stand-in (tree handle, cache
+// header, one scratch array of delete). Both go through one fault seam so
+// tests can make the Nth allocation fail.
+#ifndef WVTREEN_PLATFORM_ALLOC_H
+#define WVTREEN_PLATFORM_ALLOC_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Returns at least size usable bytes, zero-filled when zero is true, or null
+// when memory is exhausted (or the fault seam says so).
+void *block_alloc(size_t size, bool zero);
+void block_release(void *block);
+
+// The local heap: LocalAlloc/LocalFree on Windows, the C runtime elsewhere.
+void *local_alloc(size_t size, bool zero);
+void local_release(void *block);
+
+// ---- Fault seam (tests only; per thread, so trees on other threads are
+// never disturbed) ----
+
+// From now on, allocation number n (1-based, counting both kinds) fails;
+// 0 disarms. Arming resets the count.
+void fault_arm(uint32_t n);
+void fault_disarm();
+// Allocations attempted since the last arm.
+uint32_t fault_calls();
+// True when the armed allocation has failed since the last arm.
+bool fault_fired();
+// Blocks of both kinds allocated and not yet released, on this thread.
+int64_t alloc_outstanding();
+
+#endif

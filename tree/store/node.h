@@ -1,0 +1,43 @@
+// Node access: the one module through which every other part of the library
+// pins and releases records, allocates and resizes them, and creates nodes.
+//
+// A record pointer is valid only while its node is pinned and no resize of
+// that node has happened since it was taken: after a resize, pin again.
+// Releases are by index, never by pointer, because a resize may replace the
+// entry while the node is pinned.
+#ifndef WVTREEN_STORE_NODE_H
+#define WVTREEN_STORE_NODE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "wvtreen.h"
+
+// Pins index and gives its record. ZOTREE_E_PARAM for a null tree or index 0;
+// makes the node cache on first use (ZOTREE_E_NOMEM); the first access of
+// index 1 creates the root (level 1); any other unknown index shows the
+// bad-node message and gives ZOTREE_E_PARAM.
+int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record);
+// As node_pin, but an unknown index gives ZOTREE_E_PARAM quietly: no message
+// and no root creation. For checks that only ask whether a record exists.
+int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record);
+// Unpins index; an index without a record is ignored.
+void node_release(ZoTree *tree, uint32_t index);
+// Size in bytes of a pinned record.
+size_t node_record_size(const uint8_t *record);
+
+// Makes a zero-filled record of the size rule's size for index, level and
+// capacity, unpinned, with index and level set; raises highWater and sends
+// the high-water notification when index reaches it. ZOTREE_E_NOMEM; a
+// negative notification result takes the record out again and is returned;
+// a positive one is returned with the record kept.
+int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t capacity);
+// Replaces index's record by a copy sized for level and capacity (zeroed
+// past the old end); the pin count moves over. ZOTREE_E_NOTFOUND for an
+// index without a record, ZOTREE_E_NOMEM with the old record unchanged.
+int32_t record_resize(ZoTree *tree, uint32_t index, uint32_t level, uint32_t capacity);
+// Record allocation with capacity 1, branch initialisation and the
+// node-created notification, whose refusal frees the node and is returned.
+int32_t node_create(ZoTree *tree, uint32_t level, uint32_t index);
+
+#endif

@@ -1,0 +1,140 @@
+// Node records: the packed, little-endian byte layout of one node, and the
+// only code that knows its offsets. Callers use the named accessors below;
+// no other file does offset arithmetic on a record.
+//
+// Every field is little-endian and unaligned (32-bit fields after the first
+// lie at even, not 4-aligned, offsets). A record's level decides its shape.
+//
+// Page (level 0), 14 bytes:
+//   OFFSET  SIZE  FIELD
+//   0       4     parent      index of the parent; 0 for the root and for a
+//                             node never placed in a child list
+//   4       1     level       0
+//   5       1     flags       client bits; 0x20 is the detached flag
+//   6       4     index       the record's own node index
+//   10      4     slotHint    last known slot in the parent's child list
+//
+// Branch (level L, 1..255), 26 + 12*L + 4*K bytes for a child capacity K:
+//   OFFSET      SIZE  FIELD
+//   0           4     parent
+//   4           1     level          L
+//   5           1     flags
+//   6           4     index
+//   10          4     childOffset    26 + 12*L
+//   14          4     childCapacity  entries allocated in the child list
+//   18          4     childCount     entries in use
+//   22 + 12*l   12    level group l, for l = 0 .. L-1:
+//                       +0 leadIn      descendants of level l of the parent
+//                                      that stand before this branch
+//                       +4 levelCount  descendants of level l of this branch
+//                       +8 validUpTo   mark over this branch's children: the
+//                                      cached level-l values of the children
+//                                      below it are correct
+//   22 + 12*L   4     slotHint
+//   26 + 12*L   4*K   child list     node indices, childCount in use
+//
+// A saved branch stream writes the same fields in the same order, less
+// childOffset and childCapacity; the stream code owns that difference.
+#ifndef WVTREEN_STORE_RECORD_H
+#define WVTREEN_STORE_RECORD_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// ---- Raw little-endian access ----
+
+inline uint32_t get_u32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+inline void put_u32(uint8_t *p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+// ---- Layout constants ----
+
+enum : uint32_t {
+  kRecParent = 0,
+  kRecLevel = 4,
+  kRecFlags = 5,
+  kRecIndex = 6,
+  kRecHeaderSize = 10, // parent, level, flags, index
+  kLeafSlotHint = 10,
+  kLeafSize = 14,
+  kBranchChildOffset = 10,
+  kBranchChildCapacity = 14,
+  kBranchChildCount = 18,
+  kBranchGroups = 22,
+  kGroupSize = 12,
+  kBranchFixedSize = 26, // everything but the level groups and child list
+};
+
+constexpr uint8_t kFlagDetached = 0x20;
+// Child lists count their entries in 16 bits.
+constexpr uint32_t kMaxChildren = 65535;
+
+// Record size rule: 14 bytes for a page whatever the capacity, else
+// 26 + 12*level + 4*capacity. Computed in size_t so no level/capacity pair
+// can wrap.
+inline size_t record_size(uint32_t level, uint32_t capacity) {
+  if (level == 0) return kLeafSize;
+  return size_t(kBranchFixedSize) + size_t(kGroupSize) * level + size_t(4) * capacity;
+}
+
+inline uint32_t branch_child_list_offset(uint32_t level) { return kBranchFixedSize + kGroupSize * level; }
+
+// ---- Common fields ----
+
+inline uint32_t rec_parent(const uint8_t *r) { return get_u32(r + kRecParent); }
+inline void rec_set_parent(uint8_t *r, uint32_t v) { put_u32(r + kRecParent, v); }
+inline uint8_t rec_level(const uint8_t *r) { return r[kRecLevel]; }
+inline void rec_set_level(uint8_t *r, uint8_t v) { r[kRecLevel] = v; }
+inline uint8_t rec_flags(const uint8_t *r) { return r[kRecFlags]; }
+inline void rec_set_flags(uint8_t *r, uint8_t v) { r[kRecFlags] = v; }
+inline bool rec_is_detached(const uint8_t *r) { return (r[kRecFlags] & kFlagDetached) != 0; }
+inline void rec_set_detached(uint8_t *r, bool on) {
+  r[kRecFlags] = on ? uint8_t(r[kRecFlags] | kFlagDetached) : uint8_t(r[kRecFlags] & ~kFlagDetached);
+}
+inline uint32_t rec_index(const uint8_t *r) { return get_u32(r + kRecIndex); }
+inline void rec_set_index(uint8_t *r, uint32_t v) { put_u32(r + kRecIndex, v); }
+inline bool rec_is_branch(const uint8_t *r) { return rec_level(r) != 0; }
+
+// The slot hint lives at offset 10 in a page and after the level groups in a
+// branch.
+inline uint32_t rec_slot_hint_offset(const uint8_t *r) {
+  uint32_t level = rec_level(r);
+  return level == 0 ? uint32_t(kLeafSlotHint) : kBranchGroups + kGroupSize * level;
+}
+inline uint32_t rec_slot_hint(const uint8_t *r) { return get_u32(r + rec_slot_hint_offset(r)); }
+inline void rec_set_slot_hint(uint8_t *r, uint32_t v) { put_u32(r + rec_slot_hint_offset(r), v); }
+
+// ---- Branch fields (callers check rec_is_branch first) ----
+
+inline uint32_t br_child_offset(const uint8_t *r) { return get_u32(r + kBranchChildOffset); }
+inline void br_set_child_offset(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildOffset, v); }
+inline uint32_t br_child_capacity(const uint8_t *r) { return get_u32(r + kBranchChildCapacity); }
+inline void br_set_child_capacity(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildCapacity, v); }
+inline uint32_t br_child_count(const uint8_t *r) { return get_u32(r + kBranchChildCount); }
+inline void br_set_child_count(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildCount, v); }
+
+inline uint8_t *br_group(uint8_t *r, uint32_t l) { return r + kBranchGroups + kGroupSize * l; }
+inline const uint8_t *br_group(const uint8_t *r, uint32_t l) { return r + kBranchGroups + kGroupSize * l; }
+inline uint32_t br_lead_in(const uint8_t *r, uint32_t l) { return get_u32(br_group(r, l)); }
+inline void br_set_lead_in(uint8_t *r, uint32_t l, uint32_t v) { put_u32(br_group(r, l), v); }
+inline uint32_t br_level_count(const uint8_t *r, uint32_t l) { return get_u32(br_group(r, l) + 4); }
+inline void br_set_level_count(uint8_t *r, uint32_t l, uint32_t v) { put_u32(br_group(r, l) + 4, v); }
+inline uint32_t br_valid_up_to(const uint8_t *r, uint32_t l) { return get_u32(br_group(r, l) + 8); }
+inline void br_set_valid_up_to(uint8_t *r, uint32_t l, uint32_t v) { put_u32(br_group(r, l) + 8, v); }
+
+// The child list is found from the level, never from the stored
+// childOffset, so a damaged offset cannot send a read outside the record.
+inline uint8_t *br_children(uint8_t *r) { return r + branch_child_list_offset(rec_level(r)); }
+inline const uint8_t *br_children(const uint8_t *r) { return r + branch_child_list_offset(rec_level(r)); }
+inline uint32_t br_child(const uint8_t *r, uint32_t slot) { return get_u32(br_children(r) + 4 * slot); }
+inline void br_set_child(uint8_t *r, uint32_t slot, uint32_t v) { put_u32(br_children(r) + 4 * slot, v); }
+
+#endif

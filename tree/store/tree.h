@@ -1,0 +1,38 @@
+// The tree handle: private layout. Clients reach it only through ZoTreeSet
+// and ZoTreeGet.
+#ifndef WVTREEN_STORE_TREE_H
+#define WVTREEN_STORE_TREE_H
+
+#include <cstdint>
+
+#include "wvtreen.h"
+
+struct NodeCache;
+
+// One spare node index in the pool.
+struct PoolEntry {
+  PoolEntry *next;    // toward the tail
+  PoolEntry *prev;    // toward the head
+  uint32_t poolIndex; // an index never handed out
+};
+
+struct ZoTree {
+  NodeCache *nodeCache;    // null until the first node access
+  uint32_t clientValue1;   // attribute 265, the client's own
+  uint32_t clientValue2;   // attribute 266
+  ZoTreeHighWaterProc highWaterProc;
+  ZoTreeNodeCreatedProc nodeCreatedProc;
+  ZoTreeNodeFreedProc nodeFreedProc;
+  ZoTreeTreeDoneProc treeDoneProc;
+  ZoTreeHighWaterProcEx highWaterProcEx;
+  ZoTreeNodeCreatedProcEx nodeCreatedProcEx;
+  ZoTreeNodeFreedProcEx nodeFreedProcEx;
+  ZoTreeTreeDoneProcEx treeDoneProcEx;
+  uintptr_t clientData; // second argument of every Ex callback
+  uint32_t nextIndex;   // lowest index neither pooled nor restored
+  uint16_t poolCount;   // entries in pool
+  uint32_t highWater;   // index high-water mark (attribute 260)
+  PoolEntry pool;       // circular list head; empty: points to itself
+};
+
+#endif
