@@ -21,8 +21,7 @@ void local_release(void *block);
 // never disturbed) ----
 
 // From now on, allocation number n (1-based, counting both kinds) fails,
-// once;
-// 0 disarms. Arming resets the count.
+// once; 0 disarms. Arming resets the count and the fired mark.
 void fault_arm(uint32_t n);
 void fault_disarm();
 // Allocations attempted since the last arm.
