@@ -105,8 +105,9 @@ protected:
   int64_t at(const TestView &v, uint32_t position, uint32_t low, uint32_t high, uint32_t top = 1) {
     uint32_t out = 0xDEAD;
     int32_t status = ZoTreeNodeFromPosEx(tree, top, v.get(), low, high, position, &out);
-    if (status < 0) EXPECT_EQ(out, 0u);
-    return status < 0 ? status : int64_t(out);
+    if (status >= 0) return int64_t(out);
+    EXPECT_EQ(out, 0u);
+    return status;
   }
 
   ZoTree *tree = nullptr;
