@@ -125,7 +125,8 @@ int32_t prev_in_level(ZoTree *tree, uint32_t top, uint32_t node, uint32_t t, uin
     return prev_before_subtree(tree, top, cur, level, t, result);
   }
   // Above t: the previous node of node's own level holds, at its end, the
-  // last level-t node before node, unless its sub-tree has none.
+  // last level-t node before node, unless its sub-tree has none. That call
+  // asks for node's own level, so it recurses no further.
   status = prev_in_level(tree, top, node, level, &cur);
   if (status != 0) return status;
   status = last_in_subtree(tree, cur, t, result);
