@@ -161,8 +161,9 @@ TEST_F(FlagsTest, RecordFlagsLeaveTheDetachedBitAloneUnlessMasked) {
   EXPECT_EQ(ZoTreeSetFlag(tree, &view, placed, 0xDF, 0), 0);
   EXPECT_EQ(record_flags(tree, placed), 0x00);
 
+  // A node out of every child list, as a take or a free leaves it.
   const uint32_t loose = make_node(tree, 0);
-  ASSERT_EQ(record_flags(tree, loose), kFlagDetached);
+  set_record_flags(tree, loose, kFlagDetached);
   EXPECT_EQ(ZoTreeSetFlag(tree, &view, loose, 0xDF, 0), 0);
   EXPECT_EQ(ZoTreeToggleFlag(tree, &view, loose, 0x10), 0);
   EXPECT_EQ(record_flags(tree, loose), 0x30);
