@@ -9,8 +9,9 @@
 namespace {
 
 // A sound tree has at most 256 levels, so no climb or descent of a step
-// takes more rounds than this; a damaged tree whose links run in circles
-// ends there with ZOTREE_E_STALE instead of looping.
+// takes more rounds than this. The checked steps already make every
+// descent go down and every climb go up a level; this bound is the belt to
+// those braces.
 constexpr int kMaxRounds = 256;
 
 // Parent of node, refusing to go above top. ZOTREE_E_PATH for top itself or
@@ -28,42 +29,83 @@ int32_t parent_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result)
   return 0;
 }
 
+// The parent step of the ParentEx export: as parent_step, and the parent,
+// when it has a record, must stand exactly one level above node (internal
+// climbs get that check from the slot lookup before them). ZOTREE_E_STALE
+// when it does not. A parent without a record (the top node of a restored
+// branch names one) is given as it stands.
+int32_t checked_parent_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
+  *result = 0;
+  if (node == top) return ZOTREE_E_PATH;
+  uint8_t *rec = nullptr;
+  int32_t status = node_pin(tree, node, &rec);
+  if (status != 0) return status;
+  uint32_t parent = rec_parent(rec);
+  uint32_t level = rec_level(rec);
+  node_release(tree, node);
+  if (parent == 0) return ZOTREE_E_PATH;
+  if (node_pin_quiet(tree, parent, &rec) == 0) {
+    bool oneUp = rec_level(rec) == level + 1;
+    node_release(tree, parent);
+    if (!oneUp) return ZOTREE_E_STALE;
+  }
+  *result = parent;
+  return 0;
+}
+
 // The child of node's parent at node's slot + offset (+1 or -1). ZOTREE_E_PATH
-// at either end of the list, for top and for the root; parent, slot lookup
-// and pin failures. *result is 0 on failure.
+// at either end of the list, for top and for the root; pin, slot lookup and
+// checked-step failures. *result is 0 on failure.
+//
+// The slot is the one ZoTreeNodeCount with level -1 gives: node's own-slot
+// refresh under its parent, done here with node and parent pinned once
+// each, so the peer's checked pin costs no more pins than the lookup did.
 int32_t peer_step(ZoTree *tree, uint32_t top, uint32_t node, int offset, uint32_t *result) {
   *result = 0;
-  uint32_t parent = 0;
-  int32_t status = parent_step(tree, top, node, &parent);
-  if (status != 0) return status;
-  uint32_t slot = 0;
-  status = ZoTreeNodeCount(tree, node, -1, &slot);
-  if (status != 0) return status;
-  if (offset < 0 && slot == 0) return ZOTREE_E_PATH;
+  if (node == top) return ZOTREE_E_PATH;
   uint8_t *rec = nullptr;
-  status = node_pin(tree, parent, &rec);
+  int32_t status = node_pin(tree, node, &rec);
   if (status != 0) return status;
-  uint64_t want = offset < 0 ? uint64_t(slot) - 1 : uint64_t(slot) + 1;
-  if (want < listed_children(rec)) {
-    *result = br_child(rec, uint32_t(want));
-  } else {
-    status = ZOTREE_E_PATH;
+  uint32_t parent = rec_parent(rec);
+  uint32_t level = rec_level(rec);
+  uint32_t hint = rec_slot_hint(rec);
+  if (parent == 0) {
+    node_release(tree, node);
+    return ZOTREE_E_PATH;
+  }
+  uint8_t *parentRec = nullptr;
+  status = node_pin(tree, parent, &parentRec);
+  if (status != 0) {
+    node_release(tree, node);
+    return status;
+  }
+  uint32_t slot = 0;
+  status = refresh_slot_under(tree, parentRec, node, level, hint, &slot);
+  node_release(tree, node);
+  if (status == 0) {
+    if (offset < 0 && slot == 0) {
+      status = ZOTREE_E_PATH;
+    } else {
+      status = child_at_slot_under(tree, parentRec, offset < 0 ? slot - 1 : slot + 1, result);
+    }
   }
   node_release(tree, parent);
   return status;
 }
 
 // The last node in pre-order of node's sub-tree: down through last children
-// until a page or a branch without children. Pin failures; ZOTREE_E_STALE
-// for a descent that does not end.
+// until a page or a branch without children. Each step is a checked step
+// down, so the descent ends within 256 rounds. Pin and checked-step failures.
 int32_t last_descendant(ZoTree *tree, uint32_t node, uint32_t *result) {
   for (int round = 0; round <= kMaxRounds; ++round) {
     uint8_t *rec = nullptr;
     int32_t status = node_pin(tree, node, &rec);
     if (status != 0) return status;
     uint32_t n = listed_children(rec);
-    uint32_t last = n ? br_child(rec, n - 1) : 0;
+    uint32_t last = 0;
+    if (n != 0) status = child_at_slot_under(tree, rec, n - 1, &last);
     node_release(tree, node);
+    if (status != 0) return status;
     if (n == 0) {
       *result = node;
       return 0;
@@ -82,7 +124,7 @@ int32_t last_descendant(ZoTree *tree, uint32_t node, uint32_t *result) {
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeParentEx(ZoTree *tree, uint32_t top, uint32_t node,
                                                           uint32_t *result) {
   if (!result) return ZOTREE_E_PARAM;
-  return parent_step(tree, top, node, result);
+  return checked_parent_step(tree, top, node, result);
 }
 
 // Child after node in its parent's list. ZOTREE_E_PATH at the end, for top
@@ -111,12 +153,14 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextEx(ZoTree *tree, uint32_t t
   uint8_t *rec = nullptr;
   int32_t status = node_pin(tree, node, &rec);
   if (status != 0) return status;
-  uint32_t first = listed_children(rec) ? br_child(rec, 0) : 0;
+  uint32_t first = 0;
+  status = child_at_slot_under(tree, rec, 0, &first);
   node_release(tree, node);
-  if (first != 0) {
+  if (status == 0) {
     *result = first;
     return 0;
   }
+  if (status != ZOTREE_E_PATH) return status;
   uint32_t cur = node;
   for (int round = 0; round <= kMaxRounds; ++round) {
     status = peer_step(tree, top, cur, +1, result);

@@ -25,27 +25,17 @@ uint32_t count_target_level(uint32_t level, int32_t arg) {
 
 // Refreshes probe (pinned, record probeRec) at level l for a search of the
 // branch cur (pinned, record curRec) and reads its lead-in and count of l.
-// The probe's parent is cur in every sound tree; a probe that names another
-// parent is refreshed under that one, as any refresh would. ZOTREE_E_STALE
-// when the probe has no level-l group; refresh failures.
-int32_t probe_range(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t probe, uint8_t *probeRec,
-                    uint32_t l, uint32_t *leadIn, uint32_t *count) {
+// ZOTREE_E_STALE for a probe that does not name cur as its parent (the
+// search must not wander into another parent's children) or has no level-l
+// group; refresh failures.
+int32_t probe_range(ZoTree *tree, uint8_t *curRec, uint32_t probe, uint8_t *probeRec, uint32_t l,
+                    uint32_t *leadIn, uint32_t *count) {
   uint32_t level = rec_level(probeRec);
-  uint32_t parent = rec_parent(probeRec);
-  int32_t status = 0;
-  if (parent != 0) {
-    uint8_t *parentRec = curRec;
-    if (parent != cur) {
-      status = node_pin(tree, parent, &parentRec);
-      if (status != 0) return status;
-    }
-    uint32_t slot = 0;
-    status = refresh_slot_under(tree, parentRec, probe, level, rec_slot_hint(probeRec), &slot);
-    if (status == 0 && l < level) status = refresh_lead_in_under(tree, parentRec, l, slot);
-    if (parent != cur) node_release(tree, parent);
-    if (status != 0) return status;
-  }
-  if (level <= l) return ZOTREE_E_STALE;
+  if (rec_parent(probeRec) != rec_index(curRec) || level <= l) return ZOTREE_E_STALE;
+  uint32_t slot = 0;
+  int32_t status = refresh_slot_under(tree, curRec, probe, level, rec_slot_hint(probeRec), &slot);
+  if (status == 0) status = refresh_lead_in_under(tree, curRec, l, slot);
+  if (status != 0) return status;
   *leadIn = br_lead_in(probeRec, l);
   *count = br_level_count(probeRec, l);
   return 0;
@@ -55,7 +45,7 @@ int32_t probe_range(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t probe,
 // for the one whose range of level-l descendants holds *k. On success the
 // child is left pinned in *found with *k made relative to it. ZOTREE_E_PATH
 // when no child holds it; probe failures.
-int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
+int32_t search_children(ZoTree *tree, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
                         uint8_t **foundRec) {
   uint32_t n = listed_children(curRec);
   int64_t lo = 0;
@@ -69,7 +59,7 @@ int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l,
     if (status != 0) return status;
     uint32_t leadIn = 0;
     uint32_t count = 0;
-    status = probe_range(tree, cur, curRec, child, childRec, l, &leadIn, &count);
+    status = probe_range(tree, curRec, child, childRec, l, &leadIn, &count);
     if (status != 0) {
       node_release(tree, child);
       return status;
@@ -192,24 +182,15 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeFindNode(ZoTree *tree, uint32_t
       break;
     }
     if (level == l + 1) {
-      if (k < listed_children(rec)) {
-        *result = br_child(rec, k);
-      } else {
-        status = ZOTREE_E_PATH;
-      }
+      status = child_at_slot_under(tree, rec, k, result);
       break;
     }
     uint32_t next = 0;
     uint8_t *nextRec = nullptr;
-    status = search_children(tree, cur, rec, l, &k, &next, &nextRec);
+    status = search_children(tree, rec, l, &k, &next, &nextRec);
     if (status != 0) break;
-    // A probe of a sound tree stands one level lower; one that does not
-    // would let a damaged list walk in circles.
-    if (rec_level(nextRec) >= level) {
-      node_release(tree, next);
-      status = ZOTREE_E_STALE;
-      break;
-    }
+    // The probe named cur and its slot lookup found cur one level above
+    // it, so the walk goes down a level per round.
     node_release(tree, cur);
     cur = next;
     rec = nextRec;

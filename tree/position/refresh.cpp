@@ -17,27 +17,19 @@
 
 // ---- Pieces used with the parent pinned ----
 
-uint32_t listed_children(const uint8_t *record) {
-  uint32_t level = rec_level(record);
-  if (level == 0) return 0;
-  size_t size = node_record_size(record);
-  size_t listStart = branch_child_list_offset(level);
-  size_t room = size > listStart ? (size - listStart) / 4 : 0;
-  uint32_t count = br_child_count(record);
-  return count < room ? count : uint32_t(room);
-}
-
 int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint32_t nodeLevel, uint32_t hint,
                            uint32_t *slot) {
+  // Strict levels: a record not one level above the node is no parent of
+  // it, whatever it lists. Checked first, it also makes every climb through
+  // slot lookups rise a level per step, so no parent chain can loop.
+  if (rec_level(parentRec) != nodeLevel + 1) return ZOTREE_E_STALE;
   uint32_t n = listed_children(parentRec);
   // Fast check: a hint that names the node is right, mark or no mark.
   if (hint < n && br_child(parentRec, hint) == node) {
     *slot = hint;
     return 0;
   }
-  // The mark of the node's own level lives in the parent's group of that
-  // level, which a parent not above the node does not have.
-  if (rec_level(parentRec) <= nodeLevel) return ZOTREE_E_STALE;
+  uint32_t parent = rec_index(parentRec);
   uint32_t u = br_valid_up_to(parentRec, nodeLevel);
   for (;;) {
     if (u >= n) return ZOTREE_E_STALE;
@@ -45,8 +37,12 @@ int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint
     uint8_t *childRec = nullptr;
     int32_t status = node_pin(tree, child, &childRec);
     if (status != 0) return status;
-    rec_set_slot_hint(childRec, u);
+    // Only the parent's own children are renumbered: a listed node of
+    // another parent or level keeps its values, and the stretch ends here.
+    bool own = rec_parent(childRec) == parent && rec_level(childRec) == nodeLevel;
+    if (own) rec_set_slot_hint(childRec, u);
     node_release(tree, child);
+    if (!own) return ZOTREE_E_STALE;
     ++u;
     if (child == node) break;
   }
@@ -60,6 +56,10 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
   uint32_t u = br_valid_up_to(parentRec, l);
   if (u > slot) return 0;
   uint32_t n = listed_children(parentRec);
+  uint32_t parent = rec_index(parentRec);
+  // A child with no level-l group, or one of another parent, ends the
+  // stretch: its values are not this parent's to write.
+  auto unfit = [&](const uint8_t *rec) { return rec_level(rec) <= l || rec_parent(rec) != parent; };
   // Lead-in plus count of the child before u: the next child's lead-in.
   uint32_t running = 0;
   if (u == 0) {
@@ -68,7 +68,7 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
     uint8_t *rec = nullptr;
     int32_t status = node_pin(tree, first, &rec);
     if (status != 0) return status;
-    if (rec_level(rec) <= l) {
+    if (unfit(rec)) {
       node_release(tree, first);
       return ZOTREE_E_STALE;
     }
@@ -92,7 +92,7 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
       node_release(tree, at);
       return status;
     }
-    bool groupsExist = rec_level(atRec) > l && rec_level(beforeRec) > l;
+    bool groupsExist = !unfit(atRec) && !unfit(beforeRec);
     if (groupsExist) {
       running = br_lead_in(beforeRec, l) + br_level_count(beforeRec, l);
       br_set_lead_in(atRec, l, running);
@@ -111,7 +111,7 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
     uint8_t *rec = nullptr;
     int32_t status = node_pin(tree, child, &rec);
     if (status != 0) return status;
-    if (rec_level(rec) <= l) {
+    if (unfit(rec)) {
       node_release(tree, child);
       return ZOTREE_E_STALE;
     }
@@ -121,6 +121,40 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
   }
   br_set_valid_up_to(parentRec, l, u);
   return 0;
+}
+
+// ---- Checked steps down ----
+
+int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uint32_t *child) {
+  if (slot >= listed_children(parentRec)) return ZOTREE_E_PATH;
+  uint32_t found = br_child(parentRec, slot);
+  uint8_t *rec = nullptr;
+  int32_t status = node_pin(tree, found, &rec);
+  if (status != 0) return status;
+  bool fits = rec_parent(rec) == rec_index(parentRec) && rec_level(rec) + 1u == rec_level(parentRec);
+  uint32_t level = rec_level(rec);
+  uint32_t hint = rec_slot_hint(rec);
+  node_release(tree, found);
+  if (!fits) return ZOTREE_E_STALE;
+  // A hint of slot proves the place (the list holds the child there); any
+  // other hint is stale or names another slot that lists the child too.
+  if (hint != slot) {
+    uint32_t at = 0;
+    status = refresh_slot_under(tree, parentRec, found, level, hint, &at);
+    if (status != 0) return status;
+    if (at != slot) return ZOTREE_E_STALE;
+  }
+  *child = found;
+  return 0;
+}
+
+int32_t child_at_slot(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t *child) {
+  uint8_t *rec = nullptr;
+  int32_t status = node_pin(tree, parent, &rec);
+  if (status != 0) return status;
+  status = child_at_slot_under(tree, rec, slot, child);
+  node_release(tree, parent);
+  return status;
 }
 
 // ---- The refresh ----

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "store/node.h"
 #include "wvtreen.h"
 
 // level is at most the node's own level; a page treats every level as 0.
@@ -17,15 +18,15 @@ int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t level);
 // ---- Pieces for callers that already hold the parent pinned ----
 // (find and count walk down or up a path and keep each record pinned once.)
 
-// Entries of a pinned record's child list that may be read: childCount, cut
-// to what the record can hold; 0 for a page. A damaged count can then never
-// send a read past the record.
-uint32_t listed_children(const uint8_t *record);
+// (listed_children, the bound on every child-list read, is node access's:
+// store/node.h.)
 
 // Own-slot refresh of node (of level nodeLevel, cached slot hint) under its
 // parent, whose record parentRec the caller holds pinned; *slot receives the
-// node's real slot. ZOTREE_E_STALE when the parent does not list the node at
-// or after its mark (or has no mark of that level); pin failures.
+// node's real slot. ZOTREE_E_STALE when the parent does not stand exactly one
+// level above the node, or does not list it at or after its mark, or when the
+// renumbering meets a child that does not name the parent or is not of the
+// node's level; pin failures.
 int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint32_t nodeLevel, uint32_t hint,
                            uint32_t *slot);
 
@@ -33,7 +34,24 @@ int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint
 // be right) under the pinned parentRec: renumbers the stale stretch from the
 // parent's mark of level l up to slot and raises the mark over it.
 // ZOTREE_E_STALE when the stretch runs past the list or meets a child with no
-// level-l group; pin failures.
+// level-l group or that does not name the parent; pin failures.
 int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint32_t slot);
+
+// ---- Checked steps down ----
+// Every walk that goes from a branch to one of its children goes through
+// these, so a damaged child list can neither lead a walk into another
+// parent's children nor back to a node it has passed: a list that names an
+// ancestor, a node twice, or a node of another parent ends the walk with
+// ZOTREE_E_STALE instead.
+
+// The child at slot of the pinned branch parentRec, checked as a step down:
+// it stands exactly one level below, names the branch as its parent, and
+// stands at slot (its cached slot, refreshed when it does not say so).
+// ZOTREE_E_PATH when slot lies past the list (a page has none);
+// ZOTREE_E_STALE when a check fails; pin and refresh failures. *child is
+// written only on success. On a sound tree this costs the child's pin.
+int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uint32_t *child);
+// As child_at_slot_under, pinning parent for the call.
+int32_t child_at_slot(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t *child);
 
 #endif

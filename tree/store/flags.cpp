@@ -95,7 +95,11 @@ int32_t flag_descendants(ZoTree *tree, const ZoTreeView *view, uint32_t node, ui
       status = flag_descendants(tree, view, child, mask, op, level);
       if (status != 0) return status;
     }
-    if (ZoTreeNextPeerEx(tree, 1, child, &child) != 0) child = 0;
+    // The end of the list is the end of the walk; a peer step that finds a
+    // damaged list says so.
+    status = ZoTreeNextPeerEx(tree, 1, child, &child);
+    if (status == ZOTREE_E_PATH) break;
+    if (status != 0) return status;
   }
   return 0;
 }

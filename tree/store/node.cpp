@@ -158,6 +158,21 @@ void node_release(ZoTree *tree, uint32_t index) {
 
 size_t node_record_size(const uint8_t *record) { return cache_entry_of(record)->recordSize; }
 
+uint32_t listed_children(const uint8_t *record) {
+  uint32_t level = rec_level(record);
+  if (level == 0) return 0;
+  size_t size = node_record_size(record);
+  size_t listStart = branch_child_list_offset(level);
+  size_t room = size > listStart ? (size - listStart) / 4 : 0;
+  uint32_t count = br_child_count(record);
+  return count < room ? count : uint32_t(room);
+}
+
+uint32_t node_walk_budget(const ZoTree *tree) {
+  uint32_t records = tree && tree->nodeCache ? tree->nodeCache->entryCount : 0;
+  return records > UINT32_MAX - 2 ? UINT32_MAX : records + 2;
+}
+
 // ---- Records ----
 
 namespace {

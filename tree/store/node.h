@@ -26,6 +26,16 @@ int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record);
 void node_release(ZoTree *tree, uint32_t index);
 // Size in bytes of a pinned record.
 size_t node_record_size(const uint8_t *record);
+// Entries of a pinned record's child list that may be read: childCount, cut
+// to what the record really holds; 0 for a page. Every read of a child list
+// is bounded by it, so a damaged count never sends a read past the record.
+uint32_t listed_children(const uint8_t *record);
+// How many nodes a walk may visit: the records in the node cache (hidden
+// ones included), plus the root that a first access may create and one to
+// spare. A walk of a sound tree visits every node at most once, so walks
+// that go node by node stop there (ZOTREE_E_STALE) rather than run in
+// circles through a damaged one.
+uint32_t node_walk_budget(const ZoTree *tree);
 
 // Makes a zero-filled record of the size rule's size for index, level and
 // capacity, unpinned, with index and level set; raises highWater and sends

@@ -6,14 +6,17 @@
 namespace {
 
 // The child at slot of index and whether the walk should free it: false
-// past the last child or for a child already detached (freed before, or an
-// ancestor met again in a damaged tree), so no node is visited twice.
-// A child without a record is still handed on, so its failure is reported.
+// past the last child, for a child already detached (freed before, or an
+// ancestor met again in a damaged tree), so no node is visited twice, and
+// for a child not exactly one level below, so the recursion goes down a
+// level per call and never deeper than 256 calls. A child without a record
+// is still handed on, so its failure is reported.
 bool next_child_to_free(ZoTree *tree, uint32_t index, uint32_t slot, bool *past_end, uint32_t *child) {
   uint8_t *record = nullptr;
   *past_end = true;
   if (node_pin_quiet(tree, index, &record) != 0) return false;
-  if (rec_is_branch(record) && slot < br_child_count(record)) {
+  uint32_t level = rec_level(record);
+  if (slot < listed_children(record)) {
     *past_end = false;
     *child = br_child(record, slot);
   }
@@ -21,9 +24,9 @@ bool next_child_to_free(ZoTree *tree, uint32_t index, uint32_t slot, bool *past_
   if (*past_end) return false;
   uint8_t *childRecord = nullptr;
   if (node_pin_quiet(tree, *child, &childRecord) != 0) return true;
-  bool detached = rec_is_detached(childRecord);
+  bool descend = !rec_is_detached(childRecord) && rec_level(childRecord) + 1u == level;
   node_release(tree, *child);
-  return !detached;
+  return descend;
 }
 
 } // namespace
