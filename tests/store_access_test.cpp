@@ -335,10 +335,13 @@ TEST_F(StoreAccess, NodeFreeNotifiesChildrenBeforeParent) {
 }
 
 TEST_F(StoreAccess, NodeFreeVisitsEachNodeOnceInADamagedTree) {
-  // 40 lists itself and 41 twice; 41 lists 40 again.
+  // 40 lists itself and 41 twice; 41 lists 40 again, and 42, a branch of
+  // its own level, which the walk must not enter (it goes down a level per
+  // call, so its depth stays within the levels).
   ASSERT_EQ(record_allocate(tree, 41, 1, 1), 0);
-  make_branch(40, 1, {40, 41, 41});
-  make_branch(41, 1, {40});
+  make_branch(40, 2, {40, 41, 41});
+  make_branch(41, 1, {40, 42});
+  make_branch(42, 1, {});
   calls.log.clear();
   EXPECT_EQ(ZoTreeNodeFree(tree, 40), 0);
   EXPECT_EQ(calls.log, (Log{"freed 41", "freed 40"}));

@@ -3,6 +3,10 @@
 // climbs (one per parent step) instead of reading every ancestor, and it
 // descends through ZoTreeFindNode and ZoTreeTotalCounts, whose per-level
 // counts skip whole sub-trees instead of walking the nodes in between.
+// Each walk over peers and ancestors meets a node at most once in a sound
+// tree, so it stops with ZOTREE_E_STALE after as many rounds as the tree
+// has nodes.
+#include "store/node.h"
 #include "wvtreen.h"
 
 namespace {
@@ -36,7 +40,7 @@ int32_t climb_to(ZoTree *tree, uint32_t top, uint32_t *cur, uint32_t *level, uin
 // ancestor below top that has one.
 int32_t next_after_subtree(ZoTree *tree, uint32_t top, uint32_t cur, uint32_t level, uint32_t t,
                            uint32_t *result) {
-  for (;;) {
+  for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
     uint32_t peer = 0;
     int32_t status = ZoTreeNextPeerEx(tree, top, cur, &peer);
     if (status == ZOTREE_E_PATH) {
@@ -53,6 +57,7 @@ int32_t next_after_subtree(ZoTree *tree, uint32_t top, uint32_t cur, uint32_t le
     status = ZoTreeFindNode(tree, cur, 0, t, result);
     if (status != ZOTREE_E_PATH) return status;
   }
+  return ZOTREE_E_STALE;
 }
 
 // Next node of level t after node. *result is 0 on entry.
@@ -88,7 +93,7 @@ int32_t last_in_subtree(ZoTree *tree, uint32_t cur, uint32_t t, uint32_t *result
 // on the way are above t and never the answer.
 int32_t prev_before_subtree(ZoTree *tree, uint32_t top, uint32_t cur, uint32_t level, uint32_t t,
                             uint32_t *result) {
-  for (;;) {
+  for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
     uint32_t peer = 0;
     int32_t status = ZoTreePrevPeerEx(tree, top, cur, &peer);
     if (status == ZOTREE_E_PATH) {
@@ -101,6 +106,7 @@ int32_t prev_before_subtree(ZoTree *tree, uint32_t top, uint32_t cur, uint32_t l
     status = last_in_subtree(tree, cur, t, result);
     if (status != ZOTREE_E_PATH) return status;
   }
+  return ZOTREE_E_STALE;
 }
 
 // Previous node of level t before node. *result is 0 on entry.

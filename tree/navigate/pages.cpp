@@ -1,6 +1,7 @@
 // Page steps: the next or previous page (a node of level 0) in pre-order
 // within a top node. They walk node by node through the pre-order steps, so
 // branches, empty ones included, are simply passed over.
+#include "store/node.h"
 #include "wvtreen.h"
 
 namespace {
@@ -10,12 +11,15 @@ using PreorderStep = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, uint32_t, uint32
 // Takes step from node within top until it reaches a page, which goes to
 // *result. node itself is never the answer. ZOTREE_E_PARAM for a null
 // result; the step's failures (ZOTREE_E_PATH at the end of top's sub-tree)
-// and node access failures, with *result 0.
+// and node access failures, ZOTREE_E_STALE for a walk longer than the tree,
+// with *result 0.
 int32_t step_to_page(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result, PreorderStep step) {
   if (!result) return ZOTREE_E_PARAM;
   *result = 0;
   uint32_t cur = node;
-  for (;;) {
+  // A walk of a sound tree meets each node once, so one that meets more
+  // nodes than the tree holds is going in circles through damaged records.
+  for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
     int32_t status = step(tree, top, cur, &cur);
     if (status != 0) return status;
     uint8_t level = 0;
@@ -26,6 +30,7 @@ int32_t step_to_page(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result
       return 0;
     }
   }
+  return ZOTREE_E_STALE;
 }
 
 } // namespace

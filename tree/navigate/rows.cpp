@@ -13,6 +13,7 @@
 // record into locals before it calls any other step.
 #include <cstdint>
 
+#include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
 #include "wvtreen.h"
@@ -38,14 +39,11 @@ bool collapsed_shown(const ZoTreeView *view, uint32_t index, uint32_t level) {
 struct NodeFacts {
   uint32_t index;      // the node read
   uint32_t parent;     // 0 for the root
-  uint32_t childCount; // 0 for a page
-  uint32_t firstChild; // 0 when there is none
-  uint32_t lastChild;  // 0 when there is none
+  uint32_t childCount; // children the record holds; 0 for a page
   uint8_t level;       // 0 for a page
 };
 
-// Pins index, copies its facts and releases it. Node access failures;
-// ZOTREE_E_STALE for a child count beyond the list's capacity.
+// Pins index, copies its facts and releases it. Node access failures.
 int32_t read_facts(ZoTree *tree, uint32_t index, NodeFacts *facts) {
   uint8_t *r = nullptr;
   int32_t status = node_pin(tree, index, &r);
@@ -53,21 +51,9 @@ int32_t read_facts(ZoTree *tree, uint32_t index, NodeFacts *facts) {
   facts->index = index;
   facts->parent = rec_parent(r);
   facts->level = rec_level(r);
-  facts->childCount = 0;
-  facts->firstChild = 0;
-  facts->lastChild = 0;
-  if (rec_is_branch(r)) {
-    uint32_t count = br_child_count(r);
-    if (count > br_child_capacity(r)) {
-      status = ZOTREE_E_STALE;
-    } else if (count != 0) {
-      facts->childCount = count;
-      facts->firstChild = br_child(r, 0);
-      facts->lastChild = br_child(r, count - 1);
-    }
-  }
+  facts->childCount = listed_children(r);
   node_release(tree, index);
-  return status;
+  return 0;
 }
 
 // ---- Tree steps ----
@@ -91,16 +77,17 @@ int32_t next_past_subtree(ZoTree *tree, uint32_t top, NodeFacts node, uint32_t *
 
 // The last node in pre-order of from's sub-tree as the view shows it: the
 // descent takes the last child until a page, an empty branch or a collapsed
-// shown branch. The descent is bounded by the levels. Node access failures,
-// ZOTREE_E_STALE for a child not one level below its parent.
+// shown branch. Each step down is checked, which bounds the descent by the
+// levels. Node access and checked-step failures.
 int32_t last_shown_descendant(ZoTree *tree, const ZoTreeView *view, uint32_t from, NodeFacts *last) {
   int32_t status = read_facts(tree, from, last);
   if (status < 0) return status;
   while (last->childCount != 0 && !collapsed_shown(view, last->index, last->level)) {
-    uint32_t parentLevel = last->level;
-    status = read_facts(tree, last->lastChild, last);
+    uint32_t child = 0;
+    status = child_at_slot(tree, last->index, last->childCount - 1, &child);
     if (status < 0) return status;
-    if (last->level + 1u != parentLevel) return ZOTREE_E_STALE;
+    status = read_facts(tree, child, last);
+    if (status < 0) return status;
   }
   return 0;
 }
@@ -144,8 +131,7 @@ int32_t find_group(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t 
 int32_t next_after_branch(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &cur,
                           uint32_t *next) {
   if (!collapsed_shown(view, cur.index, cur.level) && cur.childCount != 0) {
-    *next = cur.firstChild;
-    return 0;
+    return child_at_slot(tree, cur.index, 0, next);
   }
   return next_past_subtree(tree, top, cur, next);
 }
@@ -178,12 +164,15 @@ int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, cons
 
 // Next row: walks forward from node until a node of a shown level. *row is 0
 // when node is a page that is itself top. ZOTREE_E_PATH at the end of top's
-// sub-tree; step, find and access failures.
+// sub-tree; ZOTREE_E_STALE for a walk longer than the tree; step, find and
+// access failures.
 int32_t next_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *row) {
   NodeFacts cur;
   int32_t status = read_facts(tree, node, &cur);
   if (status < 0) return status;
-  for (;;) {
+  // Each round moves on to a node not met before, in a sound tree; lying
+  // counts could send the jumps between rows back and forth.
+  for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
     uint32_t next = 0;
     if (cur.level != 0) {
       status = next_after_branch(tree, top, view, cur, &next);
@@ -201,6 +190,7 @@ int32_t next_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t no
       return 0;
     }
   }
+  return ZOTREE_E_STALE;
 }
 
 // The node before cur (a branch): the last node, as the view shows it, of
@@ -247,12 +237,13 @@ int32_t first_of_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, const N
 // Previous row: walks back from node until a node of a shown level; a page
 // reached from a branch names its row by the row's first page. *row is 0
 // when node is a page that is itself top. ZOTREE_E_PATH before the first row
-// of top's sub-tree; step, find and access failures.
+// of top's sub-tree; ZOTREE_E_STALE for a walk longer than the tree; step,
+// find and access failures.
 int32_t prev_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *row) {
   NodeFacts cur;
   int32_t status = read_facts(tree, node, &cur);
   if (status < 0) return status;
-  for (;;) {
+  for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
     NodeFacts prev;
     bool fromBranch = cur.level != 0;
     if (fromBranch) {
@@ -273,6 +264,7 @@ int32_t prev_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t no
     }
     cur = prev;
   }
+  return ZOTREE_E_STALE;
 }
 
 // ---- Column steps ----

@@ -9,6 +9,7 @@
 // first (or last) child. A failure above the starting parent ends the list
 // (ZOTREE_E_PATH); only failures on the starting node's own parent and on
 // the last descent pass through as they are.
+#include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
 
@@ -32,8 +33,8 @@ int32_t failure_at(uint32_t depth, int32_t status) { return depth == 0 ? status 
 
 // The peer of cur in its parent's list in direction, or 0 when cur is at
 // that end; the parent and its level go to *parent and *parentLevel. Parent
-// step, slot and node access failures; ZOTREE_E_STALE for a slot past the
-// list.
+// step, slot, node access and checked-step failures; ZOTREE_E_STALE for a
+// slot past the list.
 int32_t peer_in_parent(ZoTree *tree, uint32_t top, uint32_t cur, Direction dir, uint32_t *parent,
                        uint8_t *parentLevel, uint32_t *peer) {
   *peer = 0;
@@ -45,31 +46,28 @@ int32_t peer_in_parent(ZoTree *tree, uint32_t top, uint32_t cur, Direction dir, 
   uint8_t *record = nullptr;
   status = node_pin(tree, *parent, &record);
   if (status != 0) return status;
-  uint32_t count = rec_is_branch(record) ? br_child_count(record) : 0;
+  uint32_t count = listed_children(record);
   *parentLevel = rec_level(record);
   if (slot >= count) {
     status = ZOTREE_E_STALE;
   } else if (dir == Direction::Next) {
-    if (slot + 1 < count) *peer = br_child(record, slot + 1);
+    if (slot + 1 < count) status = child_at_slot_under(tree, record, slot + 1, peer);
   } else if (slot != 0) {
-    *peer = br_child(record, slot - 1);
+    status = child_at_slot_under(tree, record, slot - 1, peer);
   }
   node_release(tree, *parent);
   return status;
 }
 
 // The first (Next) or last (Prev) child of node, or ZOTREE_E_PATH when it
-// has none. Node access failures.
+// has none. Node access and checked-step failures.
 int32_t end_child(ZoTree *tree, uint32_t node, Direction dir, uint32_t *child) {
   uint8_t *record = nullptr;
   int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
-  uint32_t count = rec_is_branch(record) ? br_child_count(record) : 0;
+  uint32_t count = listed_children(record);
   status = ZOTREE_E_PATH;
-  if (count != 0) {
-    *child = br_child(record, dir == Direction::Next ? 0 : count - 1);
-    status = 0;
-  }
+  if (count != 0) status = child_at_slot_under(tree, record, dir == Direction::Next ? 0 : count - 1, child);
   node_release(tree, node);
   return status;
 }

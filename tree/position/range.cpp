@@ -11,10 +11,12 @@
 // Both directions are loops, not recursion: a node's range is found by
 // climbing to the top node while collecting the path, then dividing down it;
 // a position is resolved by descending from the top node. Every parent must
-// stand exactly one level above its child, which bounds both loops by the
-// 256 levels whatever the records hold.
+// stand exactly one level above its child (the climb checks it, the descent
+// takes checked steps), which bounds both loops by the 256 levels whatever
+// the records hold.
 #include <cstdint>
 
+#include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
 #include "wvtreen.h"
@@ -60,7 +62,7 @@ int32_t collect_path(ZoTree *tree, uint32_t top, uint32_t node, PathStep *path, 
     status = node_pin(tree, parent, &r);
     if (status < 0) return status;
     uint8_t parentLevel = rec_level(r);
-    uint32_t childCount = parentLevel != 0 ? br_child_count(r) : 0;
+    uint32_t childCount = listed_children(r);
     uint32_t grandparent = rec_parent(r);
     node_release(tree, parent);
     if (parentLevel != level + 1u || *depth == kMaxPath) return ZOTREE_E_STALE;
@@ -115,42 +117,30 @@ struct DescentNode {
   uint8_t level;
 };
 
-// Pins index and copies what the descent needs; child gets the child at
-// slot when slot is below the child count. Node access failures,
-// ZOTREE_E_STALE for a child count beyond the list's capacity.
-int32_t read_descent_node(ZoTree *tree, uint32_t index, uint32_t slot, DescentNode *out, uint32_t *child) {
+// Pins index and copies what the descent needs. Node access failures.
+int32_t read_descent_node(ZoTree *tree, uint32_t index, DescentNode *out) {
   uint8_t *r = nullptr;
   int32_t status = node_pin(tree, index, &r);
   if (status < 0) return status;
   out->parent = rec_parent(r);
   out->level = rec_level(r);
-  out->childCount = 0;
-  if (rec_is_branch(r)) {
-    out->childCount = br_child_count(r);
-    if (out->childCount > br_child_capacity(r))
-      status = ZOTREE_E_STALE;
-    else if (child && slot < out->childCount)
-      *child = br_child(r, slot);
-  }
+  out->childCount = listed_children(r);
   node_release(tree, index);
-  return status;
+  return 0;
 }
 
 // The first page of the row of page: its parent's child at the row's first
-// slot. Slot lookup and access failures; ZOTREE_E_STALE for a slot past the
-// parent's children.
+// slot. Slot lookup, access and checked-step failures; ZOTREE_E_STALE for a
+// slot past the parent's children.
 int32_t first_page_of_row(ZoTree *tree, const ZoTreeView *view, uint32_t page, uint32_t parent,
                           uint32_t *first) {
   uint32_t slot = 0;
   int32_t status = ZoTreeNodeCount(tree, page, -1, &slot);
   if (status < 0) return status;
   uint32_t width = view->pagesPerRow;
-  uint32_t rowStart = slot / width * width;
-  DescentNode info;
   *first = 0;
-  status = read_descent_node(tree, parent, rowStart, &info, first);
-  if (status < 0) return status;
-  return rowStart < info.childCount ? 0 : ZOTREE_E_STALE;
+  status = child_at_slot(tree, parent, slot / width * width, first);
+  return status == ZOTREE_E_PATH ? ZOTREE_E_STALE : status;
 }
 
 // Resolves position within [low, high] given to top, following expanded
@@ -162,18 +152,13 @@ int32_t node_at_position(ZoTree *tree, uint32_t top, const ZoTreeView *view, uin
                          uint32_t position, uint32_t *found) {
   uint32_t node = top;
   uint32_t above = 0; // the node the descent came from; 0 at top
-  uint8_t aboveLevel = 0;
   uint32_t lo = low;
   uint32_t hi = high;
   int32_t status = 0;
   for (;;) {
     DescentNode info;
-    status = read_descent_node(tree, node, 0, &info, nullptr);
+    status = read_descent_node(tree, node, &info);
     if (status < 0) break;
-    if (above != 0 && info.level + 1u != aboveLevel) {
-      status = ZOTREE_E_STALE;
-      break;
-    }
     if (level_shown(view, info.level)) {
       if (position == lo || info.level == 0 || stops_descent(view, node, info.childCount)) {
         if (info.level != 0) {
@@ -194,17 +179,18 @@ int32_t node_at_position(ZoTree *tree, uint32_t top, const ZoTreeView *view, uin
     if (q == 0) q = 1;
     uint32_t slot = (position - lo) / q; // below lo wraps, landing on the last child
     if (slot >= count) slot = count - 1;
+    // A checked step: the child stands one level below, so the descent
+    // ends within 256 rounds. A child that fails it leaves node as the
+    // nearest node that covers the position.
     uint32_t child = 0;
-    status = read_descent_node(tree, node, slot, &info, &child);
-    if (status < 0) break;
-    if (slot >= info.childCount) {
-      status = ZOTREE_E_STALE;
+    status = child_at_slot(tree, node, slot, &child);
+    if (status < 0) {
+      above = node;
       break;
     }
     lo += slot * q;
     if (slot + 1 < count) hi = lo + q - 1;
     above = node;
-    aboveLevel = info.level;
     node = child;
   }
   if (above == 0) return status;
