@@ -58,14 +58,17 @@ bool build(Fixture *f) {
   return true;
 }
 
+Fixture theFixture;
+bool fixtureBuilt = false;
+
+// The tree, built on first use so that a filtered run that needs none
+// builds none.
 Fixture &fixture() {
-  static Fixture f;
-  static bool built = false;
-  if (!built) {
-    built = true;
-    f.ok = build(&f);
+  if (!fixtureBuilt) {
+    fixtureBuilt = true;
+    theFixture.ok = build(&theFixture);
   }
-  return f;
+  return theFixture;
 }
 
 bool ready(benchmark::State &state) {
@@ -216,8 +219,7 @@ int main(int argc, char **argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  Fixture &f = fixture();
-  if (!f.path.empty()) std::remove(f.path.c_str());
-  ZoTreeDone(f.tree);
+  if (!theFixture.path.empty()) std::remove(theFixture.path.c_str());
+  if (theFixture.tree) ZoTreeDone(theFixture.tree);
   return 0;
 }
