@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "store/node.h"
+#include "store/record.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
@@ -23,9 +25,13 @@ int32_t ZOTREE_CALL record_created(ZoTree *, uint32_t index, uint32_t) {
   return 0;
 }
 
+// The level in node's record, read quietly.
 uint32_t level_of(ZoTree *tree, uint32_t node) {
-  uint8_t level = 0;
-  EXPECT_EQ(ZoTreeGetLevel(tree, node, &level), 0) << node;
+  uint8_t *record = nullptr;
+  EXPECT_EQ(node_pin_quiet(tree, node, &record), 0) << node;
+  if (!record) return 999;
+  uint32_t level = rec_level(record);
+  node_release(tree, node);
   return level;
 }
 
@@ -65,7 +71,8 @@ TEST(DeepRoot, Refusals) {
   ASSERT_EQ(ZoTreeNodeNew(tree, 0, &page), 0);
   // A record exists already: the root must not be replaced under it.
   EXPECT_EQ(ZoDeepSetRoot(tree, 3), ZOTREE_E_PARAM);
-  EXPECT_EQ(level_of(tree, 1), 1u);
+  uint32_t count = 0;
+  EXPECT_EQ(ZoTreeTotalCounts(tree, 1, 2, &count), ZOTREE_E_PARAM) << "the root kept level 1";
   ZoTreeDone(tree);
 }
 

@@ -177,8 +177,9 @@ std::string random_outline(std::mt19937 &rng, uint32_t level, int depthLeft) {
   return s + ')';
 }
 
-// The stream-visible fields of index's record, pinned quietly.
-Saved record_of(ZoTree *tree, uint32_t index) {
+// The stream-visible fields of index's record, pinned quietly. A restored
+// record must also have exactly the room its children need.
+Saved record_of(ZoTree *tree, uint32_t index, bool restored = true) {
   uint8_t *r = nullptr;
   Saved s{};
   EXPECT_EQ(node_pin_quiet(tree, index, &r), 0) << index;
@@ -196,8 +197,10 @@ Saved record_of(ZoTree *tree, uint32_t index) {
       s.groups.push_back(br_valid_up_to(r, l));
     }
     for (uint32_t i = 0; i < s.childCount; ++i) s.children.push_back(br_child(r, i));
-    EXPECT_EQ(br_child_capacity(r), s.childCount) << index;
-    EXPECT_EQ(br_child_offset(r), branch_child_list_offset(s.level)) << index;
+    if (restored) {
+      EXPECT_EQ(br_child_capacity(r), s.childCount) << index;
+      EXPECT_EQ(br_child_offset(r), branch_child_list_offset(s.level)) << index;
+    }
   }
   node_release(tree, index);
   return s;
@@ -337,7 +340,7 @@ TEST_F(Persist, RandomTreesRoundTripRecordByRecord) {
     TreeHolder copy;
     ASSERT_EQ(restore(copy), 0) << outline;
     EXPECT_EQ(indices_of(parse(first)), nodes) << outline;
-    for (uint32_t index : nodes) expect_same(record_of(original, index), record_of(copy, index));
+    for (uint32_t index : nodes) expect_same(record_of(original, index, false), record_of(copy, index));
     EXPECT_EQ(shape(copy), shape(original)) << outline;
     EXPECT_EQ(check_tree(copy), "") << outline;
     // nextIndex lies above every restored index.
@@ -590,9 +593,7 @@ TEST_F(Persist, ALevel255BranchRestoresAndSavesBack) {
   TreeHolder t;
   Bytes stream = Bytes().branch(0, 255, 1, {}, 7).end();
   ASSERT_EQ(restore(t, stream), 0);
-  uint8_t level = 0;
-  EXPECT_EQ(ZoTreeGetLevel(t, 1, &level), 0);
-  EXPECT_EQ(level, 255);
+  EXPECT_EQ(record_of(t, 1).level, 255);
   ASSERT_EQ(save(t, 1, 1), 0);
   EXPECT_EQ(script.bytes, stream.b);
 }
