@@ -35,6 +35,12 @@ uint32_t level_of(ZoTree *tree, uint32_t node) {
   return level;
 }
 
+// Destroys the tree at the end of a test, on ASSERT paths too.
+struct TreeDone {
+  ZoTree *&tree;
+  ~TreeDone() { ZoTreeDone(tree); }
+};
+
 uint32_t total(ZoTree *tree, uint32_t node, int32_t level) {
   uint32_t count = 0;
   EXPECT_EQ(ZoTreeTotalCounts(tree, node, level, &count), 0);
@@ -80,6 +86,7 @@ TEST(DeepRoot, Refusals) {
 // once the helper has made the level-1 branches.
 TEST(DeepBranch, LevelOneBranchesArePlacedLikeAnyNode) {
   ZoTree *tree = nullptr;
+  TreeDone done{tree};
   ASSERT_EQ(ZoDeepTreeNew(&tree, 3), 0);
   uint32_t chapter = 0, p1 = 0, p2 = 0, chapter2 = 0, p3 = 0;
   ASSERT_EQ(ZoDeepNodeNew(tree, 1, &chapter), 0);
@@ -113,13 +120,12 @@ TEST(DeepBranch, LevelOneBranchesArePlacedLikeAnyNode) {
   ZoDeepBuffer buffer = ZODEEP_BUFFER_INIT;
   ASSERT_EQ(ZoTreeSaveBranch(tree, 1, 0, &buffer, ZoDeepStreamOps()), 0);
   ZoTree *copy = nullptr;
+  TreeDone copyDone{copy};
   ASSERT_EQ(ZoTreeNew(&copy), 0);
-  ASSERT_EQ(ZoTreeRestoreBranch(copy, &buffer, ZoDeepStreamOps()), 0);
+  EXPECT_EQ(ZoTreeRestoreBranch(copy, &buffer, ZoDeepStreamOps()), 0);
+  ZoDeepBufferFree(&buffer);
   EXPECT_EQ(shape(copy), shape(tree));
   EXPECT_TREE_OK(copy);
-  ZoDeepBufferFree(&buffer);
-  ZoTreeDone(copy);
-  ZoTreeDone(tree);
 }
 
 TEST(DeepBranch, OtherLevelsGoStraightToNodeNew) {
