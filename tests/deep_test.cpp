@@ -91,8 +91,10 @@ TEST(DeepBranch, LevelOneBranchesArePlacedLikeAnyNode) {
   uint32_t chapter = 0, p1 = 0, p2 = 0, chapter2 = 0, p3 = 0;
   ASSERT_EQ(ZoDeepNodeNew(tree, 1, &chapter), 0);
   EXPECT_EQ(level_of(tree, chapter), 1u) << "the branch hides the drawn page";
-  uint32_t section = 0;
-  ASSERT_EQ(ZoTreeNodeAdd(tree, 1, chapter, &section), 0);
+  uint32_t added = 0, section = 0;
+  ASSERT_EQ(ZoTreeNodeAdd(tree, 1, chapter, &added), 0);
+  EXPECT_EQ(added, chapter);
+  ASSERT_EQ(ZoTreeParent(tree, chapter, &section), 0);
   EXPECT_EQ(level_of(tree, section), 2u) << "an intermediate section was made";
   ASSERT_EQ(ZoDeepNodeNew(tree, 0, &p1), 0);
   ASSERT_EQ(ZoTreeNodeAdd(tree, chapter, p1, nullptr), 0);
