@@ -66,7 +66,7 @@ int32_t ZOTREE_CALL s_write(int32_t, const void *bytes, uint32_t length) {
 int32_t ZOTREE_CALL s_read(int32_t, void *bytes, uint32_t length) {
   if (++script.reads == script.failReadAt) return 0;
   size_t n = std::min<size_t>(length, script.bytes.size() - script.readPos);
-  std::memcpy(bytes, script.bytes.data() + script.readPos, n);
+  if (n != 0) std::memcpy(bytes, script.bytes.data() + script.readPos, n);
   script.readPos += n;
   return int32_t(n);
 }
