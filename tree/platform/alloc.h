@@ -20,8 +20,8 @@ void local_release(void *block);
 // ---- Fault seam (tests only; per thread, so trees on other threads are
 // never disturbed) ----
 
-// From now on, allocation number n (1-based, counting both kinds) fails;
-// 0 disarms. Arming resets the count.
+// From now on, allocation number n (1-based, counting both kinds) fails,
+// once; 0 disarms. Arming resets the count and the fired mark.
 void fault_arm(uint32_t n);
 void fault_disarm();
 // Allocations attempted since the last arm.

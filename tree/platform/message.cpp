@@ -4,12 +4,19 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-
-void show_message(const char *text, const char *caption) {
-  MessageBoxA(nullptr, text, caption, MB_TASKMODAL);
-}
-#else
-void show_message(const char *text, const char *caption) {
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-}
 #endif
+
+// Shows text under caption and waits for the user on Windows (task-modal,
+// no owner window); elsewhere writes "caption: text" and a line feed to
+// standard error as one call, so lines of concurrent trees do not mix. A
+// null text or caption shows as empty.
+void show_message(const char *text, const char *caption) {
+  if (!text) text = "";
+  if (!caption) caption = "";
+#if defined(_WIN32)
+  MessageBoxA(nullptr, text, caption, MB_OK | MB_TASKMODAL);
+#else
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  std::fflush(stderr);
+#endif
+}

@@ -1,0 +1,251 @@
+#include "store/node.h"
+
+#include <cstring>
+
+#include "platform/alloc.h"
+#include "platform/localize.h"
+#include "platform/message.h"
+#include "store/cache.h"
+#include "store/notify.h"
+#include "store/record.h"
+#include "store/tree.h"
+
+// ---- The bad-node message ----
+
+namespace {
+
+constexpr char kBadNodeText[] = "Bad node! (index %ld).";
+constexpr char kBadNodeCaption[] = "ZoTreeNodeLock";
+// The message is cut at 39 characters and its NUL.
+constexpr size_t kBadNodeRoom = 40;
+
+// Length of the conversion at text[0] == '%' when it is one that can stand
+// for the index (%d, %i, %u, optionally with l), else 0.
+size_t index_conversion_length(const char *text) {
+  size_t n = 1;
+  if (text[n] == 'l') ++n;
+  return (text[n] == 'd' || text[n] == 'i' || text[n] == 'u') ? n + 1 : 0;
+}
+
+// True when text has exactly one conversion, an index conversion, and
+// otherwise only plain characters and "%%". A translation is a client's text
+// and must never make the formatting look for arguments that are not there.
+bool is_index_template(const char *text) {
+  int conversions = 0;
+  for (size_t i = 0; text[i];) {
+    if (text[i] != '%') {
+      ++i;
+    } else if (text[i + 1] == '%') {
+      i += 2;
+    } else {
+      size_t n = index_conversion_length(text + i);
+      if (n == 0) return false;
+      ++conversions;
+      i += n;
+    }
+  }
+  return conversions == 1;
+}
+
+// Writes the decimal digits of value at dest, NUL-terminated (11 bytes).
+// The index is formatted here as unsigned 32-bit, never by a printf-style
+// call on the client's text.
+void unsigned_digits(char *dest, uint32_t value) {
+  char reversed[10];
+  size_t n = 0;
+  do {
+    reversed[n++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (size_t i = 0; i < n; ++i) dest[i] = reversed[n - 1 - i];
+  dest[n] = '\0';
+}
+
+// Writes templ with its conversion replaced by index, as an unsigned 32-bit
+// number, into out (kBadNodeRoom bytes), cut at kBadNodeRoom - 1 characters.
+// templ must have passed is_index_template.
+void format_index_template(char *out, const char *templ, uint32_t index) {
+  char digits[11];
+  size_t used = 0;
+  auto put = [&](char c) {
+    if (used < kBadNodeRoom - 1) out[used++] = c;
+  };
+  for (size_t i = 0; templ[i];) {
+    if (templ[i] != '%') {
+      put(templ[i++]);
+    } else if (templ[i + 1] == '%') {
+      put('%');
+      i += 2;
+    } else {
+      unsigned_digits(digits, index);
+      for (const char *d = digits; *d; ++d) put(*d);
+      i += index_conversion_length(templ + i);
+    }
+  }
+  out[used] = '\0';
+}
+
+// Shows "Bad node! (index N)." or its translation. The translation is read
+// into scratch of the size the lookup gives; when that scratch cannot be had
+// or the text is no usable template, the English text serves.
+void show_bad_node(uint32_t index) {
+  uint32_t size = 0;
+  const void *translation = loc_lookup(kBadNodeText, &size);
+  char *scratch = size ? static_cast<char *>(block_alloc(size, false)) : nullptr;
+  const char *templ = kBadNodeText;
+  if (scratch) {
+    if (translation) {
+      loc_copy(scratch, translation, size);
+    } else {
+      std::strncpy(scratch, kBadNodeText, size);
+    }
+    scratch[size - 1] = '\0';
+    if (is_index_template(scratch)) templ = scratch;
+  }
+  char text[kBadNodeRoom];
+  format_index_template(text, templ, index);
+  block_release(scratch);
+  show_message(text, kBadNodeCaption);
+}
+
+// The cache of tree, made on first use. ZOTREE_E_NOMEM.
+int32_t ensure_cache(ZoTree *tree) {
+  if (tree->nodeCache) return 0;
+  return cache_make(tree);
+}
+
+// Pins the newest entry of index; false when there is none.
+bool pin_existing(ZoTree *tree, uint32_t index, uint8_t **record) {
+  CacheEntry *entry = cache_find(tree->nodeCache, index);
+  if (!entry) return false;
+  ++entry->pinCount;
+  *record = cache_record(entry);
+  return true;
+}
+
+} // namespace
+
+// ---- Pin and release ----
+
+int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record) {
+  if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
+  *record = nullptr;
+  int32_t status = ensure_cache(tree);
+  if (status != 0) return status;
+  if (pin_existing(tree, index, record)) return 0;
+  if (index == 1) {
+    status = node_create(tree, 1, 1);
+    if (status != 0) return status;
+    if (pin_existing(tree, index, record)) return 0;
+    return ZOTREE_E_PARAM;
+  }
+  show_bad_node(index);
+  return ZOTREE_E_PARAM;
+}
+
+int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
+  if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
+  *record = nullptr;
+  // Without a cache there is no record to find, and none is made here.
+  if (!tree->nodeCache) return ZOTREE_E_PARAM;
+  return pin_existing(tree, index, record) ? 0 : ZOTREE_E_PARAM;
+}
+
+void node_release(ZoTree *tree, uint32_t index) {
+  if (!tree || !tree->nodeCache) return;
+  cache_release(tree->nodeCache, index);
+}
+
+size_t node_record_size(const uint8_t *record) { return cache_entry_of(record)->recordSize; }
+
+// ---- Records ----
+
+namespace {
+
+// The record size for level and capacity, or 0 when it would not fit an
+// entry's 32-bit size.
+uint32_t checked_record_size(uint32_t level, uint32_t capacity) {
+  size_t size = record_size(level, capacity);
+  return size > UINT32_MAX - 64 ? 0 : uint32_t(size);
+}
+
+// Takes the newest entry of index out of the cache again when nothing pins
+// it. Used after a refused high-water notification: the entry is found by
+// index because the notification may have replaced it.
+void drop_unpinned(ZoTree *tree, uint32_t index) {
+  if (!tree->nodeCache) return;
+  CacheEntry *entry = cache_find(tree->nodeCache, index);
+  if (!entry || entry->pinCount != 0) return;
+  cache_unlink(tree->nodeCache, entry);
+  cache_entry_release(entry);
+}
+
+} // namespace
+
+int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t capacity) {
+  // A level above 255 would not fit the level byte and would not match the
+  // record's size; index 0 could never be pinned.
+  if (!tree || index == 0 || level > 255) return ZOTREE_E_PARAM;
+  uint32_t size = checked_record_size(level, capacity);
+  if (size == 0) return ZOTREE_E_NOMEM;
+  int32_t status = ensure_cache(tree);
+  if (status != 0) return status;
+  CacheEntry *entry = cache_entry_new(index, size, true);
+  if (!entry) return ZOTREE_E_NOMEM;
+  cache_insert(tree->nodeCache, entry);
+  uint8_t *record = cache_record(entry);
+  rec_set_index(record, index);
+  rec_set_level(record, uint8_t(level));
+  if (index < tree->highWater) return 0;
+  tree->highWater = index + 25;
+  status = notify_high_water(tree, tree->highWater);
+  // A refused record must not stay behind uninitialised: for index 1 the
+  // next access would take it for the root.
+  if (status < 0) drop_unpinned(tree, index);
+  return status;
+}
+
+int32_t record_resize(ZoTree *tree, uint32_t index, uint32_t level, uint32_t capacity) {
+  if (!tree || level > 255) return ZOTREE_E_PARAM;
+  uint32_t size = checked_record_size(level, capacity);
+  int32_t status = ensure_cache(tree);
+  if (status != 0) return status;
+  CacheEntry *old = cache_find(tree->nodeCache, index);
+  if (!old) return ZOTREE_E_NOTFOUND;
+  if (size == 0) return ZOTREE_E_NOMEM;
+  CacheEntry *entry = cache_entry_new(index, size, false);
+  if (!entry) return ZOTREE_E_NOMEM;
+  uint32_t kept = old->recordSize < size ? old->recordSize : size;
+  std::memcpy(cache_record(entry), cache_record(old), kept);
+  std::memset(cache_record(entry) + kept, 0, size - kept);
+  entry->pinCount = old->pinCount;
+  cache_unlink(tree->nodeCache, old);
+  cache_entry_release(old);
+  cache_insert(tree->nodeCache, entry);
+  return 0;
+}
+
+// ---- Node creation ----
+
+int32_t node_create(ZoTree *tree, uint32_t level, uint32_t index) {
+  int32_t status = record_allocate(tree, index, level, 1);
+  if (status < 0) return status;
+  uint8_t *record = nullptr;
+  status = node_pin_quiet(tree, index, &record);
+  if (status != 0) {
+    ZoTreeNodeFree(tree, index);
+    return status;
+  }
+  if (level != 0) {
+    br_set_child_offset(record, branch_child_list_offset(level));
+    br_set_child_capacity(record, 1);
+  }
+  // Released before the client hears of the node, which may pin or resize it.
+  node_release(tree, index);
+  status = notify_node_created(tree, index, level);
+  if (status != 0) {
+    ZoTreeNodeFree(tree, index);
+    return status;
+  }
+  return 0;
+}

@@ -1,0 +1,51 @@
+#include "platform/alloc.h"
+#include "store/node.h"
+#include "store/tree.h"
+
+namespace {
+
+// Indices drawn from nextIndex each time the pool runs dry.
+constexpr int kPoolRefill = 6;
+
+// Appends up to six fresh indices at the pool's tail; stops at the first
+// allocation that fails (the pool may then stay empty).
+void pool_refill(ZoTree *tree) {
+  for (int i = 0; i < kPoolRefill; ++i) {
+    auto *entry = static_cast<PoolEntry *>(block_alloc(sizeof(PoolEntry), false));
+    if (!entry) return;
+    entry->poolIndex = tree->nextIndex++;
+    entry->next = &tree->pool;
+    entry->prev = tree->pool.prev;
+    tree->pool.prev->next = entry;
+    tree->pool.prev = entry;
+    ++tree->poolCount;
+  }
+}
+
+// Unlinks the head entry and gives its index; the pool must not be empty.
+uint32_t pool_take(ZoTree *tree) {
+  PoolEntry *entry = tree->pool.next;
+  uint32_t index = entry->poolIndex;
+  tree->pool.next = entry->next;
+  entry->next->prev = &tree->pool;
+  --tree->poolCount;
+  block_release(entry);
+  return index;
+}
+
+} // namespace
+
+// Draws a never-used index and creates its record, in no child list.
+// ZOTREE_E_PARAM for a null tree, level 1 (the root's) or a level above 255,
+// before any index is drawn; ZOTREE_E_NOMEM when the pool cannot be refilled;
+// node creation's failure otherwise, with the index spent.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeNew(ZoTree *tree, uint32_t level, uint32_t *out) {
+  if (!tree || level == 1 || level > 255) return ZOTREE_E_PARAM;
+  if (tree->pool.next == &tree->pool) pool_refill(tree);
+  if (tree->pool.next == &tree->pool) return ZOTREE_E_NOMEM;
+  uint32_t index = pool_take(tree);
+  int32_t status = node_create(tree, level, index);
+  if (status != 0) return status;
+  if (out) *out = index;
+  return 0;
+}
