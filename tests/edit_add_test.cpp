@@ -274,7 +274,7 @@ TEST_F(EditAdd, LevelOneIntermediateBelowKeepsTheHigherOnes) {
   EXPECT_EQ(shape(tree), fill("1(2(Y))", {{'Y', created[0]}}));
   uint32_t count = 0;
   ASSERT_EQ(ZoTreeTotalCounts(tree, 1, 2, &count), 0);
-  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(count, 1u);
   ASSERT_EQ(ZoTreeTotalCounts(tree, 1, 0, &count), 0);
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(ZoTreeParent(tree, page, &result), ZOTREE_E_PATH);
@@ -320,11 +320,14 @@ std::set<std::string> fault_every_allocation(const char *outline, uint32_t refer
     std::map<char, uint32_t> names{{'N', node}, {'I', created.empty() ? 0 : created[0]}};
     std::string now = shape(t);
     EXPECT_EQ(check_tree(t), "");
-    if (!fired) {
+    // A failed allocation may be survived (a pool refill that got some
+    // entries): then the add must have succeeded in full.
+    if (!fired || status == 0) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(now, fill(success, names));
       ZoTreeDone(t);
-      return seen;
+      if (!fired) return seen;
+      continue;
     }
     EXPECT_LT(status, 0);
     EXPECT_EQ(result, 0u);

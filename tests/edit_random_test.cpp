@@ -315,6 +315,11 @@ void run_random_edits(const char *outline, uint32_t seed, uint32_t operations) {
   Tally tally;
   for (uint32_t op = 0; op < operations; ++op) {
     std::vector<uint32_t> nodes = model.preorder();
+    std::vector<uint32_t> leaves;
+    for (uint32_t x : nodes) {
+      if (model.at(x).level == 0) leaves.push_back(x);
+    }
+    if (leaves.empty()) leaves = nodes;
     uint32_t choice = rng() % 100;
     if (nodes.size() > 300 && choice < 45) choice = 80 + choice % 15; // shrink
     if (nodes.size() < 20 && choice >= 70) choice %= 45;              // grow
@@ -355,7 +360,8 @@ void run_random_edits(const char *outline, uint32_t seed, uint32_t operations) {
       want = model.extract(node);
       tally.extracts += got == 0;
     } else if (choice < 95) {
-      uint32_t node = pick(nodes), count = rng() % 4;
+      // Mostly pages, so that whole sub-trees do not vanish too often.
+      uint32_t node = pick(rng() % 3 ? leaves : nodes), count = rng() % 4;
       what = "delete " + std::to_string(node) + " x" + std::to_string(count);
       got = ZoTreeNodeDelete(tree, node, count);
       want = model.remove(node, count);
