@@ -321,7 +321,7 @@ void run_random_edits(const char *outline, uint32_t seed, uint32_t operations) {
     }
     if (leaves.empty()) leaves = nodes;
     uint32_t choice = rng() % 100;
-    if (nodes.size() > 300 && choice < 45) choice = 80 + choice % 15; // shrink
+    if (nodes.size() > 200 && choice < 45) choice = 80 + choice % 15; // shrink
     if (nodes.size() < 20 && choice >= 70) choice %= 45;              // grow
     std::string what;
     int32_t got = 0, want = 0;
