@@ -62,7 +62,7 @@ struct EditAdd : testing::Test {
   void TearDown() override { ZoTreeDone(tree); }
 };
 
-// ---- The worked examples of the higher case ----
+// ---- Higher nodes that split what held the reference ----
 
 TEST_F(EditAdd, HigherNodeSplitsWithoutIntermediate) {
   // A: B (D: p1 p2, F: p3); E of level 2 after p2.
@@ -349,7 +349,7 @@ std::set<std::string> fault_every_allocation(const char *outline, uint32_t refer
 }
 
 TEST(EditAddFaults, IntermediateWhoseSplitFailsIsTakenOutAgain) {
-  // The second worked example: Y is placed into B and takes F; then E is
+  // A: B (D (H: p1 p2, F)), E of level 3 after p2: Y is placed into B and takes F; then E is
   // placed into A and takes Y. Any of these steps may fail.
   const std::string unchanged = "1(2(3(4(5 6) 7)))";
   const std::string yPlaced = "1(2(3(4(5 6)) I(7)))";
