@@ -1,7 +1,6 @@
 #include "check.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace wvtree {
 
@@ -108,34 +107,60 @@ void check_parents(Context &c) {
 
 // ---- Cycles ----
 
-// Reports each cycle of the links next(record) once; next gives kNone at a
-// chain's end. Every record is entered once, so this ends on any input.
-void report_cycles(Context &c, const std::function<size_t(size_t)> &next, const std::string &what) {
-  std::vector<size_t> walk(c.records.size(), kNone); // the walk that first entered a record
+std::string cycle_text(const Context &c, const std::vector<size_t> &path, size_t from) {
+  std::string text;
+  for (size_t i = from; i < path.size(); ++i) text += node(c.records[path[i]].index) + " -> ";
+  return text + node(c.records[path[from]].index);
+}
+
+// Depth-first over the child lists from every record, the top first; a
+// child that is still on the path closes a cycle. Each record is entered
+// once, so this ends on any input.
+void check_list_cycles(Context &c) {
+  enum : uint8_t { kNew, kOnPath, kDone };
+  std::vector<uint8_t> state(c.records.size(), kNew);
   for (size_t start = 0; start < c.records.size(); ++start) {
-    size_t i = start;
-    while (i != kNone && walk[i] == kNone) {
-      walk[i] = start;
-      i = next(i);
+    if (state[start] != kNew || c.duplicate[start]) continue;
+    std::vector<size_t> path{start};
+    std::vector<size_t> next{0}; // per path entry: the slot to look at next
+    state[start] = kOnPath;
+    while (!path.empty()) {
+      const Record &r = c.records[path.back()];
+      if (next.back() == r.children.size()) {
+        state[path.back()] = kDone;
+        path.pop_back();
+        next.pop_back();
+        continue;
+      }
+      size_t k = find(c, r.children[next.back()++]);
+      if (k == kNone || state[k] == kDone) continue;
+      if (state[k] == kOnPath) {
+        size_t from = size_t(std::find(path.begin(), path.end(), k) - path.begin());
+        fault(c, k, "child lists form a cycle: " + cycle_text(c, path, from));
+        continue;
+      }
+      state[k] = kOnPath;
+      path.push_back(k);
+      next.push_back(0);
     }
-    if (i == kNone || walk[i] != start) continue;
-    std::string path = node(c.records[i].index);
-    for (size_t j = next(i); j != i; j = next(j)) path += " -> " + node(c.records[j].index);
-    path += " -> " + node(c.records[i].index);
-    fault(c, i, what + " form a cycle: " + path);
   }
 }
 
-void check_cycles(Context &c) {
-  report_cycles(
-      c, [&](size_t i) { return c.listedBy[i]; }, "child lists");
-  report_cycles(
-      c,
-      [&](size_t i) {
-        if (c.duplicate[i]) return kNone;
-        return find(c, c.records[i].parent);
-      },
-      "parent indices");
+// Parent indices followed upward; each record is entered by one walk only.
+void check_parent_cycles(Context &c) {
+  std::vector<size_t> walk(c.records.size(), kNone);
+  for (size_t start = 0; start < c.records.size(); ++start) {
+    std::vector<size_t> path;
+    size_t i = start;
+    while (i != kNone && walk[i] == kNone && !c.duplicate[i]) {
+      walk[i] = start;
+      path.push_back(i);
+      i = find(c, c.records[i].parent);
+    }
+    if (i == kNone || walk[i] != start) continue;
+    size_t from = size_t(std::find(path.begin(), path.end(), i) - path.begin());
+    fault(c, i, "parent indices form a cycle: " + cycle_text(c, path, from));
+  }
 }
 
 // ---- Once the records form a tree: order, counts, positions ----
@@ -240,7 +265,8 @@ std::vector<Fault> check_stream(const Decoded &decoded) {
   check_records(c);
   check_child_lists(c);
   check_parents(c);
-  check_cycles(c);
+  check_list_cycles(c);
+  check_parent_cycles(c);
   if (!c.faults.empty()) return c.faults;
   check_order(c);
   if (!c.faults.empty()) return c.faults;

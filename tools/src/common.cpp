@@ -146,6 +146,15 @@ int load_stream(const std::string &path, Stream &stream, bool restore, std::ostr
 }
 
 int restore_loaded(Stream &stream, std::ostream &err) {
+  // The library's steps would reach for the children that a depth-limited
+  // save left out.
+  for (const Record &r : stream.decoded.records)
+    for (uint32_t child : r.children)
+      if (!stream.at.count(child))
+        return fail(err, kExitBad, stream.path,
+                    "saved to a limited depth: node " + std::to_string(r.index) + " lists node " +
+                        std::to_string(child) +
+                        ", which is not in the stream; only dump, check and stats read it");
   int32_t status = restore_tree(stream.bytes, &stream.tree.tree);
   if (status != 0)
     return fail(err, kExitLibrary, stream.path, "the library cannot restore it: " + status_text(status));
