@@ -195,7 +195,7 @@ int verb_stats(const std::vector<std::string> &args, std::ostream &out, std::ost
     return out << std::left << std::setw(20) << name;
   };
   row("nodes") << records.size() << '\n';
-  row("top node") << named(stream, records[0].index) << '\n';
+  row("top") << named(stream, records[0].index) << '\n';
   unsigned top = perLevel.begin()->first, lowest = perLevel.rbegin()->first;
   row("depth") << top - lowest + 1 << (top == lowest ? " level, " : " levels, ") << top;
   if (top != lowest) out << " to " << lowest;

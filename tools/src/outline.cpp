@@ -109,19 +109,19 @@ void check_nesting(const Outline &outline, std::vector<OutlineError> &errors) {
         std::string where = holder.item < 0
                                 ? std::string("the root")
                                 : "the heading '" + outline.items[holder.item].title + "' (line " +
-                                      std::to_string(outline.items[holder.item].line) + ")";
-        errors.push_back({item.line, "page '" + item.title + "' stands under " + where + " of depth " +
-                                         std::to_string(holder.depth) +
+                                      std::to_string(outline.items[holder.item].line) + ", depth " +
+                                      std::to_string(holder.depth) + ")";
+        errors.push_back({item.line, "page '" + item.title + "' stands under " + where +
                                          "; pages stand only under the deepest headings (depth " +
                                          std::to_string(outline.maxDepth) +
-                                         "), as every child is one level below its parent"});
+                                         "): every child is one level below its parent"});
         continue;
       }
     } else {
       while (open.back().depth >= item.depth) open.pop_back();
       if (open.back().depth + 1 != item.depth) {
         errors.push_back({item.line, "heading of depth " + std::to_string(item.depth) +
-                                         " under one of depth " + std::to_string(open.back().depth) +
+                                         " under a heading of depth " + std::to_string(open.back().depth) +
                                          "; headings go one level deeper at a time"});
         open.push_back({int(i), item.depth}); // keep its items from drawing errors of their own
         continue;

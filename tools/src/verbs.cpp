@@ -195,20 +195,38 @@ std::string outline_summary(const Outline &outline) {
   return text + plural(byDepth[0], "page", "pages");
 }
 
-int demo_show(const Outline &outline, Stream &stream, bool color, std::ostream &out, std::ostream &err) {
-  ViewOptions options;
-  options.color = color;
+// Shows stream in view of options after a heading line.
+int demo_view(Stream &stream, ViewOptions &options, const std::string &heading, std::ostream &out,
+              std::ostream &err) {
   View view;
   if (int status = make_view(stream, options, view, err)) return status;
+  out << heading << "\n\n";
+  return show_rows(stream, options, view, out, err);
+}
+
+int demo_show(const Outline &outline, Stream &stream, bool color, std::ostream &out, std::ostream &err) {
   out << "wvtree demo: the bundled outline \"" << outline.rootTitle << "\" (" << outline_summary(outline)
-      << "),\nbuilt into a branch stream of " << stream.bytes.size()
-      << " bytes, checked, restored and shown 4 pages per row.\n"
-      << "Left: each row's scroll value in 0.." << kScrollHigh << ". \u25be expanded branch.\n\n";
-  if (int status = show_rows(stream, options, view, out, err)) return status;
+      << "),\nbuilt into a branch stream of " << stream.bytes.size() << " bytes, checked and restored.\n"
+      << "Left: each row's scroll value in 0.." << kScrollHigh
+      << ". \u25be expanded, \u25b8 collapsed, \u25b9 empty branch.\n\n";
+  ViewOptions options;
+  options.color = color;
+  if (int status = demo_view(stream, options, "Every branch expanded, 4 pages per row:", out, err))
+    return status;
+  // Fold away every section but the third, and widen the rows.
+  const auto &top = stream.decoded.records[0].children;
+  for (size_t i = 0; i < top.size(); ++i)
+    if (i != 2) options.collapsed.push_back(top[i]);
+  options.perRow = 3;
+  std::string heading = "\nThe same with all sections but " + label(stream, top.size() > 2 ? top[2] : 0) +
+                        " collapsed, 3 pages per row:";
+  if (top.size() > 2)
+    if (int status = demo_view(stream, options, heading, out, err)) return status;
   out << "\nTry it on an outline of your own (format: docs/outline.md):\n"
       << "  wvtree demo --outline > notebook.txt\n"
       << "  wvtree build notebook.txt -o notebook.wvt\n"
-      << "  wvtree show notebook.wvt --per-row 3 --collapse Birds --ids\n";
+      << "  wvtree show notebook.wvt --per-row 3 --collapse Birds --ids\n"
+      << "  wvtree text notebook.wvt Curlew 'page @0 of @10 in its subsection'\n";
   return kExitOk;
 }
 

@@ -151,10 +151,11 @@ TEST(CheckRules, EachRuleNamesItsFault) {
   };
   for (const RuleCase &c : cases) {
     std::vector<Fault> faults = faults_of(c.stream);
-    if (!c.fault)
+    if (!c.fault) {
       EXPECT_TRUE(faults.empty()) << c.name << ":\n" << joined(faults);
-    else
+    } else {
       EXPECT_NE(joined(faults).find(c.fault), std::string::npos) << c.name << ":\n" << joined(faults);
+    }
   }
 }
 
@@ -253,7 +254,9 @@ TEST(Sweeps, RandomBytesAndSplicedRecords) {
     ASSERT_TRUE(checked == kExitOk || checked == kExitBad) << round;
     ASSERT_EQ(dump_bytes(bytes, "random", round % 3 == 0, sink),
               decode_stream(bytes).complete ? kExitOk : kExitBad);
-    if (checked == kExitOk) EXPECT_EQ(show_bytes(bytes), kExitOk) << round;
+    if (checked == kExitOk) {
+      EXPECT_EQ(show_bytes(bytes), kExitOk) << round;
+    }
   }
 }
 
