@@ -36,6 +36,10 @@
  * holds the adapters of the calls in progress on that thread, nested ones
  * included, and a 64-bit pointer never has to fit in a 32-bit handle.
  *
+ * Deep trees: create(root_level) and new_node() at level 1 go through the
+ * header-only wvtreen_deep.h, since a fresh root has level 1 and the C
+ * ZoTreeNodeNew refuses level 1.
+ *
  * Threads: as in the C interface, a tree (and a view used with it) is used by
  * one thread at a time.
  */
@@ -43,6 +47,7 @@
 #define WVTREEN_HPP
 
 #include "wvtreen.h"
+#include "wvtreen_deep.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -318,7 +323,8 @@ public:
   iterator begin() noexcept {
     report({});
     uint32_t node = 0;
-    return iterator(this, settle(step_.first(node), node));
+    const int32_t result = step_.first(node);
+    return iterator(this, settle(result, node));
   }
   iterator end() noexcept { return iterator(); }
 
@@ -328,7 +334,8 @@ public:
 private:
   uint32_t advance(uint32_t from) noexcept {
     uint32_t node = 0;
-    return settle(step_.next(from, node), node);
+    const int32_t result = step_.next(from, node);
+    return settle(result, node);
   }
   // -4506, or success without a node, ends the walk; any other failure ends
   // it and is kept.
@@ -636,6 +643,19 @@ public:
     ec = from_status(ZoTreeNew(&handle));
     return tree(ec ? nullptr : handle);
   }
+  // A new tree whose root has the level (1 to 255), for sections above the
+  // pages. Trees that want notifications of their first records use
+  // create(), the on_ calls, then set_root_level().
+  static tree create(uint32_t root_level, std::error_code &ec) noexcept {
+    ZoTree *handle = nullptr;
+    ec = from_status(ZoDeepTreeNew(&handle, root_level));
+    return tree(ec ? nullptr : handle);
+  }
+  // Gives the root the level (1 to 255); only before the tree has made any
+  // record (status::bad_parameter otherwise).
+  std::error_code set_root_level(uint32_t level) noexcept {
+    return from_status(ZoDeepSetRoot(handle_, level));
+  }
 
   ZoTree *get() const noexcept { return handle_; }
   explicit operator bool() const noexcept { return handle_ != nullptr; }
@@ -695,9 +715,12 @@ public:
   }
 
   // ---- Nodes and editing ----
+  // A new node of any level 0 to 255, in no child list. Unlike ZoTreeNodeNew
+  // this makes level-1 branches too (a drawn index restored as a branch; its
+  // node-created notification reports level 0).
   uint32_t new_node(uint32_t level, std::error_code &ec) noexcept {
     uint32_t node = 0;
-    ec = from_status(ZoTreeNodeNew(handle_, level, &node));
+    ec = from_status(ZoDeepNodeNew(handle_, level, &node));
     return ec ? 0 : node;
   }
   // Places node after reference; gives the first intermediate branch made,
