@@ -7,10 +7,17 @@ namespace {
 // Indices drawn from nextIndex each time the pool runs dry.
 constexpr int kPoolRefill = 6;
 
+// The highest index ever drawn: index + 25 (the high-water mark) must not
+// wrap, nor nextIndex run round to 0 and 1 again. Only a restored index near
+// the top brings a tree there.
+constexpr uint32_t kMaxDrawnIndex = UINT32_MAX - 25;
+
 // Appends up to six fresh indices at the pool's tail; stops at the first
-// allocation that fails (the pool may then stay empty).
+// allocation that fails and at the highest index (the pool may then stay
+// empty).
 void pool_refill(ZoTree *tree) {
   for (int i = 0; i < kPoolRefill; ++i) {
+    if (tree->nextIndex > kMaxDrawnIndex) return;
     auto *entry = static_cast<PoolEntry *>(block_alloc(sizeof(PoolEntry), false));
     if (!entry) return;
     entry->poolIndex = tree->nextIndex++;
@@ -37,7 +44,8 @@ uint32_t pool_take(ZoTree *tree) {
 
 // Draws a never-used index and creates its record, in no child list.
 // ZOTREE_E_PARAM for a null tree, level 1 (the root's) or a level above 255,
-// before any index is drawn; ZOTREE_E_NOMEM when the pool cannot be refilled;
+// before any index is drawn; ZOTREE_E_NOMEM when the pool cannot be refilled
+// (memory, or every index up to the highest drawn is spent);
 // node creation's failure otherwise, with the index spent.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeNew(ZoTree *tree, uint32_t level, uint32_t *out) {
   if (!tree || level == 1 || level > 255) return ZOTREE_E_PARAM;
