@@ -250,8 +250,10 @@ void flags_and_info(Drive *d) {
 
 void text(Drive *d) {
   const char *templ = kTemplates[d->in->u8() % (sizeof kTemplates / sizeof kTemplates[0])];
-  char out[512];
-  int32_t size = int32_t(d->in->u8() % 40); // 0: unlimited, within out for these templates
+  // Size 0 promises room for the whole text: the counts of a level-255
+  // branch take some 9 KB.
+  char out[16384];
+  int32_t size = int32_t(d->in->u8() % 40);
   uint32_t node = pick_node(d);
   if (d->in->u8() & 1) {
     ZoTreeStringEx(d->tree, node, out, size, templ, nullptr, nullptr);

@@ -3,6 +3,7 @@
 // one the invariant checker must find the tree sound, the library's own
 // pre-order walk must match the records, and the position of a node must
 // lead back to it. Any disagreement aborts, which the fuzzer reports.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -100,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<uint32_t> loose;
   for (uint32_t i = 0; i < kMaxEdits && !in.empty(); ++i) {
     std::vector<uint32_t> placed = preorder_model(tree);
+    // A node placed once is no longer loose: once deleted it is freed, and
+    // a freed node is the client's to drop, not to place again.
+    std::erase_if(loose, [&](uint32_t n) { return std::find(placed.begin(), placed.end(), n) != placed.end(); });
     uint32_t a = pick(tree, &in, placed, &loose);
     uint32_t b = pick(tree, &in, placed, &loose);
     uint32_t count = 1 + in.u8() % 4;

@@ -159,7 +159,8 @@ int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t
   uint8_t *rec = nullptr;
   status = node_pin(tree, parent, &rec);
   if (status != 0) return status;
-  uint32_t childCount = rec_is_branch(rec) ? br_child_count(rec) : 0;
+  // What the record really holds: a lying count must not size the split.
+  uint32_t childCount = listed_children(rec);
   uint32_t grand = rec_parent(rec);
   node_release(tree, parent);
 

@@ -43,13 +43,15 @@ int32_t move_target(ZoTree *tree, uint32_t dest, uint32_t srcLevel, uint32_t *ta
 
 // Length of the run of up to count peers from slot in parent, clamped to the
 // children that follow. ZoTreeTotalCounts failures; ZOTREE_E_STALE when the
-// slot lies past the list.
+// slot lies past the list or the count past any list.
 int32_t run_length(ZoTree *tree, uint32_t parent, uint32_t level, uint32_t slot, uint32_t count,
                    uint32_t *length) {
   uint32_t total = 0;
   int32_t status = ZoTreeTotalCounts(tree, parent, int32_t(level), &total);
   if (status != 0) return status;
-  if (slot >= total) return ZOTREE_E_STALE;
+  // No list holds more children: a larger count is a lie that must not
+  // size the scratch array.
+  if (slot >= total || total > kMaxChildren) return ZOTREE_E_STALE;
   *length = count < total - slot ? count : total - slot;
   return 0;
 }

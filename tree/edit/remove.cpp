@@ -109,7 +109,8 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32
   uint8_t *rec = nullptr;
   status = node_pin(tree, parent, &rec);
   if (status != 0) return status;
-  uint32_t childCount = rec_is_branch(rec) ? br_child_count(rec) : 0;
+  // What the record really holds: a lying count must not size the scratch.
+  uint32_t childCount = listed_children(rec);
   node_release(tree, parent);
   if (slot >= childCount) return ZOTREE_E_STALE;
   uint32_t n = count < childCount - slot ? count : childCount - slot;

@@ -119,11 +119,15 @@ int32_t next_saved(SaveRun *run, uint32_t cur, uint32_t curLevel, uint32_t *next
   return 0;
 }
 
-// Writes every saved record and the end mark. The first failure's status.
+// Writes every saved record and the end mark. The first failure's status;
+// ZOTREE_E_STALE for a walk that meets more nodes than the tree holds.
 int32_t save_records(SaveRun *run, uint32_t depth) {
   uint32_t cur = run->start;
   uint32_t curLevel = run->startLevel;
-  for (;;) {
+  // A sound branch has no more nodes than the tree's records; a walk that
+  // writes more is going round a damaged one.
+  for (uint32_t budget = node_walk_budget(run->tree);; --budget) {
+    if (budget == 0) return ZOTREE_E_STALE;
     int32_t status = write_record(run, cur, curLevel);
     if (status != 0) return status;
     if (depth == 1) break;

@@ -181,9 +181,7 @@ int32_t find_level_node(ZoTree *tree, uint32_t node, uint32_t d, uint32_t *found
       expected = level + 1;
     } else if (lawful && level > d) {
       // The record's own size bounds the read, whatever its count says.
-      bool hasChild = br_child_count(record) != 0 &&
-                      node_record_size(record) >= size_t(branch_child_list_offset(level)) + 4;
-      next = hasChild ? br_child(record, 0) : 0;
+      next = listed_children(record) != 0 ? br_child(record, 0) : 0;
       expected = level - 1;
     }
     node_release(tree, cur);
