@@ -78,7 +78,8 @@ int32_t ZOTREE_CALL mem_read(int32_t handle, void *bytes, uint32_t length) {
 
 void ZOTREE_CALL mem_extra() {}
 
-const ZoTreeStreamOps kMemOps = {3, mem_create, mem_remove, mem_open, mem_close, mem_write, mem_read, mem_extra};
+const ZoTreeStreamOps kMemOps = {3,         mem_create, mem_remove, mem_open,
+                                 mem_close, mem_write,  mem_read,   mem_extra};
 
 // ---- Choosing arguments ----
 
@@ -90,9 +91,9 @@ struct Drive {
   ByteReader *in;
   std::vector<uint32_t> *nodes;
   DriveOptions options;
-  uint32_t cur;            // the last node a call gave
-  ZoTreeView view;         // rebuilt by the input from time to time
-  uint8_t viewFlags[64];   // the view's per-node bytes
+  uint32_t cur;          // the last node a call gave
+  ZoTreeView view;       // rebuilt by the input from time to time
+  uint8_t viewFlags[64]; // the view's per-node bytes
 };
 
 void remember(Drive *d, uint32_t node) {
@@ -137,12 +138,12 @@ void rebuild_view(Drive *d) {
 using ExStep = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, uint32_t, uint32_t *);
 using ViewStep = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, const ZoTreeView *, uint32_t, uint32_t *);
 
-const ExStep kSteps[] = {ZoTreeParentEx,   ZoTreeNextEx,     ZoTreePrevEx,     ZoTreeNextPeerEx,
+const ExStep kSteps[] = {ZoTreeParentEx,   ZoTreeNextEx,     ZoTreePrevEx,    ZoTreeNextPeerEx,
                          ZoTreePrevPeerEx, ZoTreeNextPageEx, ZoTreePrevPageEx};
 const ViewStep kViewSteps[] = {ZoTreeNextVisiblePeerEx, ZoTreePrevVisiblePeerEx, ZoTreeNextRowEx,
                                ZoTreePrevRowEx,         ZoTreeNextColEx,         ZoTreePrevColEx};
-const char *const kTemplates[] = {"COUNTS",  "@n #N",  "@0 @1 @2", "#01#12#23", "@21 @32 @10",
-                                  "TreeVersion", "@9@99", "x@", "@3", "#"};
+const char *const kTemplates[] = {"COUNTS",      "@n #N", "@0 @1 @2", "#01#12#23", "@21 @32 @10",
+                                  "TreeVersion", "@9@99", "x@",       "@3",        "#"};
 
 void step_once(Drive *d) {
   ExStep step = kSteps[d->in->u8() % (sizeof kSteps / sizeof kSteps[0])];

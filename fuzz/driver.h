@@ -36,8 +36,8 @@ const ZoTreeStreamOps *mem_stream_ops();
 
 // What the driver may do.
 struct DriveOptions {
-  uint32_t maxOps; // calls decoded from the input, at most
-  bool edits;      // edits, frees and restores too, not only queries
+  uint32_t maxOps;  // calls decoded from the input, at most
+  bool edits;       // edits, frees and restores too, not only queries
   bool recordFlags; // flag masks may reach the record's flag byte (and so
                     // the detached flag), not only the view's
 };

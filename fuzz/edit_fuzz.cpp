@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<uint32_t> placed = preorder_model(tree);
     // A node placed once is no longer loose: once deleted it is freed, and
     // a freed node is the client's to drop, not to place again.
-    std::erase_if(loose, [&](uint32_t n) { return std::find(placed.begin(), placed.end(), n) != placed.end(); });
+    std::erase_if(loose,
+                  [&](uint32_t n) { return std::find(placed.begin(), placed.end(), n) != placed.end(); });
     uint32_t a = pick(tree, &in, placed, &loose);
     uint32_t b = pick(tree, &in, placed, &loose);
     uint32_t count = 1 + in.u8() % 4;

@@ -1,0 +1,524 @@
+// Damaged trees: streams whose records contradict each other, restored and
+// then put through every export family. Each call must come back with a
+// status, leave nothing pinned and touch no memory outside a record (the
+// sanitizer build checks that part); walks must end.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/cache.h"
+#include "store/node.h"
+#include "store/record.h"
+#include "store/tree.h"
+#include "support/tree_fixture.h"
+#include "wvtreen.h"
+
+namespace {
+
+// ---- Streams in memory ----
+
+struct Bytes {
+  std::vector<uint8_t> data;
+  size_t readPos = 0;
+};
+
+// The stream name is a Bytes pointer; one stream is open at a time.
+Bytes *openStream = nullptr;
+
+int32_t ZOTREE_CALL mem_create(const void *name, uint32_t, uint32_t, uint32_t, uint32_t) {
+  openStream = static_cast<Bytes *>(const_cast<void *>(name));
+  openStream->data.clear();
+  return 0;
+}
+int32_t ZOTREE_CALL mem_remove(const void *name, uint32_t) {
+  static_cast<Bytes *>(const_cast<void *>(name))->data.clear();
+  return 0;
+}
+int32_t ZOTREE_CALL mem_open(const void *name, uint32_t, uint32_t, uint32_t, uint32_t) {
+  openStream = static_cast<Bytes *>(const_cast<void *>(name));
+  openStream->readPos = 0;
+  return 0;
+}
+int32_t ZOTREE_CALL mem_close(int32_t) { return 0; }
+int32_t ZOTREE_CALL mem_write(int32_t, const void *bytes, uint32_t length) {
+  // A save that runs away fails here rather than filling memory.
+  if (openStream->data.size() + length > (1u << 20)) return -1;
+  const auto *p = static_cast<const uint8_t *>(bytes);
+  openStream->data.insert(openStream->data.end(), p, p + length);
+  return 0;
+}
+int32_t ZOTREE_CALL mem_read(int32_t, void *bytes, uint32_t length) {
+  size_t n = std::min<size_t>(length, openStream->data.size() - openStream->readPos);
+  if (n != 0) std::memcpy(bytes, openStream->data.data() + openStream->readPos, n);
+  openStream->readPos += n;
+  return int32_t(n);
+}
+void ZOTREE_CALL mem_extra() {}
+
+const ZoTreeStreamOps kMemOps = {3,         mem_create, mem_remove, mem_open,
+                                 mem_close, mem_write,  mem_read,   mem_extra};
+
+// ---- Writing records ----
+
+void put32(std::vector<uint8_t> *out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(uint8_t(v >> (8 * i)));
+}
+
+void header(std::vector<uint8_t> *out, uint32_t index, uint32_t parent, uint8_t level, uint8_t flags) {
+  put32(out, parent);
+  out->push_back(level);
+  out->push_back(flags);
+  put32(out, index);
+}
+
+// A page record.
+std::vector<uint8_t> page(uint32_t index, uint32_t parent, uint32_t slot = 0, uint8_t flags = 0) {
+  std::vector<uint8_t> out;
+  header(&out, index, parent, 0, flags);
+  put32(&out, slot);
+  return out;
+}
+
+// A branch record; every level group holds (0, count, mark) and the child
+// count field says count unless told otherwise.
+struct BranchSpec {
+  uint32_t index;
+  uint32_t parent;
+  uint8_t level;
+  std::vector<uint32_t> children;
+  uint32_t count = 0;        // levelCount of every level
+  uint32_t mark = 0;         // validUpTo of every level
+  uint32_t slot = 0;         // slotHint
+  uint32_t countField = ~0u; // the childCount field; ~0u: children.size()
+  uint32_t leadIn = 0;       // leadIn of every level
+  uint8_t flags = 0;
+};
+
+std::vector<uint8_t> branch(const BranchSpec &b) {
+  std::vector<uint8_t> out;
+  header(&out, b.index, b.parent, b.level, b.flags);
+  put32(&out, b.countField == ~0u ? uint32_t(b.children.size()) : b.countField);
+  for (uint32_t l = 0; l < b.level; ++l) {
+    put32(&out, b.leadIn);
+    put32(&out, b.count);
+    put32(&out, b.mark);
+  }
+  put32(&out, b.slot);
+  for (uint32_t c : b.children) put32(&out, c);
+  return out;
+}
+
+std::vector<uint8_t> end_mark() {
+  std::vector<uint8_t> out;
+  put32(&out, 0x1234);
+  return out;
+}
+
+std::vector<uint8_t> stream(std::initializer_list<std::vector<uint8_t>> records, bool withEnd = true) {
+  std::vector<uint8_t> out;
+  for (const auto &r : records) out.insert(out.end(), r.begin(), r.end());
+  if (withEnd) {
+    auto e = end_mark();
+    out.insert(out.end(), e.begin(), e.end());
+  }
+  return out;
+}
+
+// ---- Judging calls ----
+
+bool no_pins(ZoTree *tree) {
+  NodeCache *cache = tree->nodeCache;
+  if (!cache) return true;
+  for (uint32_t b = 0; b <= cache->bucketMask; ++b) {
+    CacheLinks *head = &cache->buckets[b];
+    for (CacheLinks *l = head->next; l != head; l = l->next) {
+      if (reinterpret_cast<CacheEntry *>(l)->pinCount != 0) return false;
+    }
+  }
+  return true;
+}
+
+// A status the library may give: success, one of its codes, or a count.
+bool is_status(int32_t status) {
+  static const std::set<int32_t> codes = {ZOTREE_E_EOF,      ZOTREE_E_NOMEM, ZOTREE_E_PARAM,
+                                          ZOTREE_E_TAG,      ZOTREE_E_PATH,  ZOTREE_E_NOTFOUND,
+                                          ZOTREE_E_NODELETE, ZOTREE_E_STALE, ZOTREE_E_INTERNAL};
+  return status >= 0 || codes.count(status) != 0;
+}
+
+// Checks one call's status and that it left nothing pinned.
+#define EXPECT_CALL_OK(tree, call)                                                                           \
+  do {                                                                                                       \
+    int32_t status_ = (call);                                                                                \
+    EXPECT_TRUE(is_status(status_)) << #call << " gave " << status_;                                         \
+    EXPECT_TRUE(no_pins(tree)) << #call << " left a pin";                                                    \
+  } while (0)
+
+// Steps taken again and again from start must end within limit steps: every
+// node of these small trees is met at most once.
+void expect_walk_ends(ZoTree *tree, int32_t(ZOTREE_CALL *step)(ZoTree *, uint32_t, uint32_t *),
+                      uint32_t start, int limit, const char *what) {
+  uint32_t cur = start;
+  int steps = 0;
+  int32_t status = 0;
+  while ((status = step(tree, cur, &cur)) == 0 && steps <= limit) ++steps;
+  EXPECT_LE(steps, limit) << what << " from " << start << " does not end";
+  EXPECT_TRUE(is_status(status));
+  EXPECT_TRUE(no_pins(tree));
+}
+
+// Every export family on every node of nodes, then edits and frees.
+void exercise(ZoTree *tree, const std::vector<uint32_t> &nodes) {
+  uint8_t flags[32] = {};
+  for (uint8_t &f : flags) f = ZOTREE_VIEW_EXPANDED;
+  ZoTreeView shownAll = {flags, sizeof flags, {1, 1, 1, 1, 1, 1, 1, 1}, 2};
+  ZoTreeView pagesHidden = {flags, sizeof flags, {0, 1, 0, 1, 0, 0, 0, 0}, 1};
+  int limit = 4 * int(nodes.size()) + 8;
+  for (uint32_t n : nodes) {
+    uint32_t out = 0, count = 0;
+    expect_walk_ends(tree, ZoTreeNext, n, limit, "ZoTreeNext");
+    expect_walk_ends(tree, ZoTreePrev, n, limit, "ZoTreePrev");
+    expect_walk_ends(tree, ZoTreeNextPeer, n, limit, "ZoTreeNextPeer");
+    expect_walk_ends(tree, ZoTreePrevPeer, n, limit, "ZoTreePrevPeer");
+    expect_walk_ends(tree, ZoTreeParent, n, limit, "ZoTreeParent");
+    expect_walk_ends(tree, ZoTreeNextPage, n, limit, "ZoTreeNextPage");
+    expect_walk_ends(tree, ZoTreePrevPage, n, limit, "ZoTreePrevPage");
+    expect_walk_ends(tree, ZoTreeNextInLevel, n, limit, "ZoTreeNextInLevel");
+    expect_walk_ends(tree, ZoTreePrevInLevel, n, limit, "ZoTreePrevInLevel");
+    for (uint32_t top : {1u, n}) {
+      EXPECT_CALL_OK(tree, ZoTreeNextEx(tree, top, n, &out));
+      EXPECT_CALL_OK(tree, ZoTreeNextInLevelEx(tree, top, n, 0, &out));
+      EXPECT_CALL_OK(tree, ZoTreePrevInLevelEx(tree, top, n, 3, &out));
+      for (const ZoTreeView *view : {&shownAll, &pagesHidden}) {
+        EXPECT_CALL_OK(tree, ZoTreeNextVisiblePeerEx(tree, top, view, n, &out));
+        EXPECT_CALL_OK(tree, ZoTreePrevVisiblePeerEx(tree, top, view, n, &out));
+        EXPECT_CALL_OK(tree, ZoTreeNextRowEx(tree, top, view, n, &out));
+        EXPECT_CALL_OK(tree, ZoTreePrevRowEx(tree, top, view, n, &out));
+        EXPECT_CALL_OK(tree, ZoTreeNextColEx(tree, top, view, n, &out));
+        EXPECT_CALL_OK(tree, ZoTreePrevColEx(tree, top, view, n, &out));
+        EXPECT_CALL_OK(tree, ZoTreePosFromNodeEx(tree, top, view, n, 0, 1000, &out));
+        EXPECT_CALL_OK(tree, ZoTreeNodeFromPosEx(tree, top, view, 0, 1000, 500, &out));
+        EXPECT_CALL_OK(tree, ZoTreeNodeFromPosEx(tree, top, view, 7, 3, 0xFFFFFFFF, &out));
+      }
+    }
+    for (int32_t level : {-1, -2, 0, 1, 2, 255}) {
+      EXPECT_CALL_OK(tree, ZoTreeNodeCount(tree, n, level, &count));
+      EXPECT_CALL_OK(tree, ZoTreeTotalCounts(tree, n, level, &count));
+    }
+    for (uint32_t level : {0u, 1u, 2u, 254u}) {
+      for (uint32_t position : {0u, 1u, 2u, 0xFFFFFFFFu}) {
+        EXPECT_CALL_OK(tree, ZoTreeFindNode(tree, n, position, level, &out));
+      }
+    }
+    ZoTreeNodeInfo info{};
+    EXPECT_CALL_OK(tree, ZoTreeGetInfo(tree, &shownAll, n, &info, sizeof info));
+    EXPECT_CALL_OK(tree, ZoTreeTestFlag(tree, &shownAll, n, 0x10));
+    EXPECT_CALL_OK(tree, ZoTreeFlagChildren(tree, &shownAll, n, 0x10, 1, 0));
+    EXPECT_CALL_OK(tree, ZoTreeFlagChildren(tree, &shownAll, n, ZOTREE_VIEW_EXPANDED, 1, 0));
+    std::vector<char> text(16384);
+    for (const char *templ : {"COUNTS", "@n @N TreeVersion", "@0 @1 @2 @01 @12 @23 @10 @21", "#9#99"}) {
+      EXPECT_CALL_OK(tree, ZoTreeStringEx(tree, n, text.data(), 0, templ, nullptr, nullptr));
+      EXPECT_CALL_OK(tree, ZoTreeStringEx(tree, n, text.data(), 9, templ, nullptr, nullptr));
+    }
+    for (uint32_t depth : {0u, 1u, 2u}) {
+      Bytes saved;
+      int32_t status = ZoTreeSaveBranch(tree, n, depth, &saved, &kMemOps);
+      EXPECT_TRUE(is_status(status));
+      EXPECT_TRUE(no_pins(tree));
+      if (status == 0) {
+        // What a damaged tree writes reads back.
+        ZoTree *copy = nullptr;
+        ASSERT_EQ(ZoTreeNew(&copy), 0);
+        EXPECT_EQ(ZoTreeRestoreBranch(copy, &saved, &kMemOps), 0);
+        ZoTreeDone(copy);
+      }
+    }
+  }
+  // Edits, each on a tree that earlier edits may have changed further.
+  for (uint32_t n : nodes) {
+    for (uint32_t m : nodes) {
+      EXPECT_CALL_OK(tree, ZoTreeNodeMoveEx(tree, m, n, 3));
+      EXPECT_CALL_OK(tree, ZoTreeNodeMoveEx(tree, m, n, 0xFFFFFFFF));
+    }
+    uint32_t fresh = 0;
+    if (ZoTreeNodeNew(tree, 0, &fresh) == 0) EXPECT_CALL_OK(tree, ZoTreeNodeAdd(tree, n, fresh, nullptr));
+    if (ZoTreeNodeNew(tree, 2, &fresh) == 0) EXPECT_CALL_OK(tree, ZoTreeNodeAdd(tree, n, fresh, nullptr));
+    uint32_t position = n;
+    if (ZoTreeNodeNew(tree, 3, &fresh) == 0) EXPECT_CALL_OK(tree, ZoTreeInsert(tree, &position, fresh));
+  }
+  for (uint32_t n : nodes) {
+    EXPECT_CALL_OK(tree, ZoTreeNodeExtract(tree, n));
+    EXPECT_CALL_OK(tree, ZoTreeNodeDelIfBarren(tree, n));
+    EXPECT_CALL_OK(tree, ZoTreeNodeDelete(tree, n, 0xFFFFFFFF));
+    EXPECT_CALL_OK(tree, ZoTreeNodeFree(tree, n));
+  }
+}
+
+// ---- The hostile streams ----
+
+struct HostileCase {
+  const char *name;
+  std::vector<uint8_t> bytes;
+  int32_t restored;            // the restore's status
+  std::vector<uint32_t> nodes; // nodes to put through every family
+};
+
+std::vector<HostileCase> hostile_cases() {
+  std::vector<HostileCase> cases;
+  cases.push_back({"self child", stream({branch({1, 0, 1, {1}, 1})}), 0, {1}});
+  cases.push_back({"self child of a page-level branch",
+                   stream({branch({1, 0, 2, {2}, 1}), branch({2, 1, 1, {2, 3}, 2}), page(3, 2, 1)}),
+                   0,
+                   {1, 2, 3}});
+  // 1 lists 2 and 2 lists 1 again, each naming the other as parent.
+  cases.push_back({"cycle through child lists",
+                   stream({branch({1, 2, 2, {2}, 1}), branch({2, 1, 1, {1}, 1})}),
+                   0,
+                   {1, 2}});
+  // Branches of one level listing each other, below a root that lists one.
+  cases.push_back({"cycle of equal levels",
+                   stream({branch({1, 0, 2, {2}, 2}), branch({2, 3, 1, {3}, 1}), branch({3, 2, 1, {2}, 1})}),
+                   0,
+                   {1, 2, 3}});
+  // 2 and 3 name each other as parents; 3 lists 2 and a page.
+  cases.push_back(
+      {"parent indices that loop",
+       stream({branch({2, 3, 1, {4}, 1}), branch({3, 2, 2, {2, 5}, 2}), page(4, 2), page(5, 3, 1)}),
+       0,
+       {2, 3, 4, 5}});
+  cases.push_back({"a child listed twice",
+                   stream({branch({1, 0, 1, {2, 2, 3}, 3}), page(2, 1), page(3, 1, 2)}),
+                   0,
+                   {1, 2, 3}});
+  // 4 is listed under 2 and 3 but names 2.
+  cases.push_back({"a child under two parents",
+                   stream({branch({1, 0, 2, {2, 3}, 2}), branch({2, 1, 1, {4}, 1}),
+                           branch({3, 1, 1, {4, 5}, 2, 0, 1}), page(4, 2), page(5, 3, 1)}),
+                   0,
+                   {1, 2, 3, 4, 5}});
+  // A level-3 root over a level-1 branch, a page listing nothing under a
+  // level-2 branch, and a level-1 branch listing a level-1 branch.
+  cases.push_back({"broken levels",
+                   stream({branch({1, 0, 3, {2, 3}, 2}), branch({2, 1, 1, {4, 5}, 2}),
+                           branch({3, 1, 2, {6}, 1, 0, 1}), page(4, 2), branch({5, 2, 1, {}}), page(6, 3)}),
+                   0,
+                   {1, 2, 3, 4, 5, 6}});
+  // Counts far above the truth, marks past the list, hints that lie.
+  cases.push_back({"lying counts and marks",
+                   stream({branch({1, 0, 2, {2, 3}, 0xFFFFFFFF, 9, 0, ~0u, 7}),
+                           branch({2, 1, 1, {4, 5}, 0xFFFFFFFE, 40, 5, ~0u, 0xFFFFFFF0}), page(4, 2, 3),
+                           page(5, 2, 0), branch({3, 1, 1, {6}, 0, 0xFFFFFFFF, 0, ~0u, 0}), page(6, 3, 8)}),
+                   0,
+                   {1, 2, 3, 4, 5, 6}});
+  cases.push_back({"lying flags: listed children marked detached",
+                   stream({branch({1, 0, 1, {2, 3}, 2}), page(2, 1, 0, 0x20), page(3, 1, 1, 0xFF)}),
+                   0,
+                   {1, 2, 3}});
+  cases.push_back({"missing children",
+                   stream({branch({1, 0, 2, {2, 9, 10}, 3}), branch({2, 1, 1, {11}, 1})}),
+                   0,
+                   {1, 2}});
+  // The count field says 65,538 = 2 modulo 65,536: two entries follow.
+  cases.push_back({"a huge child count taken modulo 65,536",
+                   stream({branch({1, 0, 1, {2, 3}, 2, 0, 0, 0x10002}), page(2, 1), page(3, 1, 1)}),
+                   0,
+                   {1, 2, 3}});
+  // 65,535 entries announced, two given: the stream ends inside the record.
+  cases.push_back({"a huge child count that the stream does not hold",
+                   stream({branch({1, 0, 1, {2, 3}, 2, 0, 0, 0xFFFF}), page(2, 1), page(3, 1, 1)}, false),
+                   ZOTREE_E_EOF,
+                   {1, 2, 3}});
+  cases.push_back(
+      {"a level-255 branch",
+       stream({branch({1, 0, 255, {2, 3}, 2}), page(2, 1), branch({3, 1, 254, {4}, 1, 0, 1}), page(4, 3)}),
+       0,
+       {1, 2, 3, 4}});
+  cases.push_back(
+      {"a page as parent", stream({branch({1, 0, 1, {2}, 1}), page(2, 1), page(3, 2)}), 0, {1, 2, 3}});
+  cases.push_back({"record index 0", stream({branch({1, 0, 1, {2}, 1}), page(0, 1)}), ZOTREE_E_PARAM, {1}});
+  cases.push_back({"a record index that would wrap the counters",
+                   stream({branch({1, 0, 1, {2}, 1}), page(0xFFFFFFE7, 1)}),
+                   ZOTREE_E_PARAM,
+                   {1}});
+  return cases;
+}
+
+class Hostile : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, EveryExportComesBack) {
+  const HostileCase &c = GetParam();
+  ZoTree *tree = nullptr;
+  ASSERT_EQ(ZoTreeNew(&tree), 0);
+  Bytes bytes{c.bytes, 0};
+  testing::internal::CaptureStderr(); // bad-node messages for missing nodes
+  EXPECT_EQ(ZoTreeRestoreBranch(tree, &bytes, &kMemOps), c.restored);
+  exercise(tree, c.nodes);
+  EXPECT_EQ(ZoTreeDone(tree), 0);
+  testing::internal::GetCapturedStderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Hostile, testing::ValuesIn(hostile_cases()),
+                         [](const testing::TestParamInfo<HostileCase> &info) {
+                           std::string name;
+                           for (const char *p = info.param.name; *p; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
+// ---- What the checks answer ----
+
+// Restores records into a fresh tree; the test owns the tree.
+ZoTree *restored(const std::vector<uint8_t> &bytes) {
+  ZoTree *tree = nullptr;
+  EXPECT_EQ(ZoTreeNew(&tree), 0);
+  Bytes s{bytes, 0};
+  EXPECT_EQ(ZoTreeRestoreBranch(tree, &s, &kMemOps), 0);
+  return tree;
+}
+
+TEST(HostileSteps, AStepDownNeedsTheChildToNameItsBranchAndSlot) {
+  // 1 lists 2 twice; 3 lists 4, which names 5 as its parent.
+  ZoTree *tree =
+      restored(stream({branch({1, 0, 2, {2, 3, 5}, 3}), branch({2, 1, 1, {}}),
+                       branch({3, 1, 1, {4}, 1, 0, 1}), page(4, 5), branch({5, 1, 1, {4}, 1, 0, 2})}));
+  uint32_t out = 99;
+  // The first step down from 3 meets 4, which is not 3's child.
+  EXPECT_EQ(ZoTreeNextEx(tree, 1, 3, &out), ZOTREE_E_STALE);
+  EXPECT_EQ(out, 0u);
+  EXPECT_EQ(ZoTreeFindNode(tree, 3, 0, 0, &out), ZOTREE_E_STALE);
+  EXPECT_EQ(ZoTreeFindNode(tree, 1, 0, 0, &out), ZOTREE_E_STALE);
+  // Reached from 5, its own parent, 4 is fine.
+  EXPECT_EQ(ZoTreeNextEx(tree, 1, 5, &out), 0);
+  EXPECT_EQ(out, 4u);
+  ZoTreeDone(tree);
+
+  tree = restored(stream({branch({1, 0, 1, {2, 2, 3}, 3}), page(2, 1, 0), page(3, 1, 2)}));
+  // 2 stands at slot 0: the step to slot 1 finds it there again.
+  EXPECT_EQ(ZoTreeNextPeer(tree, 2, &out), ZOTREE_E_STALE);
+  EXPECT_EQ(ZoTreeNext(tree, 1, &out), 0);
+  EXPECT_EQ(out, 2u);
+  EXPECT_EQ(ZoTreeNext(tree, 2, &out), ZOTREE_E_STALE);
+  ZoTreeDone(tree);
+}
+
+TEST(HostileSteps, AStepUpGoesExactlyOneLevel) {
+  // 3 (level 1) names 2, a level-3 branch, as its parent; 2 lists it.
+  ZoTree *tree = restored(stream({branch({2, 0, 3, {3}, 1}), branch({3, 2, 1, {4}, 1}), page(4, 3)}));
+  uint32_t out = 99;
+  EXPECT_EQ(ZoTreeParent(tree, 3, &out), ZOTREE_E_STALE);
+  EXPECT_EQ(out, 0u);
+  uint32_t count = 77;
+  EXPECT_EQ(ZoTreeNodeCount(tree, 3, -1, &count), ZOTREE_E_STALE);
+  EXPECT_EQ(count, 77u);
+  // One level up is fine, even where the parent's parent is not.
+  EXPECT_EQ(ZoTreeParent(tree, 4, &out), 0);
+  EXPECT_EQ(out, 3u);
+  ZoTreeDone(tree);
+}
+
+TEST(HostileCounts, ACountAcrossALoopOfParentsEnds) {
+  // 2 and 3 are level-1 branches that name and list each other: before the
+  // level rule a count up the tree went round them for ever.
+  ZoTree *tree = restored(stream({branch({2, 3, 1, {3, 4}, 2}), branch({3, 2, 1, {2}, 1}), page(4, 2, 1)}));
+  uint32_t count = 0;
+  EXPECT_EQ(ZoTreeNodeCount(tree, 4, 255, &count), ZOTREE_E_STALE);
+  EXPECT_EQ(ZoTreeNodeCount(tree, 2, 200, &count), ZOTREE_E_STALE);
+  EXPECT_TRUE(no_pins(tree));
+  ZoTreeDone(tree);
+}
+
+TEST(HostileRows, LyingPageCountsCannotSendRowStepsRoundInCircles) {
+  // A level-1 group of three pages that claims one; with the pages hidden a
+  // row step goes to the group's last page by its count, which lands on the
+  // first page again, whose next peer is the second: round and round.
+  ZoTree *tree = restored(stream({branch({1, 0, 2, {2}, 1}), branch({2, 1, 1, {3, 4, 5}, 1}), page(3, 2, 0),
+                                  page(4, 2, 1), page(5, 2, 2)}));
+  ZoTreeView view = {nullptr, 0, {0, 1, 1, 0, 0, 0, 0, 0}, 1};
+  uint32_t out = 0;
+  EXPECT_TRUE(is_status(ZoTreeNextRow(tree, &view, 3, &out)));
+  EXPECT_TRUE(is_status(ZoTreePrevRow(tree, &view, 5, &out)));
+  EXPECT_TRUE(no_pins(tree));
+  ZoTreeDone(tree);
+}
+
+TEST(HostileEdits, ALyingCountDoesNotSizeAScratchArray) {
+  // The root's level-0 count says 4 billion: a run of "all the rest" must
+  // not ask for 16 GB.
+  ZoTree *tree = restored(stream({branch({1, 0, 1, {2, 3}, 0xFFFFFFFF}), page(2, 1), page(3, 1, 1)}));
+  EXPECT_EQ(ZoTreeNodeMoveEx(tree, 3, 2, 0xFFFFFFFF), ZOTREE_E_STALE);
+  EXPECT_EQ(shape(tree), "1(2 3)");
+  ZoTreeDone(tree);
+}
+
+// Node-freed notification: counts the calls in the uint32_t at data.
+int32_t ZOTREE_CALL count_freed(ZoTree *, uintptr_t data, uint32_t) {
+  ++*reinterpret_cast<uint32_t *>(data);
+  return 0;
+}
+
+TEST(HostileFree, FreeGoesDownOneLevelPerCallAndVisitsEachNodeOnce) {
+  // A chain of 100,000 level-1 branches, each listing the next, and a root
+  // listing itself and its page twice. A free that followed every list
+  // would recurse 100,000 deep.
+  ZoTree *tree = nullptr;
+  ASSERT_EQ(ZoTreeNew(&tree), 0);
+  constexpr uint32_t kChain = 100000;
+  for (uint32_t i = 2; i < 2 + kChain; ++i) {
+    ASSERT_EQ(record_allocate(tree, i, 1, 1), 0);
+    uint8_t *r = nullptr;
+    ASSERT_EQ(node_pin_quiet(tree, i, &r), 0);
+    br_set_child_count(r, 1);
+    br_set_child(r, 0, i + 1 < 2 + kChain ? i + 1 : 2);
+    rec_set_parent(r, i - 1);
+    node_release(tree, i);
+  }
+  uint32_t freed = 0;
+  ZoTreeSet(tree, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(&freed));
+  ZoTreeSet(tree, ZOTREE_ATTR_NODE_FREED_PROC_EX, reinterpret_cast<uintptr_t>(&count_freed));
+  EXPECT_EQ(ZoTreeNodeFree(tree, 2), 0);
+  EXPECT_EQ(freed, 1u);
+  ZoTreeDone(tree);
+
+  tree = restored(stream({branch({1, 0, 1, {1, 2, 2}, 3}), page(2, 1)}));
+  freed = 0;
+  ZoTreeSet(tree, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(&freed));
+  ZoTreeSet(tree, ZOTREE_ATTR_NODE_FREED_PROC_EX, reinterpret_cast<uintptr_t>(&count_freed));
+  EXPECT_EQ(ZoTreeNodeFree(tree, 1), 0);
+  EXPECT_EQ(freed, 2u);
+  ZoTreeDone(tree);
+}
+
+TEST(HostileIndices, NoIndexIsDrawnWhoseHighWaterMarkWouldWrap) {
+  // The highest index a stream may hold leaves no index above it to draw.
+  ZoTree *tree = restored(stream({page(0xFFFFFFE6, 0)}));
+  uint32_t out = 0;
+  EXPECT_EQ(ZoTreeNodeNew(tree, 0, &out), ZOTREE_E_NOMEM);
+  EXPECT_EQ(out, 0u);
+  ZoTreeDone(tree);
+}
+
+// Sound trees behave as before: every step and count agrees with the
+// records, with the checks in the way.
+TEST(HostileSound, ChecksLeaveSoundTreesAlone) {
+  ZoTree *tree = nullptr;
+  ASSERT_EQ(ZoTreeNew(&tree), 0);
+  build_tree(tree, "3(2(1(0 0) 1 1(0)) 2 2(1(0 0 0)))");
+  std::vector<uint32_t> order = preorder_model(tree);
+  std::vector<uint32_t> walked{1};
+  uint32_t cur = 1;
+  while (ZoTreeNext(tree, cur, &cur) == 0) walked.push_back(cur);
+  EXPECT_EQ(walked, order);
+  std::vector<uint32_t> back{cur = order.back()};
+  while (ZoTreePrev(tree, cur, &cur) == 0) back.insert(back.begin(), cur);
+  EXPECT_EQ(back, order);
+  EXPECT_TREE_OK(tree);
+  ZoTreeDone(tree);
+}
+
+} // namespace
