@@ -40,10 +40,32 @@ cmd_demo() {
   ./build/tools/wvtree demo
 }
 
+# The libFuzzer targets (clang, ASan, UBSan; docs/fuzzing.md): built in
+# build-fuzz, the committed corpora replayed, then each target fuzzed for
+# FUZZ_SECONDS (30 by default). A crash fails the run and leaves its input
+# in build-fuzz/.
+fuzz_run() {
+  need_packages clang libclang-rt-14-dev
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DWVTREEN_FUZZ=ON -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF >/dev/null
+  cmake --build build-fuzz -j "$JOBS" --target restore_fuzz edit_fuzz
+  local target
+  for target in restore edit; do
+    local fuzzer="build-fuzz/fuzz/${target}_fuzz"
+    mkdir -p "build-fuzz/corpus/$target"
+    echo "fuzz: replaying fuzz/corpus/$target"
+    "$fuzzer" -runs=0 -close_fd_mask=2 "fuzz/corpus/$target"
+    echo "fuzz: $target for ${FUZZ_SECONDS:-30} s"
+    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 -timeout=10 -close_fd_mask=2 \
+      -dict=fuzz/stream.dict -artifact_prefix=build-fuzz/ "build-fuzz/corpus/$target" "fuzz/corpus/$target"
+  done
+}
+
 cmd_test() {
   base_packages
   native_build
   (cd build && ctest --output-on-failure -j "$JOBS")
+  fuzz_run
 }
 
 case "${1:-}" in
