@@ -264,6 +264,30 @@ TEST_F(Positions, FindInvertsCountOnEveryNode) {
   }
 }
 
+// Over current positions the search guesses from the counts; children of
+// very uneven size (empty ones, one large one) must not mislead it.
+TEST_F(Positions, FindOverUnevenChildren) {
+  std::string outline = "2(1 1(0) 1 1 1(";
+  for (int i = 0; i < 40; ++i) outline += "0 ";
+  outline += ") 1 1 1(0 0) 1 1 1 1(0))";
+  std::vector<uint32_t> n = build_tree(tree, outline.c_str());
+  std::vector<uint32_t> pages;
+  for (uint32_t x : preorder_model(tree)) {
+    poke(x, [&](uint8_t *r) {
+      if (rec_level(r) == 0) pages.push_back(x);
+    });
+  }
+  ASSERT_EQ(pages.size(), 44u);
+  EXPECT_EQ(count(pages.back(), 2), 43u);
+  ASSERT_EQ(mark(1, 0), 12u); // every position current
+  ASSERT_EQ(mark(1, 1), 12u);
+  for (uint32_t k = 0; k < pages.size(); ++k) EXPECT_EQ(find(1, k, 0), pages[k]) << k;
+  uint32_t v = 0xDEAD;
+  EXPECT_EQ(ZoTreeFindNode(tree, 1, 44, 0, &v), ZOTREE_E_PATH);
+  EXPECT_EQ(v, 0u);
+  EXPECT_TREE_OK(tree);
+}
+
 // The search probes halves, never walks a list: two children that no probe
 // reaches have no records at all, and the find still succeeds.
 TEST_F(Positions, FindProbesOnlyThePath) {
