@@ -1,7 +1,5 @@
 #include "store/cache.h"
 
-#include <cstring>
-
 #include "platform/alloc.h"
 
 // ---- Private helpers ----

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "platform/alloc.h"
 #include "store/cache.h"
 #include "store/notify.h"
@@ -18,12 +20,16 @@ enum class AttrKind : uint8_t {
 struct AttrField {
   AttrKind kind;
   uint32_t *value32;
-  uintptr_t *word;
+  void *word; // a uintptr_t or a callback, copied as pointer-sized bytes
 };
 
 // Callbacks are kept as their own function pointer types in the handle and
-// travel through Set and Get as pointer-sized values.
-template <typename Proc> uintptr_t *proc_word(Proc *proc) { return reinterpret_cast<uintptr_t *>(proc); }
+// travel through Set and Get as pointer-sized values; they are copied byte
+// for byte rather than read through a uintptr_t lvalue.
+template <typename Proc> void *proc_word(Proc *proc) {
+  static_assert(sizeof(Proc) == sizeof(uintptr_t), "callbacks travel as pointer-sized values");
+  return proc;
+}
 
 // The field of attribute code; false for a code the table does not hold.
 bool attr_field(ZoTree *tree, int32_t code, AttrField *field) {
@@ -72,8 +78,6 @@ bool attr_field(ZoTree *tree, int32_t code, AttrField *field) {
 
 } // namespace
 
-static_assert(sizeof(ZoTreeHighWaterProc) == sizeof(uintptr_t), "callbacks travel as pointer-sized values");
-
 // ---- Handle ----
 
 // Makes an empty handle from the local heap. ZOTREE_E_PARAM for a null out,
@@ -118,7 +122,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeSet(ZoTree *tree, int32_t code,
   if (field.kind == AttrKind::kValue32) {
     *field.value32 = uint32_t(value);
   } else {
-    *field.word = value;
+    std::memcpy(field.word, &value, sizeof value);
   }
   return 0;
 }
@@ -129,7 +133,13 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeGet(ZoTree *tree, int32_t code,
   if (!tree || !out) return ZOTREE_E_PARAM;
   AttrField field;
   if (!attr_field(tree, code, &field)) return ZOTREE_E_TAG;
-  *out = field.word ? *field.word : uintptr_t(*field.value32);
+  uintptr_t value = 0;
+  if (field.word) {
+    std::memcpy(&value, field.word, sizeof value);
+  } else {
+    value = *field.value32;
+  }
+  *out = value;
   return 0;
 }
 

@@ -18,8 +18,9 @@
 // index 1 creates the root (level 1); any other unknown index shows the
 // bad-node message and gives ZOTREE_E_PARAM.
 int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record);
-// As node_pin, but an unknown index gives ZOTREE_E_PARAM quietly: no message
-// and no root creation. For checks that only ask whether a record exists.
+// As node_pin, but an unknown index gives ZOTREE_E_PARAM quietly: no message,
+// no root creation, and no cache is made (without one no record exists).
+// For checks that only ask whether a record exists.
 int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record);
 // Unpins index; an index without a record is ignored.
 void node_release(ZoTree *tree, uint32_t index);
@@ -28,7 +29,8 @@ size_t node_record_size(const uint8_t *record);
 
 // Makes a zero-filled record of the size rule's size for index, level and
 // capacity, unpinned, with index and level set; raises highWater and sends
-// the high-water notification when index reaches it. ZOTREE_E_NOMEM; a
+// the high-water notification when index reaches it. ZOTREE_E_PARAM for a
+// null tree, index 0 or a level above 255; ZOTREE_E_NOMEM; a
 // negative notification result takes the record out again and is returned;
 // a positive one is returned with the record kept.
 int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t capacity);
