@@ -1,6 +1,7 @@
 # Reads the export table of DLL with objdump -p and compares it with the
 # export list: every listed name under its ordinal, and no other entry, named
-# or by ordinal only.
+# or by ordinal only. Also checks that the DLL imports no runtime DLL of the
+# toolchain (libgcc, libstdc++, winpthread are linked in).
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/exports.cmake)
 wvtreen_read_exports(${LIST} names ordinals args)
 set(expected)
@@ -57,5 +58,14 @@ if(NOT found STREQUAL expected OR NOT address_ordinals STREQUAL expected_ordinal
   message(FATAL_ERROR "export table differs from the list\n  missing: ${missing}\n  extra: ${extra}\n"
     "  ordinals in the address table: ${address_ordinals}")
 endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${out}")
+string(REPLACE "DLL Name: " "" imports "${imports}")
+set(runtime_dlls ${imports})
+list(FILTER runtime_dlls INCLUDE REGEX "^lib")
+if(runtime_dlls)
+  message(FATAL_ERROR "${DLL} needs toolchain runtime DLLs: ${runtime_dlls}")
+endif()
+
 list(LENGTH expected n)
+message(STATUS "imports only ${imports}")
 message(STATUS "export table matches the list (${n} names with their ordinals)")
