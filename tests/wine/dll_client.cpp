@@ -122,6 +122,52 @@ void ZOTREE_CALL mem_extra() {}
 const ZoTreeStreamOps kMemoryOps = {0,         mem_create, mem_remove, mem_open,
                                     mem_close, mem_write,  mem_read,   mem_extra};
 
+// What the library last asked of MessageBoxA.
+struct BoxCall {
+  int calls;
+  HWND owner;
+  char text[64];
+  char caption[64];
+  UINT style;
+} box;
+
+int WINAPI record_message_box(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+  ++box.calls;
+  box.owner = owner;
+  lstrcpynA(box.text, text ? text : "(null)", sizeof box.text);
+  lstrcpynA(box.caption, caption ? caption : "(null)", sizeof box.caption);
+  box.style = style;
+  return IDOK;
+}
+
+// Points module's import of function (by name, from dll_name) at
+// replacement; returns the address it held, or 0 when there is no such
+// import.
+uintptr_t patch_import(HMODULE module, const char *dll_name, const char *function, uintptr_t replacement) {
+  auto *base = reinterpret_cast<BYTE *>(module);
+  auto *nt =
+      reinterpret_cast<IMAGE_NT_HEADERS *>(base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!dir.VirtualAddress) return 0;
+  for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); imp->Name; ++imp) {
+    if (lstrcmpiA(reinterpret_cast<const char *>(base + imp->Name), dll_name) != 0) continue;
+    auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
+    auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      auto *by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char *>(by_name->Name), function) != 0) continue;
+      DWORD protection = 0;
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+      uintptr_t previous = slots->u1.Function;
+      slots->u1.Function = replacement;
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+      return previous;
+    }
+  }
+  return 0;
+}
+
 std::vector<unsigned char> read_file(const char *path) {
   std::vector<unsigned char> bytes;
   if (FILE *f = std::fopen(path, "rb")) {
@@ -147,12 +193,13 @@ void check_calls_by_ordinal() {
   auto TotalCounts = ORDINAL(ZoTreeTotalCounts, 90);
   auto NodeCount = ORDINAL(ZoTreeNodeCount, 88);
   auto GetLevel = ORDINAL(ZoTreeGetLevel, 122);
+  auto NodeFree = ORDINAL(ZoTreeNodeFree, 84);
   auto Save = ORDINAL(ZoTreeSaveBranch, 111);
   auto Restore = ORDINAL(ZoTreeRestoreBranch, 112);
   auto PDCLockParents = ORDINAL(ZoTreePDCLockParents, 171);
   auto LockWaitWait = ORDINAL(ZoTreeLockWaitWait, 178);
   if (!New || !Done || !Set || !NodeNew || !Insert || !Next || !Parent || !PrevPeer || !TotalCounts ||
-      !NodeCount || !GetLevel || !Save || !Restore || !PDCLockParents || !LockWaitWait) {
+      !NodeCount || !GetLevel || !NodeFree || !Save || !Restore || !PDCLockParents || !LockWaitWait) {
     CHECK(false, "an export is missing by ordinal");
     return;
   }
@@ -205,9 +252,18 @@ void check_calls_by_ordinal() {
   CHECK(NodeCount(tree, pages[3], -1, &count) == 0 && count == 3, "slot %lu", (unsigned long)count);
   CHECK(TotalCounts(tree, 1, 0, &count) == 0 && count == kPages, "count %lu", (unsigned long)count);
   CHECK(GetLevel(tree, 1, &level) == 0 && level == 1, "root level %u", unsigned(level));
-  // An index the tree does not hold: the message box (which returns at once
-  // without a display), then the refusal.
-  CHECK(GetLevel(tree, 999, &level) == ZOTREE_E_PARAM, "bad node accepted");
+  // An index the tree does not hold: the message box, then the refusal. The
+  // DLL's own import of MessageBoxA is redirected to record the call.
+  uintptr_t real_box =
+      patch_import(dll, "user32.dll", "MessageBoxA", reinterpret_cast<uintptr_t>(&record_message_box));
+  CHECK(real_box != 0, "the DLL imports no USER32 MessageBoxA by name");
+  CHECK(NodeFree(tree, 999) == ZOTREE_E_PARAM, "bad node accepted");
+  if (real_box) patch_import(dll, "user32.dll", "MessageBoxA", real_box);
+  CHECK(box.calls == 1 && box.owner == nullptr && box.style == MB_TASKMODAL &&
+            std::strcmp(box.caption, "ZoTreeNodeLock") == 0 &&
+            std::strcmp(box.text, "Bad node! (index 999).") == 0,
+        "%d boxes, owner %p, style %#x, caption \"%s\", text \"%s\"", box.calls,
+        static_cast<void *>(box.owner), box.style, box.caption, box.text);
 
   // Saved through the client's stream table and through the built-in file
   // streams: the same bytes, ending with the end mark.
