@@ -19,7 +19,8 @@
 // indices in pre-order (the root first); aborts the test on failure.
 std::vector<uint32_t> build_tree(ZoTree *tree, const char *outline);
 
-// Creates one detached node of any level (level 1 included) with the next
+// Creates one node in no child list (flags clear, as ZoTreeNodeNew makes
+// them) of any level, level 1 included, with the next
 // free index, bypassing the pool's level rule, and returns its index.
 uint32_t make_node(ZoTree *tree, uint32_t level);
 

@@ -1,0 +1,399 @@
+// Row and column steps: the worked example of a group of ten pages, every
+// row of several trees and views walked forward and back against a layout
+// computed here from the display rules, columns across hidden boundaries,
+// and the refusals of unusable views.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "store/cache.h"
+#include "store/node.h"
+#include "store/record.h"
+#include "store/tree.h"
+#include "support/tree_fixture.h"
+#include "wvtreen.h"
+
+namespace {
+
+// A view over a flag array of its own.
+struct TestView {
+  std::vector<uint8_t> flags;
+  ZoTreeView view{};
+
+  // levels: the shown levels as a bit mask (bit l = level l shown).
+  TestView(uint32_t levels, uint16_t width, uint32_t flagBytes, uint8_t fill = 0x01)
+      : flags(flagBytes, fill) {
+    for (uint32_t l = 0; l < 8; ++l) view.levelShown[l] = (levels >> l) & 1;
+    view.pagesPerRow = width;
+    view.nodeFlags = flags.empty() ? nullptr : flags.data();
+    view.nodeFlagCount = flagBytes;
+  }
+  void collapse(uint32_t index) { flags.at(index) = 0; }
+  const ZoTreeView *get() const { return &view; }
+};
+
+// The tree as read from its records alone: levels, parents and children.
+struct Model {
+  std::map<uint32_t, uint8_t> level;
+  std::map<uint32_t, uint32_t> parent;
+  std::map<uint32_t, std::vector<uint32_t>> children;
+  std::vector<uint32_t> order; // pre-order from the root
+};
+
+Model read_model(ZoTree *tree) {
+  Model m;
+  m.order = preorder_model(tree, 1);
+  for (uint32_t index : m.order) {
+    uint8_t *r = nullptr;
+    EXPECT_EQ(node_pin_quiet(tree, index, &r), 0);
+    m.level[index] = rec_level(r);
+    m.parent[index] = rec_parent(r);
+    node_release(tree, index);
+    if (index != 1) m.children[m.parent[index]].push_back(index);
+  }
+  return m;
+}
+
+// The display layout of top's sub-tree, worked out from the rules: which
+// nodes the view shows, the group and number of every page, and the rows in
+// order, each named by a branch or by the first page of a row.
+struct Layout {
+  std::vector<uint32_t> visible;                            // not inside a collapsed shown branch
+  std::map<uint32_t, uint32_t> groupOf;                     // page -> group node
+  std::map<uint32_t, uint32_t> numberOf;                    // page -> page number in its group
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> pageAt; // (group, number) -> page
+  std::vector<uint32_t> rows;
+  std::map<uint32_t, size_t> rowIndex; // row-naming node -> place in rows
+};
+
+bool shown(const ZoTreeView &v, uint32_t level) { return level < 8 && v.levelShown[level]; }
+
+bool collapsed(const ZoTreeView &v, const Model &m, uint32_t n) {
+  uint32_t level = m.level.at(n);
+  return level != 0 && shown(v, level) && n < v.nodeFlagCount && (v.nodeFlags[n] & 1) == 0;
+}
+
+void subtree(const Model &m, uint32_t n, std::vector<uint32_t> *out) {
+  out->push_back(n);
+  if (m.children.count(n))
+    for (uint32_t c : m.children.at(n)) subtree(m, c, out);
+}
+
+// The group level under top: the lowest shown level from 1 up to one below
+// top's level, else top's level, and 1 for a top of level 0 or 1.
+uint32_t group_level(const ZoTreeView &v, const Model &m, uint32_t top) {
+  uint32_t t = m.level.at(top);
+  if (top == 1 || t <= 1) return 1;
+  for (uint32_t g = 1; g < t; ++g)
+    if (shown(v, g)) return g;
+  return t;
+}
+
+void visit(const ZoTreeView &v, const Model &m, uint32_t n, std::vector<uint32_t> *out) {
+  out->push_back(n);
+  if (collapsed(v, m, n) || !m.children.count(n)) return;
+  for (uint32_t c : m.children.at(n)) visit(v, m, c, out);
+}
+
+Layout layout_of(const ZoTreeView &v, const Model &m, uint32_t top) {
+  Layout lay;
+  visit(v, m, top, &lay.visible);
+  uint32_t g = group_level(v, m, top);
+  std::vector<uint32_t> all;
+  subtree(m, top, &all);
+  std::map<uint32_t, uint32_t> pagesSoFar;
+  for (uint32_t n : all) {
+    if (m.level.at(n) != 0 || n == top) continue;
+    uint32_t a = m.parent.at(n);
+    if (top != 1)
+      while (m.level.at(a) < g) a = m.parent.at(a);
+    lay.groupOf[n] = a;
+    lay.numberOf[n] = pagesSoFar[a]++;
+    lay.pageAt[{a, lay.numberOf[n]}] = n;
+  }
+  for (uint32_t n : lay.visible) {
+    if (!shown(v, m.level.at(n))) continue;
+    if (m.level.at(n) == 0 && n != top && lay.numberOf.at(n) % v.pagesPerRow != 0) continue;
+    lay.rowIndex[n] = lay.rows.size();
+    lay.rows.push_back(n);
+  }
+  return lay;
+}
+
+// The node naming the row that n stands in.
+uint32_t row_of(const ZoTreeView &v, const Model &m, const Layout &lay, uint32_t n) {
+  if (m.level.at(n) != 0) return n;
+  uint32_t group = lay.groupOf.at(n);
+  return lay.pageAt.at({group, lay.numberOf.at(n) / v.pagesPerRow * v.pagesPerRow});
+}
+
+// The page of the same group numbered number, or 0 when there is none.
+uint32_t page_numbered(const Layout &lay, uint32_t group, uint32_t number) {
+  auto it = lay.pageAt.find({group, number});
+  return it == lay.pageAt.end() ? 0 : it->second;
+}
+
+// Every record of the tree is unpinned.
+std::string pinned_nodes(ZoTree *tree, const Model &m) {
+  std::string out;
+  for (uint32_t n : m.order) {
+    CacheEntry *e = cache_find(tree->nodeCache, n);
+    if (e && e->pinCount != 0) out += std::to_string(n) + " ";
+  }
+  return out;
+}
+
+class Rows : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
+  void TearDown() override { ZoTreeDone(tree); }
+
+  using Step = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, const ZoTreeView *, uint32_t, uint32_t *);
+
+  // Runs step and gives "status:node", so failures show both at once.
+  std::string run(Step step, uint32_t top, const TestView &v, uint32_t node) {
+    uint32_t out = 12345;
+    int32_t status = step(tree, top, v.get(), node, &out);
+    return std::to_string(status) + ":" + std::to_string(out);
+  }
+  static std::string ok(uint32_t n) { return "0:" + std::to_string(n); }
+  static std::string path() { return std::to_string(ZOTREE_E_PATH) + ":0"; }
+
+  // Walks every row from every node the view shows, forward and back, and
+  // every column step from every shown page, against the computed layout.
+  void check_walks(const TestView &v, const Model &m, uint32_t top) {
+    Layout lay = layout_of(v.view, m, top);
+    for (uint32_t n : lay.visible) {
+      if (!shown(v.view, m.level.at(n))) continue;
+      SCOPED_TRACE("node " + std::to_string(n));
+      if (m.level.at(n) == 0 && n == top) {
+        EXPECT_EQ(run(ZoTreeNextRowEx, top, v, n), ok(0));
+        EXPECT_EQ(run(ZoTreePrevRowEx, top, v, n), ok(0));
+        EXPECT_EQ(run(ZoTreeNextColEx, top, v, n), path());
+        EXPECT_EQ(run(ZoTreePrevColEx, top, v, n), path());
+        continue;
+      }
+      size_t i = lay.rowIndex.at(row_of(v.view, m, lay, n));
+      EXPECT_EQ(run(ZoTreeNextRowEx, top, v, n), i + 1 < lay.rows.size() ? ok(lay.rows[i + 1]) : path());
+      EXPECT_EQ(run(ZoTreePrevRowEx, top, v, n), i > 0 ? ok(lay.rows[i - 1]) : path());
+      if (m.level.at(n) != 0) {
+        EXPECT_EQ(run(ZoTreeNextColEx, top, v, n), path());
+        EXPECT_EQ(run(ZoTreePrevColEx, top, v, n), path());
+        continue;
+      }
+      uint32_t group = lay.groupOf.at(n), number = lay.numberOf.at(n), w = v.view.pagesPerRow;
+      uint32_t right = (number + 1) % w ? page_numbered(lay, group, number + 1) : 0;
+      uint32_t left = number % w ? page_numbered(lay, group, number - 1) : 0;
+      EXPECT_EQ(run(ZoTreeNextColEx, top, v, n), right ? ok(right) : path());
+      EXPECT_EQ(run(ZoTreePrevColEx, top, v, n), left ? ok(left) : path());
+    }
+    EXPECT_EQ(pinned_nodes(tree, m), "");
+  }
+
+  ZoTree *tree = nullptr;
+};
+
+// ---- The group of ten pages ----
+
+// Root 1 holds pages 2..11, page number k being index k + 2.
+TEST_F(Rows, TenPagesInRowsOfFour) {
+  build_tree(tree, "1(0 0 0 0 0 0 0 0 0 0)");
+  auto page = [](uint32_t k) { return k + 2; };
+  TestView v(0b11, 4, 16);
+  for (uint32_t k = 0; k < 10; ++k) {
+    SCOPED_TRACE("page " + std::to_string(k));
+    EXPECT_EQ(run(ZoTreeNextRowEx, 1, v, page(k)), k < 8 ? ok(page((k / 4 + 1) * 4)) : path());
+    EXPECT_EQ(run(ZoTreePrevRowEx, 1, v, page(k)), k < 4 ? ok(1) : ok(page((k / 4 - 1) * 4)));
+  }
+  uint32_t out = 7;
+  EXPECT_EQ(ZoTreeNextRow(tree, v.get(), 1, &out), 0);
+  EXPECT_EQ(out, page(0));
+  EXPECT_EQ(ZoTreeNextRow(tree, v.get(), page(5), &out), 0);
+  EXPECT_EQ(out, page(8));
+  EXPECT_EQ(ZoTreePrevRow(tree, v.get(), page(9), &out), 0);
+  EXPECT_EQ(out, page(4));
+  EXPECT_EQ(ZoTreePrevRow(tree, v.get(), page(2), &out), 0);
+  EXPECT_EQ(out, 1u);
+  EXPECT_EQ(ZoTreePrevRow(tree, v.get(), 1, &out), ZOTREE_E_PATH);
+  EXPECT_EQ(out, 0u);
+
+  EXPECT_EQ(ZoTreeNextCol(tree, v.get(), page(9), &out), ZOTREE_E_PATH); // no page 10
+  EXPECT_EQ(out, 0u);
+  EXPECT_EQ(ZoTreeNextCol(tree, v.get(), page(7), &out), ZOTREE_E_PATH); // end of a row
+  EXPECT_EQ(ZoTreeNextCol(tree, v.get(), page(5), &out), 0);
+  EXPECT_EQ(out, page(6));
+  EXPECT_EQ(ZoTreePrevCol(tree, v.get(), page(4), &out), ZOTREE_E_PATH);
+  EXPECT_EQ(ZoTreePrevCol(tree, v.get(), page(9), &out), 0);
+  EXPECT_EQ(out, page(8));
+  EXPECT_EQ(ZoTreeNextCol(tree, v.get(), 1, &out), ZOTREE_E_PATH); // a branch
+
+  // The root hidden: the first row of pages has nothing before it.
+  TestView hidden(0b01, 4, 16);
+  EXPECT_EQ(run(ZoTreePrevRowEx, 1, hidden, page(2)), path());
+  EXPECT_EQ(run(ZoTreeNextRowEx, 1, hidden, 1), ok(page(0)));
+
+  // One page to a row: every page is a row, no column step moves.
+  TestView single(0b11, 1, 16);
+  for (uint32_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(run(ZoTreeNextRowEx, 1, single, page(k)), k < 9 ? ok(page(k + 1)) : path());
+    EXPECT_EQ(run(ZoTreeNextColEx, 1, single, page(k)), path());
+    EXPECT_EQ(run(ZoTreePrevColEx, 1, single, page(k)), path());
+  }
+}
+
+// ---- Walks against the computed layout ----
+
+// Every combination of shown levels, two widths, and three flag patterns
+// (all expanded; some shown branches collapsed; bytes for only the lower
+// half of the indices, so collapsed bits above it are ignored), from the
+// root and from every branch as top node.
+TEST_F(Rows, EveryRowOfSeveralTreesAndViews) {
+  const char *outlines[] = {
+      "4(3(2(1(0 0 0) 1 1(0 0 0 0 0)) 2(1(0) 1(0 0 0 0 0 0 0)) 2) 3(2(1(0 0 0 0))) 3)",
+      "2(1(0 0 0 0 0 0 0 0 0 0) 1 1(0 0 0 0 0))",
+      "3(2(1 1(0 0)) 2(1(0 0 0) 1(0 0 0)))",
+  };
+  for (const char *outline : outlines) {
+    SCOPED_TRACE(outline);
+    ZoTreeDone(tree);
+    ASSERT_EQ(ZoTreeNew(&tree), 0);
+    build_tree(tree, outline);
+    Model m = read_model(tree);
+    uint32_t nodes = uint32_t(m.order.size()) + 1;
+    // Every branch, and one page, which is a sub-tree of a single row.
+    std::vector<uint32_t> tops;
+    bool pageTaken = false;
+    for (uint32_t n : m.order) {
+      bool page = m.level.at(n) == 0;
+      if (page && pageTaken) continue;
+      pageTaken = pageTaken || page;
+      tops.push_back(n);
+    }
+    for (uint32_t levels = 0; levels < 32; ++levels) {
+      for (uint16_t width : {uint16_t(1), uint16_t(3)}) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+          TestView v(levels, width, pattern == 2 ? nodes / 2 : nodes);
+          if (pattern != 0)
+            for (uint32_t n : m.order)
+              if (m.level.at(n) != 0 && n % 3 == 0 && n < v.view.nodeFlagCount) v.collapse(n);
+          for (uint32_t top : tops) {
+            SCOPED_TRACE("levels " + std::to_string(levels) + " width " + std::to_string(width) +
+                         " pattern " + std::to_string(pattern) + " top " + std::to_string(top));
+            check_walks(v, m, top);
+            if (HasFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Under a top node of level 3 with level 1 hidden and level 2 shown, the
+// pages of the level-1 branches under one level-2 branch are numbered
+// together, and their rows and columns run across the level-1 boundary.
+TEST_F(Rows, RowsRunAcrossHiddenLevelOne) {
+  // 1: root(4); 2: top(3); 3: level 2; 4: B1 with pages 5 6 7; 8: B2 with
+  // pages 9 10 11.
+  build_tree(tree, "4(3(2(1(0 0 0) 1(0 0 0))))");
+  TestView v(0b101, 2, 16);
+  EXPECT_EQ(run(ZoTreeNextRowEx, 2, v, 3), ok(5));
+  EXPECT_EQ(run(ZoTreeNextRowEx, 2, v, 5), ok(7));
+  EXPECT_EQ(run(ZoTreeNextColEx, 2, v, 7), ok(9)); // page 2 and page 3 share a row
+  EXPECT_EQ(run(ZoTreePrevColEx, 2, v, 9), ok(7));
+  EXPECT_EQ(run(ZoTreeNextRowEx, 2, v, 9), ok(10));
+  EXPECT_EQ(run(ZoTreePrevRowEx, 2, v, 10), ok(7));
+  EXPECT_EQ(run(ZoTreePrevRowEx, 2, v, 7), ok(5));
+  EXPECT_EQ(run(ZoTreePrevRowEx, 2, v, 5), ok(3));
+  // With the root as top the same pages are grouped by their parents.
+  EXPECT_EQ(run(ZoTreeNextColEx, 1, v, 7), path());
+  EXPECT_EQ(run(ZoTreeNextRowEx, 1, v, 7), ok(9));
+}
+
+// A row step from a hidden node walks on to the next shown row; with
+// level 0 hidden no page is ever returned.
+TEST_F(Rows, HiddenNodesAreWalkedThrough) {
+  // 1: root(2); 2: B1 pages 3 4; 5: B2 (empty); 6: B3 page 7.
+  build_tree(tree, "2(1(0 0) 1 1(0))");
+  TestView branchesOnly(0b110, 1, 16);
+  EXPECT_EQ(run(ZoTreeNextRowEx, 1, branchesOnly, 3), ok(5));
+  EXPECT_EQ(run(ZoTreePrevRowEx, 1, branchesOnly, 7), ok(6));
+  EXPECT_EQ(run(ZoTreePrevRowEx, 1, branchesOnly, 6), ok(5));
+  EXPECT_EQ(run(ZoTreeNextRowEx, 1, branchesOnly, 6), path());
+  TestView pagesOnly(0b001, 1, 16);
+  EXPECT_EQ(run(ZoTreeNextRowEx, 1, pagesOnly, 1), ok(3));
+  EXPECT_EQ(run(ZoTreeNextRowEx, 1, pagesOnly, 5), ok(7));
+  EXPECT_EQ(run(ZoTreePrevRowEx, 1, pagesOnly, 5), ok(4));
+  EXPECT_EQ(run(ZoTreePrevRowEx, 1, pagesOnly, 3), path());
+}
+
+// ---- Refusals ----
+
+TEST_F(Rows, UnusableViewsAndResults) {
+  build_tree(tree, "1(0 0 0)");
+  const Step steps[] = {ZoTreeNextRowEx, ZoTreePrevRowEx, ZoTreeNextColEx, ZoTreePrevColEx};
+  TestView noWidth(0b11, 0, 8);
+  TestView good(0b11, 2, 8);
+  for (Step step : steps) {
+    uint32_t out = 99;
+    testing::internal::CaptureStderr();
+    // Checked before the node, which would show the bad-node message.
+    EXPECT_EQ(step(tree, 1, nullptr, 999, &out), ZOTREE_E_PARAM);
+    EXPECT_EQ(out, 0u);
+    out = 99;
+    EXPECT_EQ(step(tree, 1, noWidth.get(), 999, &out), ZOTREE_E_PARAM);
+    EXPECT_EQ(out, 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(step(tree, 1, good.get(), 2, nullptr), ZOTREE_E_PARAM);
+    EXPECT_EQ(step(tree, 1, good.get(), 0, &out), ZOTREE_E_PARAM);
+    EXPECT_EQ(out, 0u);
+  }
+  uint32_t out = 99;
+  EXPECT_EQ(ZoTreeNextRow(tree, nullptr, 2, &out), ZOTREE_E_PARAM);
+  EXPECT_EQ(ZoTreePrevRow(tree, noWidth.get(), 2, &out), ZOTREE_E_PARAM);
+  EXPECT_EQ(ZoTreeNextCol(tree, nullptr, 2, &out), ZOTREE_E_PARAM);
+  EXPECT_EQ(ZoTreePrevCol(tree, noWidth.get(), 3, &out), ZOTREE_E_PARAM);
+  EXPECT_EQ(out, 0u);
+  EXPECT_EQ(ZoTreeNextRowEx(nullptr, 1, good.get(), 2, &out), ZOTREE_E_PARAM);
+}
+
+// levelShown has eight bytes; a node of level 8 or deeper is never shown,
+// whatever lies beyond them in memory.
+TEST_F(Rows, LevelsAboveSevenAreHidden) {
+  // 1: root(8); 2: level 7; ...; 8: level 1; 9, 10: pages.
+  build_tree(tree, "8(7(6(5(4(3(2(1(0 0))))))))");
+  struct Padded {
+    ZoTreeView view;
+    uint8_t beyond[8];
+  } padded{};
+  padded.view.pagesPerRow = 1;
+  for (uint8_t &b : padded.view.levelShown) b = 1;
+  for (uint8_t &b : padded.beyond) b = 1;
+  uint32_t out = 99;
+  EXPECT_EQ(ZoTreePrevRow(tree, &padded.view, 2, &out), ZOTREE_E_PATH);
+  EXPECT_EQ(out, 0u);
+  EXPECT_EQ(ZoTreeNextRow(tree, &padded.view, 1, &out), 0);
+  EXPECT_EQ(out, 2u);
+  EXPECT_EQ(ZoTreePrevRow(tree, &padded.view, 10, &out), 0);
+  EXPECT_EQ(out, 9u);
+}
+
+// A node that is in no child list it names, met during a step, fails the
+// step with the position index's status and nothing pinned.
+TEST_F(Rows, StaleParentFailsTheStep) {
+  build_tree(tree, "2(1(0 0) 1(0 0))");
+  uint32_t stray = make_node(tree, 0);
+  uint8_t *r = nullptr;
+  ASSERT_EQ(node_pin_quiet(tree, stray, &r), 0);
+  rec_set_parent(r, 2);
+  node_release(tree, stray);
+  TestView v(0b111, 2, 16);
+  uint32_t out = 99;
+  EXPECT_EQ(ZoTreeNextRow(tree, v.get(), stray, &out), ZOTREE_E_STALE);
+  EXPECT_EQ(out, 0u);
+  EXPECT_EQ(ZoTreeNextCol(tree, v.get(), stray, &out), ZOTREE_E_STALE);
+  EXPECT_EQ(pinned_nodes(tree, read_model(tree)), "");
+}
+
+} // namespace

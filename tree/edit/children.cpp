@@ -1,0 +1,244 @@
+// Put and take children: the only operations that change a child list.
+// Both keep every ancestor's level counts exact and lower the position marks
+// (positions are recomputed lazily, on their next use).
+//
+// All or nothing: everything that can fail is found before anything
+// changes. The run's nodes are pinned and their counts summed, every
+// ancestor's slot is looked up (the marks that the edit lowers are one past
+// those slots) and the child list is grown, all first; then one walk up the
+// chain adjusts every level at once, and the list is rewritten. A failure
+// therefore leaves counts, parent indices, flags and the list as they were.
+// (The lookups may have refreshed positions on the way: a refresh writes
+// only correct values, so that is no change of the tree.)
+#include "edit/children.h"
+
+#include <cstring>
+
+#include "position/refresh.h"
+#include "store/node.h"
+#include "store/record.h"
+
+namespace {
+
+// Levels run 0..255 and rise strictly up a chain of parents.
+constexpr uint32_t kMaxLevels = 256;
+
+// What a run brings to (or takes from) each ancestor: its own level and,
+// for each level below, the sum of its members' counts of that level.
+struct RunCounts {
+  uint32_t level;                // the members' level
+  uint32_t sums[kMaxLevels - 1]; // sums[l] for l < level
+};
+
+// One ancestor to adjust and the mark its levels are lowered to.
+struct ChainLink {
+  uint32_t node; // the ancestor
+  uint32_t mark; // the edit's slot in the holder, one past the path's child above
+};
+
+struct Chain {
+  uint32_t length;             // links in use
+  ChainLink links[kMaxLevels]; // the holder first, the root last
+};
+
+// Pins every member of the run once: each must be of the given level, and
+// its counts of every lower level are added up. wrongLevel for a member of
+// another level; pin failures. Nothing is written.
+int32_t sum_run(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t level, int32_t wrongLevel,
+                RunCounts *run) {
+  run->level = level;
+  for (uint32_t l = 0; l < level; ++l) run->sums[l] = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t *rec = nullptr;
+    int32_t status = node_pin(tree, nodes[i], &rec);
+    if (status != 0) return status;
+    bool fits = rec_level(rec) == level;
+    if (fits) {
+      for (uint32_t l = 0; l < level; ++l) run->sums[l] += br_level_count(rec, l);
+    }
+    node_release(tree, nodes[i]);
+    if (!fits) return wrongLevel;
+  }
+  return 0;
+}
+
+// Collects the holder and each of its ancestors up to the root with the mark
+// of each: slot for the holder, one past the slot of the path's child for
+// every higher one, looked up with ZoTreeNodeCount. ZOTREE_E_STALE when the
+// levels do not rise strictly up the chain (which also bounds it); pin and
+// lookup failures.
+int32_t collect_chain(ZoTree *tree, uint32_t holder, uint32_t slot, uint32_t runLevel, Chain *chain) {
+  chain->length = 0;
+  uint32_t node = holder;
+  uint32_t mark = slot;
+  uint32_t below = runLevel;
+  for (;;) {
+    uint8_t *rec = nullptr;
+    int32_t status = node_pin(tree, node, &rec);
+    if (status != 0) return status;
+    uint32_t level = rec_level(rec);
+    uint32_t up = rec_parent(rec);
+    node_release(tree, node);
+    if (level <= below || chain->length == kMaxLevels) return ZOTREE_E_STALE;
+    chain->links[chain->length++] = {node, mark};
+    if (up == 0) return 0;
+    uint32_t nodeSlot = 0;
+    status = ZoTreeNodeCount(tree, node, -1, &nodeSlot);
+    if (status != 0) return status;
+    mark = nodeSlot + 1;
+    below = level;
+    node = up;
+  }
+}
+
+// The walk up the chain: adds sign times the run's contribution to every
+// ancestor's counts of the run's level and below, and lowers each of those
+// marks to the link's mark. Every link was pinned while the chain was
+// collected, so a pin failure here means the tree changed underneath.
+int32_t ancestor_update(ZoTree *tree, const Chain *chain, const RunCounts *run, uint32_t n, int sign) {
+  for (uint32_t i = 0; i < chain->length; ++i) {
+    const ChainLink &link = chain->links[i];
+    uint8_t *rec = nullptr;
+    int32_t status = node_pin(tree, link.node, &rec);
+    if (status != 0) return status;
+    for (uint32_t l = 0; l <= run->level; ++l) {
+      uint32_t delta = l == run->level ? n : run->sums[l];
+      uint32_t count = br_level_count(rec, l);
+      br_set_level_count(rec, l, sign > 0 ? count + delta : count - delta);
+      if (br_valid_up_to(rec, l) > link.mark) br_set_valid_up_to(rec, l, link.mark);
+    }
+    node_release(tree, link.node);
+  }
+  return 0;
+}
+
+// Sets each member's detached flag and, unless parent is 0, its parent
+// index. The members were pinned when their counts were summed.
+int32_t mark_members(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t parent, bool detached) {
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t *rec = nullptr;
+    int32_t status = node_pin(tree, nodes[i], &rec);
+    if (status != 0) return status;
+    if (parent != 0) rec_set_parent(rec, parent);
+    rec_set_detached(rec, detached);
+    node_release(tree, nodes[i]);
+  }
+  return 0;
+}
+
+// Capacity for a list that must hold count entries. Ahead by 2 below 6
+// entries, by half the count up to 512, by 512 beyond: adding children one
+// at a time then resizes a record about log1.5(K) times up to 512 children
+// (12 times for 512) and once per 512 after, while a list wastes at most a
+// third of its room, or 2 KB.
+uint32_t grown_capacity(uint32_t count) {
+  if (count <= 5) return count + 2;
+  if (count <= 512) return count + count / 2;
+  return count + 512;
+}
+
+// Reads the holder's list size and level, refusing a page or a record whose
+// count does not fit it. notBranch for a page.
+int32_t read_holder(ZoTree *tree, uint32_t holder, int32_t notBranch, uint32_t *level, uint32_t *count,
+                    uint32_t *capacity, uint32_t *room) {
+  uint8_t *rec = nullptr;
+  int32_t status = node_pin(tree, holder, &rec);
+  if (status != 0) return status;
+  *level = rec_level(rec);
+  if (*level == 0) {
+    node_release(tree, holder);
+    return notBranch;
+  }
+  *count = br_child_count(rec);
+  *capacity = br_child_capacity(rec);
+  size_t size = node_record_size(rec);
+  size_t listStart = branch_child_list_offset(*level);
+  *room = size > listStart ? uint32_t((size - listStart) / 4) : 0;
+  bool sound = listed_children(rec) == *count;
+  node_release(tree, holder);
+  return sound ? 0 : ZOTREE_E_STALE;
+}
+
+} // namespace
+
+// ---- Put ----
+
+// Inserts the run at slot; the former children from slot on follow it.
+// ZOTREE_E_PARAM for a null run, a run or resulting list above 65,535, or a
+// slot past the list's end; ZOTREE_E_PATH for a page as parent or a member
+// not one level below it; ZOTREE_E_NOMEM from growing the list; pin and
+// slot lookup failures. Nothing changes on failure.
+int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes) {
+  if (count == 0) return 0;
+  if (!nodes || count > kMaxChildren) return ZOTREE_E_PARAM;
+  uint32_t level = 0, listed = 0, capacity = 0, room = 0;
+  int32_t status = read_holder(tree, parent, ZOTREE_E_PATH, &level, &listed, &capacity, &room);
+  if (status != 0) return status;
+  if (slot > listed || listed + count > kMaxChildren) return ZOTREE_E_PARAM;
+  RunCounts run;
+  status = sum_run(tree, nodes, count, level - 1, ZOTREE_E_PATH, &run);
+  if (status != 0) return status;
+  Chain chain;
+  status = collect_chain(tree, parent, slot, level - 1, &chain);
+  if (status != 0) return status;
+
+  uint32_t newCount = listed + count;
+  uint32_t newCapacity = capacity;
+  if (capacity < newCount || room < newCount) {
+    newCapacity = grown_capacity(newCount);
+    status = record_resize(tree, parent, level, newCapacity);
+    if (status != 0) return status;
+  }
+
+  status = mark_members(tree, nodes, count, parent, false);
+  if (status == 0) status = ancestor_update(tree, &chain, &run, count, +1);
+  if (status != 0) return status;
+  uint8_t *rec = nullptr;
+  status = node_pin(tree, parent, &rec);
+  if (status != 0) return status;
+  uint8_t *list = br_children(rec);
+  std::memmove(list + 4 * (slot + count), list + 4 * slot, 4 * size_t(listed - slot));
+  for (uint32_t i = 0; i < count; ++i) br_set_child(rec, slot + i, nodes[i]);
+  br_set_child_capacity(rec, newCapacity);
+  br_set_child_count(rec, newCount);
+  node_release(tree, parent);
+  return 0;
+}
+
+// ---- Take ----
+
+// Moves the children at slot .. slot+count-1 into nodes, closes the gap and
+// sets their detached flags (they keep naming parent). ZOTREE_E_PARAM for a
+// null array or a run above 65,535; ZOTREE_E_STALE when the run does not
+// lie within the list, for a page or a child not one level below; pin and
+// slot lookup failures. Only nodes may have been written on failure.
+int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, uint32_t *nodes) {
+  if (count == 0) return 0;
+  if (!nodes || count > kMaxChildren) return ZOTREE_E_PARAM;
+  uint32_t level = 0, listed = 0, capacity = 0, room = 0;
+  int32_t status = read_holder(tree, parent, ZOTREE_E_STALE, &level, &listed, &capacity, &room);
+  if (status != 0) return status;
+  if (slot >= listed || uint64_t(slot) + count > listed) return ZOTREE_E_STALE;
+  uint8_t *rec = nullptr;
+  status = node_pin(tree, parent, &rec);
+  if (status != 0) return status;
+  for (uint32_t i = 0; i < count; ++i) nodes[i] = br_child(rec, slot + i);
+  node_release(tree, parent);
+
+  RunCounts run;
+  status = sum_run(tree, nodes, count, level - 1, ZOTREE_E_STALE, &run);
+  if (status != 0) return status;
+  Chain chain;
+  status = collect_chain(tree, parent, slot, level - 1, &chain);
+  if (status != 0) return status;
+
+  status = ancestor_update(tree, &chain, &run, count, -1);
+  if (status != 0) return status;
+  status = node_pin(tree, parent, &rec);
+  if (status != 0) return status;
+  uint8_t *list = br_children(rec);
+  std::memmove(list + 4 * slot, list + 4 * (slot + count), 4 * size_t(listed - slot - count));
+  br_set_child_count(rec, listed - count);
+  node_release(tree, parent);
+  return mark_members(tree, nodes, count, 0, true);
+}

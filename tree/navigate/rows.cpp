@@ -1,0 +1,366 @@
+// Row and column steps: the tree as a client displays it, one shown branch
+// to a row and pagesPerRow pages side by side, derived on every call from the
+// tree and the caller's view. Nothing about rows is stored.
+//
+// Pages are cut into rows per group node (the page's parent under the root,
+// else its ancestor of the lowest shown level below the top node). A row of
+// pages is reached by computing its first page number and asking the
+// position index for that page, never by stepping page by page, so a row step
+// costs a handful of pins whatever the size of the group. A collapsed shown
+// branch is skipped as a whole by climbing to the next peer.
+//
+// Each step keeps at most one node pinned and reads what it needs of a
+// record into locals before it calls any other step.
+#include <cstdint>
+
+#include "store/node.h"
+#include "store/record.h"
+#include "wvtreen.h"
+
+namespace {
+
+// ---- View rules ----
+
+// The view's levelShown has 8 bytes: a deeper level is never shown.
+bool level_shown(const ZoTreeView *view, uint32_t level) { return level < 8 && view->levelShown[level] != 0; }
+
+// A shown branch with a byte in nodeFlags whose expanded bit is clear. A
+// branch without a byte, or of a hidden level, counts as expanded.
+bool collapsed_shown(const ZoTreeView *view, uint32_t index, uint32_t level) {
+  if (level == 0 || !level_shown(view, level)) return false;
+  if (view->nodeFlags == nullptr || index >= view->nodeFlagCount) return false;
+  return (view->nodeFlags[index] & 0x01) == 0;
+}
+
+// ---- Node facts ----
+
+// What a step needs of one node, read under a single pin.
+struct NodeFacts {
+  uint32_t index;      // the node read
+  uint32_t parent;     // 0 for the root
+  uint32_t childCount; // 0 for a page
+  uint32_t firstChild; // 0 when there is none
+  uint32_t lastChild;  // 0 when there is none
+  uint8_t level;       // 0 for a page
+};
+
+// Pins index, copies its facts and releases it. Node access failures;
+// ZOTREE_E_STALE for a child count beyond the list's capacity.
+int32_t read_facts(ZoTree *tree, uint32_t index, NodeFacts *facts) {
+  uint8_t *r = nullptr;
+  int32_t status = node_pin(tree, index, &r);
+  if (status < 0) return status;
+  facts->index = index;
+  facts->parent = rec_parent(r);
+  facts->level = rec_level(r);
+  facts->childCount = 0;
+  facts->firstChild = 0;
+  facts->lastChild = 0;
+  if (rec_is_branch(r)) {
+    uint32_t count = br_child_count(r);
+    if (count > br_child_capacity(r)) {
+      status = ZOTREE_E_STALE;
+    } else if (count != 0) {
+      facts->childCount = count;
+      facts->firstChild = br_child(r, 0);
+      facts->lastChild = br_child(r, count - 1);
+    }
+  }
+  node_release(tree, index);
+  return status;
+}
+
+// ---- Tree steps ----
+
+// The first node after the whole sub-tree of node in pre-order, within top:
+// the next peer of node or of its nearest ancestor below top that has one.
+// ZOTREE_E_PATH past the end of top's sub-tree; ZOTREE_E_STALE when a parent
+// is not one level above its child (which also bounds the climb); peer-step
+// and node access failures.
+int32_t next_past_subtree(ZoTree *tree, uint32_t top, NodeFacts node, uint32_t *next) {
+  for (;;) {
+    int32_t status = ZoTreeNextPeerEx(tree, top, node.index, next);
+    if (status != ZOTREE_E_PATH) return status;
+    if (node.parent == 0 || node.index == top) return ZOTREE_E_PATH;
+    uint32_t childLevel = node.level;
+    status = read_facts(tree, node.parent, &node);
+    if (status < 0) return status;
+    if (node.level != childLevel + 1) return ZOTREE_E_STALE;
+  }
+}
+
+// The last node in pre-order of from's sub-tree as the view shows it: the
+// descent takes the last child until a page, an empty branch or a collapsed
+// shown branch. The descent is bounded by the levels. Node access failures,
+// ZOTREE_E_STALE for a child not one level below its parent.
+int32_t last_shown_descendant(ZoTree *tree, const ZoTreeView *view, uint32_t from, NodeFacts *last) {
+  int32_t status = read_facts(tree, from, last);
+  if (status < 0) return status;
+  while (last->childCount != 0 && !collapsed_shown(view, last->index, last->level)) {
+    uint32_t parentLevel = last->level;
+    status = read_facts(tree, last->lastChild, last);
+    if (status < 0) return status;
+    if (last->level + 1u != parentLevel) return ZOTREE_E_STALE;
+  }
+  return 0;
+}
+
+// ---- Groups of pages ----
+
+// The group a page's row is counted in.
+struct PageGroup {
+  uint32_t node;       // the page's ancestor of the group level
+  uint32_t pageNumber; // the page's 0-based number among the group's pages
+};
+
+// Finds the group node and page number of page, whose parent is given.
+// Under the root the group is the parent; under another top node it is the
+// ancestor of the lowest level below top that the view shows (top's level
+// when none is). Node access, parent-step and count failures.
+int32_t find_group(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t page, uint32_t parent,
+                   PageGroup *group) {
+  uint32_t groupNode = parent;
+  uint32_t groupLevel = 1;
+  if (top != 1) {
+    uint8_t *r = nullptr;
+    int32_t status = node_pin(tree, top, &r);
+    if (status < 0) return status;
+    uint32_t topLevel = rec_level(r);
+    node_release(tree, top);
+    while (groupLevel < topLevel && !level_shown(view, groupLevel)) {
+      status = ZoTreeParentEx(tree, top, groupNode, &groupNode);
+      if (status < 0) return status;
+      ++groupLevel;
+    }
+  }
+  group->node = groupNode;
+  return ZoTreeNodeCount(tree, page, int32_t(groupLevel), &group->pageNumber);
+}
+
+// ---- Row steps ----
+
+// The node after cur (a branch) from which the next row is sought: past the
+// whole sub-tree of a collapsed shown branch, else its pre-order successor.
+int32_t next_after_branch(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &cur,
+                          uint32_t *next) {
+  if (!collapsed_shown(view, cur.index, cur.level) && cur.childCount != 0) {
+    *next = cur.firstChild;
+    return 0;
+  }
+  return next_past_subtree(tree, top, cur, next);
+}
+
+// The node after the row of cur (a page, not top): the first page of the
+// next row of its group, or, from the group's last row, the node after the
+// group's last page. With level 0 hidden no page row can be the answer, so
+// the walk goes straight to the group's end.
+int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &cur,
+                        uint32_t *next) {
+  PageGroup group;
+  int32_t status = find_group(tree, top, view, cur.index, cur.parent, &group);
+  if (status < 0) return status;
+  if (level_shown(view, 0)) {
+    uint32_t width = view->pagesPerRow;
+    status = ZoTreeFindNode(tree, group.node, (group.pageNumber / width + 1) * width, 0, next);
+    if (status != ZOTREE_E_PATH) return status;
+  }
+  uint32_t pages = 0;
+  status = ZoTreeTotalCounts(tree, group.node, 0, &pages);
+  if (status < 0) return status;
+  uint32_t lastPage = 0;
+  status = ZoTreeFindNode(tree, group.node, pages - 1, 0, &lastPage);
+  if (status < 0) return status;
+  NodeFacts last;
+  status = read_facts(tree, lastPage, &last);
+  if (status < 0) return status;
+  return next_past_subtree(tree, top, last, next);
+}
+
+// Next row: walks forward from node until a node of a shown level. *row is 0
+// when node is a page that is itself top. ZOTREE_E_PATH at the end of top's
+// sub-tree; step, find and access failures.
+int32_t next_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *row) {
+  NodeFacts cur;
+  int32_t status = read_facts(tree, node, &cur);
+  if (status < 0) return status;
+  for (;;) {
+    uint32_t next = 0;
+    if (cur.level != 0) {
+      status = next_after_branch(tree, top, view, cur, &next);
+    } else if (cur.index == top) {
+      *row = 0; // a single page has no other row
+      return 0;
+    } else {
+      status = next_after_page(tree, top, view, cur, &next);
+    }
+    if (status < 0) return status;
+    status = read_facts(tree, next, &cur);
+    if (status < 0) return status;
+    if (level_shown(view, cur.level)) {
+      *row = next;
+      return 0;
+    }
+  }
+}
+
+// The node before cur (a branch): the last node, as the view shows it, of
+// the previous peer's sub-tree, else cur's parent within top.
+int32_t prev_before_branch(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &cur,
+                           NodeFacts *prev) {
+  uint32_t peer = 0;
+  int32_t status = ZoTreePrevPeerEx(tree, top, cur.index, &peer);
+  if (status == 0) return last_shown_descendant(tree, view, peer, prev);
+  if (status != ZOTREE_E_PATH) return status;
+  if (cur.index == top || cur.parent == 0) return ZOTREE_E_PATH;
+  return read_facts(tree, cur.parent, prev);
+}
+
+// The node before the row of cur (a page, not top): the first page of the
+// previous row of its group, or the group node itself before the first row.
+// With level 0 hidden that is always the group node.
+int32_t prev_before_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &cur,
+                         NodeFacts *prev) {
+  PageGroup group;
+  int32_t status = find_group(tree, top, view, cur.index, cur.parent, &group);
+  if (status < 0) return status;
+  uint32_t width = view->pagesPerRow;
+  uint32_t rowNumber = group.pageNumber / width;
+  uint32_t before = group.node;
+  if (rowNumber != 0 && level_shown(view, 0)) {
+    status = ZoTreeFindNode(tree, group.node, (rowNumber - 1) * width, 0, &before);
+    if (status < 0) return status;
+  }
+  return read_facts(tree, before, prev);
+}
+
+// The first page of the row of page: the page of its group numbered at the
+// start of that row.
+int32_t first_of_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &page,
+                     uint32_t *first) {
+  PageGroup group;
+  int32_t status = find_group(tree, top, view, page.index, page.parent, &group);
+  if (status < 0) return status;
+  uint32_t width = view->pagesPerRow;
+  return ZoTreeFindNode(tree, group.node, group.pageNumber / width * width, 0, first);
+}
+
+// Previous row: walks back from node until a node of a shown level; a page
+// reached from a branch names its row by the row's first page. *row is 0
+// when node is a page that is itself top. ZOTREE_E_PATH before the first row
+// of top's sub-tree; step, find and access failures.
+int32_t prev_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *row) {
+  NodeFacts cur;
+  int32_t status = read_facts(tree, node, &cur);
+  if (status < 0) return status;
+  for (;;) {
+    NodeFacts prev;
+    bool fromBranch = cur.level != 0;
+    if (fromBranch) {
+      status = prev_before_branch(tree, top, view, cur, &prev);
+    } else if (cur.index == top) {
+      *row = 0;
+      return 0;
+    } else {
+      status = prev_before_page(tree, top, view, cur, &prev);
+    }
+    if (status < 0) return status;
+    if (level_shown(view, prev.level)) {
+      if (prev.level != 0 || !fromBranch) {
+        *row = prev.index;
+        return 0;
+      }
+      return first_of_row(tree, top, view, prev, row);
+    }
+    cur = prev;
+  }
+}
+
+// ---- Column steps ----
+
+// The page beside node in its row: the next one when forward, else the
+// previous one. ZOTREE_E_PATH for a branch, for top itself, and at the end
+// or start of a row; find, count and access failures.
+int32_t column_step(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, bool forward,
+                    uint32_t *page) {
+  NodeFacts cur;
+  int32_t status = read_facts(tree, node, &cur);
+  if (status < 0) return status;
+  if (cur.level != 0 || node == top) return ZOTREE_E_PATH;
+  PageGroup group;
+  status = find_group(tree, top, view, node, cur.parent, &group);
+  if (status < 0) return status;
+  uint32_t width = view->pagesPerRow;
+  uint32_t number = group.pageNumber;
+  if (forward ? (number + 1) % width == 0 : number % width == 0) return ZOTREE_E_PATH;
+  return ZoTreeFindNode(tree, group.node, forward ? number + 1 : number - 1, 0, page);
+}
+
+// ---- Export plumbing ----
+
+using RowStep = int32_t (*)(ZoTree *, uint32_t, const ZoTreeView *, uint32_t, uint32_t *);
+
+// Checks the arguments every row and column export shares, runs step and
+// writes its node, or 0 on every failure. ZOTREE_E_PARAM for a null result,
+// a null view or a view with no pages per row, before anything else.
+int32_t run_step(RowStep step, ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node,
+                 uint32_t *result) {
+  if (result == nullptr) return ZOTREE_E_PARAM;
+  *result = 0;
+  if (view == nullptr || view->pagesPerRow == 0) return ZOTREE_E_PARAM;
+  uint32_t found = 0;
+  int32_t status = step(tree, top, view, node, &found);
+  if (status >= 0) *result = found;
+  return status;
+}
+
+int32_t next_col(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *page) {
+  return column_step(tree, top, view, node, true, page);
+}
+
+int32_t prev_col(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *page) {
+  return column_step(tree, top, view, node, false, page);
+}
+
+} // namespace
+
+// ---- Exports ----
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextRowEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
+                                                           uint32_t node, uint32_t *result) {
+  return run_step(next_row, tree, top, view, node, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextRow(ZoTree *tree, const ZoTreeView *view, uint32_t node,
+                                                         uint32_t *result) {
+  return ZoTreeNextRowEx(tree, 1, view, node, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevRowEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
+                                                           uint32_t node, uint32_t *result) {
+  return run_step(prev_row, tree, top, view, node, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevRow(ZoTree *tree, const ZoTreeView *view, uint32_t node,
+                                                         uint32_t *result) {
+  return ZoTreePrevRowEx(tree, 1, view, node, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextColEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
+                                                           uint32_t node, uint32_t *result) {
+  return run_step(next_col, tree, top, view, node, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextCol(ZoTree *tree, const ZoTreeView *view, uint32_t node,
+                                                         uint32_t *result) {
+  return ZoTreeNextColEx(tree, 1, view, node, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevColEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
+                                                           uint32_t node, uint32_t *result) {
+  return run_step(prev_col, tree, top, view, node, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevCol(ZoTree *tree, const ZoTreeView *view, uint32_t node,
+                                                         uint32_t *result) {
+  return ZoTreePrevColEx(tree, 1, view, node, result);
+}

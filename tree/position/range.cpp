@@ -1,0 +1,257 @@
+// Range positions: the tree as the view shows it, mapped onto a caller's
+// numeric range (a scroll range) by equal division, without counting rows.
+//
+// The top node owns [low, high]. A node of a shown level takes the first
+// value of its range for its own row; the rest is cut into equal steps, one
+// per child, the last child taking what the division leaves over. Pages
+// stand pagesPerRow to a row and share the value of the row's first page.
+// All arithmetic is unsigned 32-bit and wraps; only child counts and slots
+// are read, so both directions cost one step per level.
+//
+// Both directions are loops, not recursion: a node's range is found by
+// climbing to the top node while collecting the path, then dividing down it;
+// a position is resolved by descending from the top node. Every parent must
+// stand exactly one level above its child, which bounds both loops by the
+// 256 levels whatever the records hold.
+#include <cstdint>
+
+#include "store/node.h"
+#include "store/record.h"
+#include "wvtreen.h"
+
+namespace {
+
+// Levels 0 to 255: the longest path from a node up to its top node.
+constexpr uint32_t kMaxPath = 256;
+
+// The view's levelShown has 8 bytes: a deeper level is never shown.
+bool level_shown(const ZoTreeView *view, uint32_t level) { return level < 8 && view->levelShown[level] != 0; }
+
+// A branch the descent stops at: shown, and collapsed, childless or without
+// a byte in nodeFlags.
+bool stops_descent(const ZoTreeView *view, uint32_t index, uint32_t childCount) {
+  if (childCount == 0) return true;
+  if (view->nodeFlags == nullptr || index >= view->nodeFlagCount) return true;
+  return (view->nodeFlags[index] & 0x01) == 0;
+}
+
+// One node on the way from a node up to the top node.
+struct PathStep {
+  uint32_t node;             // the node
+  uint32_t parentChildCount; // children of its parent
+  uint8_t level;             // its level
+};
+
+// Climbs from node to top, recording each node below top with its parent's
+// child count, deepest first. *topLevel gets top's level. ZOTREE_E_PARAM
+// when the climb passes the root (node lies outside top's sub-tree),
+// ZOTREE_E_STALE when a parent is not exactly one level above its child,
+// node access failures.
+int32_t collect_path(ZoTree *tree, uint32_t top, uint32_t node, PathStep *path, uint32_t *depth,
+                     uint8_t *topLevel) {
+  uint8_t *r = nullptr;
+  int32_t status = node_pin(tree, node, &r);
+  if (status < 0) return status;
+  uint32_t parent = rec_parent(r);
+  uint8_t level = rec_level(r);
+  node_release(tree, node);
+  *depth = 0;
+  while (node != top) {
+    status = node_pin(tree, parent, &r);
+    if (status < 0) return status;
+    uint8_t parentLevel = rec_level(r);
+    uint32_t childCount = parentLevel != 0 ? br_child_count(r) : 0;
+    uint32_t grandparent = rec_parent(r);
+    node_release(tree, parent);
+    if (parentLevel != level + 1u || *depth == kMaxPath) return ZOTREE_E_STALE;
+    path[(*depth)++] = PathStep{node, childCount, level};
+    node = parent;
+    level = parentLevel;
+    parent = grandparent;
+  }
+  *topLevel = level;
+  return 0;
+}
+
+// Computes the child range base of node: the first value below its own row
+// (its lo, plus 1 when its level is shown). Top's range is [low, high].
+// Failures of the climb and of the slot lookup; ZOTREE_E_STALE when a slot
+// is not below its parent's child count.
+int32_t node_range_base(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t low,
+                        uint32_t high, uint32_t *base) {
+  PathStep path[kMaxPath];
+  uint32_t depth = 0;
+  uint8_t topLevel = 0;
+  int32_t status = collect_path(tree, top, node, path, &depth, &topLevel);
+  if (status < 0) return status;
+  uint32_t width = view->pagesPerRow;
+  uint32_t b = low + (level_shown(view, topLevel) ? 1u : 0u);
+  uint32_t hi = high;
+  while (depth != 0) {
+    const PathStep &step = path[--depth];
+    uint32_t slot = 0;
+    status = ZoTreeNodeCount(tree, step.node, -1, &slot);
+    if (status < 0) return status;
+    uint32_t count = step.parentChildCount;
+    if (slot >= count) return ZOTREE_E_STALE;
+    uint32_t q = (hi - b) / count;
+    uint32_t lo;
+    if (step.level == 0) {
+      lo = b + (slot / width * width) * q; // a page's hi is never used
+    } else {
+      lo = b + slot * q;
+      if (slot + 1 < count) hi = lo + q - 1;
+    }
+    b = lo + (level_shown(view, step.level) ? 1u : 0u);
+  }
+  *base = b;
+  return 0;
+}
+
+// What the descent reads of one node under a single pin.
+struct DescentNode {
+  uint32_t parent;
+  uint32_t childCount; // 0 for a page
+  uint8_t level;
+};
+
+// Pins index and copies what the descent needs; child gets the child at
+// slot when slot is below the child count. Node access failures,
+// ZOTREE_E_STALE for a child count beyond the list's capacity.
+int32_t read_descent_node(ZoTree *tree, uint32_t index, uint32_t slot, DescentNode *out, uint32_t *child) {
+  uint8_t *r = nullptr;
+  int32_t status = node_pin(tree, index, &r);
+  if (status < 0) return status;
+  out->parent = rec_parent(r);
+  out->level = rec_level(r);
+  out->childCount = 0;
+  if (rec_is_branch(r)) {
+    out->childCount = br_child_count(r);
+    if (out->childCount > br_child_capacity(r))
+      status = ZOTREE_E_STALE;
+    else if (child && slot < out->childCount)
+      *child = br_child(r, slot);
+  }
+  node_release(tree, index);
+  return status;
+}
+
+// The first page of the row of page: its parent's child at the row's first
+// slot. Slot lookup and access failures; ZOTREE_E_STALE for a slot past the
+// parent's children.
+int32_t first_page_of_row(ZoTree *tree, const ZoTreeView *view, uint32_t page, uint32_t parent,
+                          uint32_t *first) {
+  uint32_t slot = 0;
+  int32_t status = ZoTreeNodeCount(tree, page, -1, &slot);
+  if (status < 0) return status;
+  uint32_t width = view->pagesPerRow;
+  uint32_t rowStart = slot / width * width;
+  DescentNode info;
+  *first = 0;
+  status = read_descent_node(tree, parent, rowStart, &info, first);
+  if (status < 0) return status;
+  return rowStart < info.childCount ? 0 : ZOTREE_E_STALE;
+}
+
+// Resolves position within [low, high] given to top, following expanded
+// shown branches. A failure below the top node ends the descent with the
+// node above as the answer; only the top node's own failures are returned
+// (ZOTREE_E_PATH for a hidden page or a hidden empty branch, slot lookup and
+// access failures).
+int32_t node_at_position(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t low, uint32_t high,
+                         uint32_t position, uint32_t *found) {
+  uint32_t node = top;
+  uint32_t above = 0; // the node the descent came from; 0 at top
+  uint8_t aboveLevel = 0;
+  uint32_t lo = low;
+  uint32_t hi = high;
+  int32_t status = 0;
+  for (;;) {
+    DescentNode info;
+    status = read_descent_node(tree, node, 0, &info, nullptr);
+    if (status < 0) break;
+    if (above != 0 && info.level + 1u != aboveLevel) {
+      status = ZOTREE_E_STALE;
+      break;
+    }
+    if (level_shown(view, info.level)) {
+      if (position == lo || info.level == 0 || stops_descent(view, node, info.childCount)) {
+        if (info.level != 0) {
+          *found = node;
+          return 0;
+        }
+        status = first_page_of_row(tree, view, node, info.parent, found);
+        if (status < 0) break;
+        return 0;
+      }
+      ++lo; // the branch's own row
+    } else if (info.childCount == 0) {
+      status = ZOTREE_E_PATH; // a hidden page or empty branch covers nothing
+      break;
+    }
+    uint32_t count = info.childCount;
+    uint32_t q = (hi - lo) / count;
+    if (q == 0) q = 1;
+    uint32_t slot = (position - lo) / q; // below lo wraps, landing on the last child
+    if (slot >= count) slot = count - 1;
+    uint32_t child = 0;
+    status = read_descent_node(tree, node, slot, &info, &child);
+    if (status < 0) break;
+    if (slot >= info.childCount) {
+      status = ZOTREE_E_STALE;
+      break;
+    }
+    lo += slot * q;
+    if (slot + 1 < count) hi = lo + q - 1;
+    above = node;
+    aboveLevel = info.level;
+    node = child;
+  }
+  if (above == 0) return status;
+  *found = above; // the nearest node above that covers the position
+  return 0;
+}
+
+// A view the range exports can divide by.
+bool view_usable(const ZoTreeView *view) { return view != nullptr && view->pagesPerRow != 0; }
+
+} // namespace
+
+// ---- Exports ----
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNodeEx(ZoTree *tree, uint32_t top,
+                                                               const ZoTreeView *view, uint32_t node,
+                                                               uint32_t low, uint32_t high,
+                                                               uint32_t *result) {
+  if (!view_usable(view)) return ZOTREE_E_PARAM;
+  uint32_t base = 0;
+  int32_t status = node_range_base(tree, top, view, node, low, high, &base);
+  if (status < 0) return status;
+  if (result != nullptr) *result = base - 1;
+  return 0;
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNode(ZoTree *tree, const ZoTreeView *view,
+                                                             uint32_t node, uint32_t low, uint32_t high,
+                                                             uint32_t *result) {
+  return ZoTreePosFromNodeEx(tree, 1, view, node, low, high, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPosEx(ZoTree *tree, uint32_t top,
+                                                               const ZoTreeView *view, uint32_t low,
+                                                               uint32_t high, uint32_t position,
+                                                               uint32_t *result) {
+  if (result == nullptr) return ZOTREE_E_PARAM;
+  *result = 0;
+  if (!view_usable(view)) return ZOTREE_E_PARAM;
+  uint32_t found = 0;
+  int32_t status = node_at_position(tree, top, view, low, high, position, &found);
+  if (status >= 0) *result = found;
+  return status;
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPos(ZoTree *tree, const ZoTreeView *view,
+                                                             uint32_t low, uint32_t high, uint32_t position,
+                                                             uint32_t *result) {
+  return ZoTreeNodeFromPosEx(tree, 1, view, low, high, position, result);
+}
