@@ -1,7 +1,7 @@
 // Parent, pre-order and peer steps. Each gives one neighbour of a node and
 // never climbs above the top node; the plain exports are the Ex exports with
-// the root as top. Slots come from ZoTreeNodeCount with level -1, so no step
-// ever searches a child list.
+// the root as top. Slots come from the position refresh (as ZoTreeNodeCount
+// with level -1 gives them), so no step ever searches a child list.
 #include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
