@@ -494,6 +494,29 @@ TEST(HostileFree, FreeGoesDownOneLevelPerCallAndVisitsEachNodeOnce) {
   ZoTreeDone(tree);
 }
 
+int32_t ZOTREE_CALL count_created(ZoTree *, uintptr_t data, uint32_t, uint32_t) {
+  ++*reinterpret_cast<uint32_t *>(data);
+  return 0;
+}
+
+TEST(HostileSteps, AListThatNamesTheRootDoesNotCreateIt) {
+  // No root yet; 2 lists 1 and 3, and 3's hint is stale, so its slot is
+  // found by renumbering over the entry 1. Creating the root there would
+  // call the client while 2's record is in use.
+  ZoTree *tree = restored(stream({branch({2, 0, 1, {1, 3}, 2}), page(3, 2, 5)}));
+  uint32_t created = 0;
+  ZoTreeSet(tree, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(&created));
+  ZoTreeSet(tree, ZOTREE_ATTR_NODE_CREATED_PROC_EX, reinterpret_cast<uintptr_t>(&count_created));
+  uint32_t count = 0, out = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ZoTreeNodeCount(tree, 3, -1, &count), ZOTREE_E_PARAM);
+  EXPECT_EQ(ZoTreeFindNode(tree, 2, 1, 0, &out), ZOTREE_E_PARAM);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("index 1"), std::string::npos);
+  EXPECT_EQ(created, 0u);
+  EXPECT_TRUE(no_pins(tree));
+  ZoTreeDone(tree);
+}
+
 TEST(HostileIndices, NoIndexIsDrawnWhoseHighWaterMarkWouldWrap) {
   // The highest index a stream may hold leaves no index above it to draw.
   ZoTree *tree = restored(stream({page(0xFFFFFFE6, 0)}));

@@ -57,7 +57,7 @@ int32_t probe_range(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t probe,
 int32_t probe_slot(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t slot, uint32_t l, uint32_t *child,
                    uint8_t **childRec, uint32_t *leadIn, uint32_t *count) {
   *child = br_child(curRec, slot);
-  int32_t status = node_pin(tree, *child, childRec);
+  int32_t status = node_pin_listed(tree, *child, childRec);
   if (status != 0) return status;
   // The probe's slot hint, at its place for a child one level below cur.
   __builtin_prefetch(*childRec + branch_slot_hint_offset(rec_level(curRec) - 1u));

@@ -35,7 +35,7 @@ int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint
     if (u >= n) return ZOTREE_E_STALE;
     uint32_t child = br_child(parentRec, u);
     uint8_t *childRec = nullptr;
-    int32_t status = node_pin(tree, child, &childRec);
+    int32_t status = node_pin_listed(tree, child, &childRec);
     if (status != 0) return status;
     // Only the parent's own children are renumbered: a listed node of
     // another parent or level keeps its values, and the stretch ends here.
@@ -66,7 +66,7 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
     if (n == 0) return ZOTREE_E_STALE;
     uint32_t first = br_child(parentRec, 0);
     uint8_t *rec = nullptr;
-    int32_t status = node_pin(tree, first, &rec);
+    int32_t status = node_pin_listed(tree, first, &rec);
     if (status != 0) return status;
     if (unfit(rec)) {
       node_release(tree, first);
@@ -85,9 +85,9 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
     uint32_t before = br_child(parentRec, u - 1);
     uint8_t *atRec = nullptr;
     uint8_t *beforeRec = nullptr;
-    int32_t status = node_pin(tree, at, &atRec);
+    int32_t status = node_pin_listed(tree, at, &atRec);
     if (status != 0) return status;
-    status = node_pin(tree, before, &beforeRec);
+    status = node_pin_listed(tree, before, &beforeRec);
     if (status != 0) {
       node_release(tree, at);
       return status;
@@ -109,7 +109,7 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
     if (u >= n) return ZOTREE_E_STALE;
     uint32_t child = br_child(parentRec, u);
     uint8_t *rec = nullptr;
-    int32_t status = node_pin(tree, child, &rec);
+    int32_t status = node_pin_listed(tree, child, &rec);
     if (status != 0) return status;
     if (unfit(rec)) {
       node_release(tree, child);
@@ -128,9 +128,16 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
 int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uint32_t *child) {
   if (slot >= listed_children(parentRec)) return ZOTREE_E_PATH;
   uint32_t found = br_child(parentRec, slot);
+  if (found == 0) return ZOTREE_E_STALE;
   uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, found, &rec);
-  if (status != 0) return status;
+  // A child without a record (below the cut of a partly saved branch) is
+  // given as it stands: no step can go on from it, and asking for it shows
+  // the bad-node message then, as it always did.
+  if (node_pin_quiet(tree, found, &rec) != 0) {
+    *child = found;
+    return 0;
+  }
+  int32_t status = 0;
   bool fits = rec_parent(rec) == rec_index(parentRec) && rec_level(rec) + 1u == rec_level(parentRec);
   uint32_t level = rec_level(rec);
   uint32_t hint = rec_slot_hint(rec);

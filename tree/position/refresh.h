@@ -48,7 +48,8 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
 // it stands exactly one level below, names the branch as its parent, and
 // stands at slot (its cached slot, refreshed when it does not say so).
 // ZOTREE_E_PATH when slot lies past the list (a page has none);
-// ZOTREE_E_STALE when a check fails; pin and refresh failures. *child is
+// ZOTREE_E_STALE when a check fails; refresh failures. A child without a
+// record is given unchecked (nothing can be reached from it). *child is
 // written only on success. On a sound tree this costs the child's pin.
 int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uint32_t *child);
 // As child_at_slot_under, pinning parent for the call.

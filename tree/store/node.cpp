@@ -143,6 +143,16 @@ int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record) {
   return ZOTREE_E_PARAM;
 }
 
+int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record) {
+  if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
+  *record = nullptr;
+  int32_t status = ensure_cache(tree);
+  if (status != 0) return status;
+  if (pin_existing(tree, index, record)) return 0;
+  show_bad_node(index);
+  return ZOTREE_E_PARAM;
+}
+
 int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;

@@ -22,6 +22,12 @@ int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record);
 // no root creation, and no cache is made (without one no record exists).
 // For checks that only ask whether a record exists.
 int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record);
+// As node_pin, but index 1 without a record is refused like any other
+// unknown index instead of creating the root. For the entries of a child
+// list, read while the list's record is pinned: the root's creation would
+// call the client (the node-created notification), and the client may
+// resize that record. No sound list holds index 1.
+int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record);
 // Unpins index; an index without a record is ignored.
 void node_release(ZoTree *tree, uint32_t index);
 // Size in bytes of a pinned record.
