@@ -1041,10 +1041,10 @@ int main(int argc, char **argv) {
     std::string arg = argv[i];
     if (arg == "--memory") return memory_all("/proc/self/exe");
     if (arg.rfind("--memory-one=", 0) == 0) {
-      std::string spec = arg.substr(13);
-      size_t colon = spec.find(':');
+      std::string what = arg.substr(13);
+      size_t colon = what.find(':');
       if (colon == std::string::npos) return 2;
-      return memory_one(spec.substr(0, colon), uint32_t(std::stoul(spec.substr(colon + 1))));
+      return memory_one(what.substr(0, colon), uint32_t(std::stoul(what.substr(colon + 1))));
     }
   }
   register_all();
