@@ -93,9 +93,22 @@ cmd_demo() {
   ./build/tools/wvtree demo
 }
 
+# Runs a fuzz target with its output in log; on a fault shows the log's end
+# and stops the script.
+fuzz_target() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz: $1 found a fault; its input is in build-fuzz/" >&2
+    exit 1
+  fi
+  grep -E '^Done [0-9]+ runs' "$log" || true
+}
+
 # The libFuzzer targets (clang, ASan, UBSan; docs/fuzzing.md): built in
 # build-fuzz, the committed corpora replayed, then each target fuzzed for
-# FUZZ_SECONDS (30 by default). A crash fails the run and leaves its input
+# FUZZ_SECONDS (30 by default). A fault fails the run and leaves its input
 # in build-fuzz/.
 fuzz_run() {
   need_packages clang libclang-rt-14-dev
@@ -107,10 +120,11 @@ fuzz_run() {
     local fuzzer="build-fuzz/fuzz/${target}_fuzz"
     mkdir -p "build-fuzz/corpus/$target"
     echo "fuzz: replaying fuzz/corpus/$target"
-    "$fuzzer" -runs=0 -close_fd_mask=2 "fuzz/corpus/$target"
+    fuzz_target "build-fuzz/$target-replay.log" "$fuzzer" -runs=0 -close_fd_mask=2 "fuzz/corpus/$target"
     echo "fuzz: $target for ${FUZZ_SECONDS:-30} s"
-    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 -timeout=10 -close_fd_mask=2 \
-      -dict=fuzz/stream.dict -artifact_prefix=build-fuzz/ "build-fuzz/corpus/$target" "fuzz/corpus/$target"
+    fuzz_target "build-fuzz/$target.log" "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 \
+      -timeout=10 -close_fd_mask=2 -dict=fuzz/stream.dict -artifact_prefix=build-fuzz/ \
+      "build-fuzz/corpus/$target" "fuzz/corpus/$target"
   done
 }
 
