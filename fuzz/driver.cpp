@@ -94,6 +94,8 @@ struct Drive {
   uint32_t cur;          // the last node a call gave
   ZoTreeView view;       // rebuilt by the input from time to time
   uint8_t viewFlags[64]; // the view's per-node bytes
+  uint8_t hookAction;    // what the notifications do (see hook)
+  int hookDepth;         // notifications in progress
 };
 
 void remember(Drive *d, uint32_t node) {
@@ -131,6 +133,61 @@ void rebuild_view(Drive *d) {
   d->view.nodeFlags = (fill & 0x80) ? nullptr : d->viewFlags;
   d->view.nodeFlagCount = d->in->u8() % (sizeof d->viewFlags + 1);
   d->view.pagesPerRow = uint16_t(d->in->u8() % 5); // 0 is refused by the exports
+}
+
+// ---- Notifications ----
+
+// What a notification does, chosen by the input: answer 0, refuse, answer
+// a positive value, or call back into the tree (a count, a new node, an
+// edit). Calls made from a notification send none of their own.
+int32_t hook(Drive *d, uint32_t index) {
+  if (d->hookDepth != 0) return 0;
+  ++d->hookDepth;
+  int32_t answer = 0;
+  uint32_t out = 0;
+  switch (d->hookAction % 6) {
+  case 1:
+    answer = -1;
+    break;
+  case 2:
+    answer = 1;
+    break;
+  case 3:
+    ZoTreeNodeCount(d->tree, index, -1, &out);
+    break;
+  case 4:
+    ZoTreeNodeNew(d->tree, 0, &out);
+    break;
+  case 5:
+    if (ZoTreeNodeNew(d->tree, 0, &out) == 0) ZoTreeNodeAdd(d->tree, d->cur, out, nullptr);
+    break;
+  default:
+    break;
+  }
+  --d->hookDepth;
+  return answer;
+}
+
+int32_t ZOTREE_CALL on_high_water(ZoTree *, uintptr_t data, uint32_t) {
+  return hook(reinterpret_cast<Drive *>(data), 0);
+}
+int32_t ZOTREE_CALL on_created(ZoTree *, uintptr_t data, uint32_t index, uint32_t) {
+  return hook(reinterpret_cast<Drive *>(data), index);
+}
+int32_t ZOTREE_CALL on_freed(ZoTree *, uintptr_t data, uint32_t index) {
+  return hook(reinterpret_cast<Drive *>(data), index);
+}
+
+// Installs or removes the notifications; the input picks which.
+void set_hooks(Drive *d, uint8_t which) {
+  ZoTreeSet(d->tree, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(d));
+  ZoTreeSet(d->tree, ZOTREE_ATTR_HIGH_WATER_PROC_EX,
+            (which & 1) ? reinterpret_cast<uintptr_t>(&on_high_water) : 0);
+  ZoTreeSet(d->tree, ZOTREE_ATTR_NODE_CREATED_PROC_EX,
+            (which & 2) ? reinterpret_cast<uintptr_t>(&on_created) : 0);
+  ZoTreeSet(d->tree, ZOTREE_ATTR_NODE_FREED_PROC_EX,
+            (which & 4) ? reinterpret_cast<uintptr_t>(&on_freed) : 0);
+  d->hookAction = uint8_t(which >> 3);
 }
 
 // ---- Calls ----
@@ -327,7 +384,7 @@ void edit(Drive *d) {
 const ZoTreeStreamOps *mem_stream_ops() { return &kMemOps; }
 
 void drive(ZoTree *tree, ByteReader *in, std::vector<uint32_t> *nodes, const DriveOptions &options) {
-  Drive d{tree, in, nodes, options, 1, {}, {}};
+  Drive d{tree, in, nodes, options, 1, {}, {}, 0, 0};
   rebuild_view(&d);
   for (uint32_t op = 0; op < options.maxOps && !in->empty(); ++op) {
     switch (in->u8() % 12) {
@@ -360,10 +417,13 @@ void drive(ZoTree *tree, ByteReader *in, std::vector<uint32_t> *nodes, const Dri
       break;
     case 9:
       rebuild_view(&d);
+      if (options.edits) set_hooks(&d, in->u8());
       break;
     default:
       if (options.edits) edit(&d);
       break;
     }
   }
+  // The notifications point at d, which ends here.
+  if (options.edits) set_hooks(&d, 0);
 }

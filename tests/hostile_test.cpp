@@ -517,6 +517,35 @@ TEST(HostileSteps, AListThatNamesTheRootDoesNotCreateIt) {
   ZoTreeDone(tree);
 }
 
+int32_t ZOTREE_CALL refuse_with_one(ZoTree *, uintptr_t, uint32_t, uint32_t) { return 1; }
+
+// Found by the restore fuzzer: a client that refuses the root's creation
+// with a positive answer made the pin fail without a record, which the row
+// and range steps took for success and read through a null record.
+TEST(HostileNotifications, ARootRefusedWithAPositiveAnswerIsAFailure) {
+  ZoTreeView view = {nullptr, 0, {1, 1, 1, 1, 1, 1, 1, 1}, 1};
+  using Call = int32_t (*)(ZoTree *, const ZoTreeView *, uint32_t *);
+  const Call calls[] = {
+      [](ZoTree *t, const ZoTreeView *v, uint32_t *out) { return ZoTreeNodeFromPos(t, v, 0, 100, 5, out); },
+      [](ZoTree *t, const ZoTreeView *v, uint32_t *out) { return ZoTreePosFromNode(t, v, 1, 0, 100, out); },
+      [](ZoTree *t, const ZoTreeView *v, uint32_t *out) { return ZoTreeNextRow(t, v, 1, out); },
+      [](ZoTree *t, const ZoTreeView *v, uint32_t *out) { return ZoTreePrevRow(t, v, 1, out); },
+      [](ZoTree *t, const ZoTreeView *v, uint32_t *out) { return ZoTreeNextCol(t, v, 1, out); },
+      [](ZoTree *t, const ZoTreeView *, uint32_t *out) { return ZoTreeNext(t, 1, out); },
+  };
+  for (Call call : calls) {
+    // The first access of the root, in a fresh tree, is the refused one.
+    ZoTree *tree = nullptr;
+    ASSERT_EQ(ZoTreeNew(&tree), 0);
+    ZoTreeSet(tree, ZOTREE_ATTR_NODE_CREATED_PROC_EX, reinterpret_cast<uintptr_t>(&refuse_with_one));
+    uint32_t out = 0;
+    EXPECT_EQ(call(tree, &view, &out), 1);
+    EXPECT_EQ(out, 0u);
+    EXPECT_TRUE(no_pins(tree));
+    ZoTreeDone(tree);
+  }
+}
+
 TEST(HostileIndices, NoIndexIsDrawnWhoseHighWaterMarkWouldWrap) {
   // The highest index a stream may hold leaves no index above it to draw.
   ZoTree *tree = restored(stream({page(0xFFFFFFE6, 0)}));

@@ -47,7 +47,7 @@ struct NodeFacts {
 int32_t read_facts(ZoTree *tree, uint32_t index, NodeFacts *facts) {
   uint8_t *r = nullptr;
   int32_t status = node_pin(tree, index, &r);
-  if (status < 0) return status;
+  if (status != 0) return status;
   facts->index = index;
   facts->parent = rec_parent(r);
   facts->level = rec_level(r);
@@ -70,7 +70,7 @@ int32_t next_past_subtree(ZoTree *tree, uint32_t top, NodeFacts node, uint32_t *
     if (node.parent == 0 || node.index == top) return ZOTREE_E_PATH;
     uint32_t childLevel = node.level;
     status = read_facts(tree, node.parent, &node);
-    if (status < 0) return status;
+    if (status != 0) return status;
     if (node.level != childLevel + 1) return ZOTREE_E_STALE;
   }
 }
@@ -81,13 +81,13 @@ int32_t next_past_subtree(ZoTree *tree, uint32_t top, NodeFacts node, uint32_t *
 // levels. Node access and checked-step failures.
 int32_t last_shown_descendant(ZoTree *tree, const ZoTreeView *view, uint32_t from, NodeFacts *last) {
   int32_t status = read_facts(tree, from, last);
-  if (status < 0) return status;
+  if (status != 0) return status;
   while (last->childCount != 0 && !collapsed_shown(view, last->index, last->level)) {
     uint32_t child = 0;
     status = child_at_slot(tree, last->index, last->childCount - 1, &child);
-    if (status < 0) return status;
+    if (status != 0) return status;
     status = read_facts(tree, child, last);
-    if (status < 0) return status;
+    if (status != 0) return status;
   }
   return 0;
 }
@@ -111,12 +111,12 @@ int32_t find_group(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t 
   if (top != 1) {
     uint8_t *r = nullptr;
     int32_t status = node_pin(tree, top, &r);
-    if (status < 0) return status;
+    if (status != 0) return status;
     uint32_t topLevel = rec_level(r);
     node_release(tree, top);
     while (groupLevel < topLevel && !level_shown(view, groupLevel)) {
       status = ZoTreeParentEx(tree, top, groupNode, &groupNode);
-      if (status < 0) return status;
+      if (status != 0) return status;
       ++groupLevel;
     }
   }
@@ -144,7 +144,7 @@ int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, cons
                         uint32_t *next) {
   PageGroup group;
   int32_t status = find_group(tree, top, view, cur.index, cur.parent, &group);
-  if (status < 0) return status;
+  if (status != 0) return status;
   if (level_shown(view, 0)) {
     uint32_t width = view->pagesPerRow;
     status = ZoTreeFindNode(tree, group.node, (group.pageNumber / width + 1) * width, 0, next);
@@ -152,13 +152,13 @@ int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, cons
   }
   uint32_t pages = 0;
   status = ZoTreeTotalCounts(tree, group.node, 0, &pages);
-  if (status < 0) return status;
+  if (status != 0) return status;
   uint32_t lastPage = 0;
   status = ZoTreeFindNode(tree, group.node, pages - 1, 0, &lastPage);
-  if (status < 0) return status;
+  if (status != 0) return status;
   NodeFacts last;
   status = read_facts(tree, lastPage, &last);
-  if (status < 0) return status;
+  if (status != 0) return status;
   return next_past_subtree(tree, top, last, next);
 }
 
@@ -169,7 +169,7 @@ int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, cons
 int32_t next_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *row) {
   NodeFacts cur;
   int32_t status = read_facts(tree, node, &cur);
-  if (status < 0) return status;
+  if (status != 0) return status;
   // Each round moves on to a node not met before, in a sound tree; lying
   // counts could send the jumps between rows back and forth.
   for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
@@ -182,9 +182,9 @@ int32_t next_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t no
     } else {
       status = next_after_page(tree, top, view, cur, &next);
     }
-    if (status < 0) return status;
+    if (status != 0) return status;
     status = read_facts(tree, next, &cur);
-    if (status < 0) return status;
+    if (status != 0) return status;
     if (level_shown(view, cur.level)) {
       *row = next;
       return 0;
@@ -212,13 +212,13 @@ int32_t prev_before_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, con
                          NodeFacts *prev) {
   PageGroup group;
   int32_t status = find_group(tree, top, view, cur.index, cur.parent, &group);
-  if (status < 0) return status;
+  if (status != 0) return status;
   uint32_t width = view->pagesPerRow;
   uint32_t rowNumber = group.pageNumber / width;
   uint32_t before = group.node;
   if (rowNumber != 0 && level_shown(view, 0)) {
     status = ZoTreeFindNode(tree, group.node, (rowNumber - 1) * width, 0, &before);
-    if (status < 0) return status;
+    if (status != 0) return status;
   }
   return read_facts(tree, before, prev);
 }
@@ -229,7 +229,7 @@ int32_t first_of_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, const N
                      uint32_t *first) {
   PageGroup group;
   int32_t status = find_group(tree, top, view, page.index, page.parent, &group);
-  if (status < 0) return status;
+  if (status != 0) return status;
   uint32_t width = view->pagesPerRow;
   return ZoTreeFindNode(tree, group.node, group.pageNumber / width * width, 0, first);
 }
@@ -242,7 +242,7 @@ int32_t first_of_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, const N
 int32_t prev_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *row) {
   NodeFacts cur;
   int32_t status = read_facts(tree, node, &cur);
-  if (status < 0) return status;
+  if (status != 0) return status;
   for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
     NodeFacts prev;
     bool fromBranch = cur.level != 0;
@@ -254,7 +254,7 @@ int32_t prev_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t no
     } else {
       status = prev_before_page(tree, top, view, cur, &prev);
     }
-    if (status < 0) return status;
+    if (status != 0) return status;
     if (level_shown(view, prev.level)) {
       if (prev.level != 0 || !fromBranch) {
         *row = prev.index;
@@ -276,11 +276,11 @@ int32_t column_step(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t
                     uint32_t *page) {
   NodeFacts cur;
   int32_t status = read_facts(tree, node, &cur);
-  if (status < 0) return status;
+  if (status != 0) return status;
   if (cur.level != 0 || node == top) return ZOTREE_E_PATH;
   PageGroup group;
   status = find_group(tree, top, view, node, cur.parent, &group);
-  if (status < 0) return status;
+  if (status != 0) return status;
   uint32_t width = view->pagesPerRow;
   uint32_t number = group.pageNumber;
   if (forward ? (number + 1) % width == 0 : number % width == 0) return ZOTREE_E_PATH;
@@ -301,7 +301,7 @@ int32_t run_step(RowStep step, ZoTree *tree, uint32_t top, const ZoTreeView *vie
   if (view == nullptr || view->pagesPerRow == 0) return ZOTREE_E_PARAM;
   uint32_t found = 0;
   int32_t status = step(tree, top, view, node, &found);
-  if (status >= 0) *result = found;
+  if (status == 0) *result = found;
   return status;
 }
 

@@ -53,14 +53,14 @@ int32_t collect_path(ZoTree *tree, uint32_t top, uint32_t node, PathStep *path, 
                      uint8_t *topLevel) {
   uint8_t *r = nullptr;
   int32_t status = node_pin(tree, node, &r);
-  if (status < 0) return status;
+  if (status != 0) return status;
   uint32_t parent = rec_parent(r);
   uint8_t level = rec_level(r);
   node_release(tree, node);
   *depth = 0;
   while (node != top) {
     status = node_pin(tree, parent, &r);
-    if (status < 0) return status;
+    if (status != 0) return status;
     uint8_t parentLevel = rec_level(r);
     uint32_t childCount = listed_children(r);
     uint32_t grandparent = rec_parent(r);
@@ -85,7 +85,7 @@ int32_t node_range_base(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint
   uint32_t depth = 0;
   uint8_t topLevel = 0;
   int32_t status = collect_path(tree, top, node, path, &depth, &topLevel);
-  if (status < 0) return status;
+  if (status != 0) return status;
   uint32_t width = view->pagesPerRow;
   uint32_t b = low + (level_shown(view, topLevel) ? 1u : 0u);
   uint32_t hi = high;
@@ -93,7 +93,7 @@ int32_t node_range_base(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint
     const PathStep &step = path[--depth];
     uint32_t slot = 0;
     status = ZoTreeNodeCount(tree, step.node, -1, &slot);
-    if (status < 0) return status;
+    if (status != 0) return status;
     uint32_t count = step.parentChildCount;
     if (slot >= count) return ZOTREE_E_STALE;
     uint32_t q = (hi - b) / count;
@@ -121,7 +121,7 @@ struct DescentNode {
 int32_t read_descent_node(ZoTree *tree, uint32_t index, DescentNode *out) {
   uint8_t *r = nullptr;
   int32_t status = node_pin(tree, index, &r);
-  if (status < 0) return status;
+  if (status != 0) return status;
   out->parent = rec_parent(r);
   out->level = rec_level(r);
   out->childCount = listed_children(r);
@@ -136,7 +136,7 @@ int32_t first_page_of_row(ZoTree *tree, const ZoTreeView *view, uint32_t page, u
                           uint32_t *first) {
   uint32_t slot = 0;
   int32_t status = ZoTreeNodeCount(tree, page, -1, &slot);
-  if (status < 0) return status;
+  if (status != 0) return status;
   uint32_t width = view->pagesPerRow;
   *first = 0;
   status = child_at_slot(tree, parent, slot / width * width, first);
@@ -158,7 +158,7 @@ int32_t node_at_position(ZoTree *tree, uint32_t top, const ZoTreeView *view, uin
   for (;;) {
     DescentNode info;
     status = read_descent_node(tree, node, &info);
-    if (status < 0) break;
+    if (status != 0) break;
     if (level_shown(view, info.level)) {
       if (position == lo || info.level == 0 || stops_descent(view, node, info.childCount)) {
         if (info.level != 0) {
@@ -166,7 +166,7 @@ int32_t node_at_position(ZoTree *tree, uint32_t top, const ZoTreeView *view, uin
           return 0;
         }
         status = first_page_of_row(tree, view, node, info.parent, found);
-        if (status < 0) break;
+        if (status != 0) break;
         return 0;
       }
       ++lo; // the branch's own row
@@ -184,7 +184,7 @@ int32_t node_at_position(ZoTree *tree, uint32_t top, const ZoTreeView *view, uin
     // nearest node that covers the position.
     uint32_t child = 0;
     status = child_at_slot(tree, node, slot, &child);
-    if (status < 0) {
+    if (status != 0) {
       above = node;
       break;
     }
@@ -212,7 +212,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNodeEx(ZoTree *tree, uin
   if (!view_usable(view)) return ZOTREE_E_PARAM;
   uint32_t base = 0;
   int32_t status = node_range_base(tree, top, view, node, low, high, &base);
-  if (status < 0) return status;
+  if (status != 0) return status;
   if (result != nullptr) *result = base - 1;
   return 0;
 }
@@ -232,7 +232,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPosEx(ZoTree *tree, uin
   if (!view_usable(view)) return ZOTREE_E_PARAM;
   uint32_t found = 0;
   int32_t status = node_at_position(tree, top, view, low, high, position, &found);
-  if (status >= 0) *result = found;
+  if (status == 0) *result = found;
   return status;
 }
 
