@@ -391,8 +391,12 @@ TEST(HostileSteps, AStepDownNeedsTheChildToNameItsBranchAndSlot) {
   // The first step down from 3 meets 4, which is not 3's child.
   EXPECT_EQ(ZoTreeNextEx(tree, 1, 3, &out), ZOTREE_E_STALE);
   EXPECT_EQ(out, 0u);
-  EXPECT_EQ(ZoTreeFindNode(tree, 3, 0, 0, &out), ZOTREE_E_STALE);
-  EXPECT_EQ(ZoTreeFindNode(tree, 1, 0, 0, &out), ZOTREE_E_STALE);
+  // So does the in-level step, which goes down through a find; a plain
+  // find is a lookup and gives the entry the list holds.
+  EXPECT_EQ(ZoTreeNextInLevelEx(tree, 1, 3, 0, &out), ZOTREE_E_STALE);
+  EXPECT_EQ(out, 0u);
+  EXPECT_EQ(ZoTreeFindNode(tree, 3, 0, 0, &out), 0);
+  EXPECT_EQ(out, 4u);
   // Reached from 5, its own parent, 4 is fine.
   EXPECT_EQ(ZoTreeNextEx(tree, 1, 5, &out), 0);
   EXPECT_EQ(out, 4u);
@@ -510,7 +514,7 @@ TEST(HostileSteps, AListThatNamesTheRootDoesNotCreateIt) {
   uint32_t count = 0, out = 0;
   testing::internal::CaptureStderr();
   EXPECT_EQ(ZoTreeNodeCount(tree, 3, -1, &count), ZOTREE_E_PARAM);
-  EXPECT_EQ(ZoTreeFindNode(tree, 2, 1, 0, &out), ZOTREE_E_PARAM);
+  EXPECT_EQ(ZoTreeNextPeer(tree, 3, &out), ZOTREE_E_PARAM);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("index 1"), std::string::npos);
   EXPECT_EQ(created, 0u);
   EXPECT_TRUE(no_pins(tree));

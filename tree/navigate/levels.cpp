@@ -1,11 +1,12 @@
 // In-level steps: the next or previous node of one level in pre-order
 // within a top node. Levels are strict, so the walk counts levels as it
 // climbs (one per parent step) instead of reading every ancestor, and it
-// descends through ZoTreeFindNode and ZoTreeTotalCounts, whose per-level
+// descends through finds (checked ones) and ZoTreeTotalCounts, whose per-level
 // counts skip whole sub-trees instead of walking the nodes in between.
 // Each walk over peers and ancestors meets a node at most once in a sound
 // tree, so it stops with ZOTREE_E_STALE after as many rounds as the tree
 // has nodes.
+#include "position/refresh.h"
 #include "store/node.h"
 #include "wvtreen.h"
 
@@ -54,7 +55,7 @@ int32_t next_after_subtree(ZoTree *tree, uint32_t top, uint32_t cur, uint32_t le
       *result = cur;
       return 0;
     }
-    status = ZoTreeFindNode(tree, cur, 0, t, result);
+    status = find_node_checked(tree, cur, 0, t, result);
     if (status != ZOTREE_E_PATH) return status;
   }
   return ZOTREE_E_STALE;
@@ -68,7 +69,7 @@ int32_t next_in_level(ZoTree *tree, uint32_t top, uint32_t node, uint32_t t, uin
   uint32_t cur = node;
   uint32_t level = nodeLevel;
   if (level > t) {
-    status = ZoTreeFindNode(tree, cur, 0, t, result);
+    status = find_node_checked(tree, cur, 0, t, result);
     if (status != ZOTREE_E_PATH) return status;
   } else {
     status = climb_to(tree, top, &cur, &level, t);
@@ -84,7 +85,7 @@ int32_t last_in_subtree(ZoTree *tree, uint32_t cur, uint32_t t, uint32_t *result
   int32_t status = ZoTreeTotalCounts(tree, cur, int32_t(t), &count);
   if (status != 0) return status;
   if (count == 0) return ZOTREE_E_PATH;
-  return ZoTreeFindNode(tree, cur, count - 1, t, result);
+  return find_node_checked(tree, cur, count - 1, t, result);
 }
 
 // The last level-t node before the sub-tree of cur (counted level L > t):

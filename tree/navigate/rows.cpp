@@ -147,14 +147,14 @@ int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, cons
   if (status != 0) return status;
   if (level_shown(view, 0)) {
     uint32_t width = view->pagesPerRow;
-    status = ZoTreeFindNode(tree, group.node, (group.pageNumber / width + 1) * width, 0, next);
+    status = find_node_checked(tree, group.node, (group.pageNumber / width + 1) * width, 0, next);
     if (status != ZOTREE_E_PATH) return status;
   }
   uint32_t pages = 0;
   status = ZoTreeTotalCounts(tree, group.node, 0, &pages);
   if (status != 0) return status;
   uint32_t lastPage = 0;
-  status = ZoTreeFindNode(tree, group.node, pages - 1, 0, &lastPage);
+  status = find_node_checked(tree, group.node, pages - 1, 0, &lastPage);
   if (status != 0) return status;
   NodeFacts last;
   status = read_facts(tree, lastPage, &last);
@@ -217,7 +217,7 @@ int32_t prev_before_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, con
   uint32_t rowNumber = group.pageNumber / width;
   uint32_t before = group.node;
   if (rowNumber != 0 && level_shown(view, 0)) {
-    status = ZoTreeFindNode(tree, group.node, (rowNumber - 1) * width, 0, &before);
+    status = find_node_checked(tree, group.node, (rowNumber - 1) * width, 0, &before);
     if (status != 0) return status;
   }
   return read_facts(tree, before, prev);
@@ -231,7 +231,7 @@ int32_t first_of_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, const N
   int32_t status = find_group(tree, top, view, page.index, page.parent, &group);
   if (status != 0) return status;
   uint32_t width = view->pagesPerRow;
-  return ZoTreeFindNode(tree, group.node, group.pageNumber / width * width, 0, first);
+  return find_node_checked(tree, group.node, group.pageNumber / width * width, 0, first);
 }
 
 // Previous row: walks back from node until a node of a shown level; a page
@@ -284,7 +284,7 @@ int32_t column_step(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t
   uint32_t width = view->pagesPerRow;
   uint32_t number = group.pageNumber;
   if (forward ? (number + 1) % width == 0 : number % width == 0) return ZOTREE_E_PATH;
-  return ZoTreeFindNode(tree, group.node, forward ? number + 1 : number - 1, 0, page);
+  return find_node_checked(tree, group.node, forward ? number + 1 : number - 1, 0, page);
 }
 
 // ---- Export plumbing ----

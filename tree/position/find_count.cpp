@@ -240,12 +240,12 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_
 
 // ---- Find ----
 
-// Writes to *result the node at 0-based position among node's descendants of
-// level l (node itself for its own level and position 0), 0 on every
-// failure. ZOTREE_E_PARAM for a null result; ZOTREE_E_PATH when there is no
-// node there (l above node's level included); pin and refresh failures.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeFindNode(ZoTree *tree, uint32_t node, uint32_t position,
-                                                          uint32_t l, uint32_t *result) {
+namespace {
+
+// ZoTreeFindNode, with the last step down checked as a walk's step when
+// checkAnswer is set (child_at_slot_under), else only bounded by the list.
+int32_t find_node(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, uint32_t *result,
+                  bool checkAnswer) {
   if (!result) return ZOTREE_E_PARAM;
   *result = 0;
   uint8_t *rec = nullptr;
@@ -266,7 +266,14 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeFindNode(ZoTree *tree, uint32_t
       break;
     }
     if (level == l + 1) {
-      status = child_at_slot_under(tree, rec, k, result);
+      if (checkAnswer) {
+        status = child_at_slot_under(tree, rec, k, result);
+      } else if (k < listed_children(rec)) {
+        // Not pinned: that would cost a cache miss on most finds.
+        *result = br_child(rec, k);
+      } else {
+        status = ZOTREE_E_PATH;
+      }
       break;
     }
     uint32_t next = 0;
@@ -285,5 +292,23 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeFindNode(ZoTree *tree, uint32_t
     rec = nextRec;
   }
   node_release(tree, cur);
+  if (status != 0) *result = 0;
   return status;
+}
+
+} // namespace
+
+int32_t find_node_checked(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, uint32_t *result) {
+  return find_node(tree, node, position, l, result, true);
+}
+
+// Writes to *result the node at 0-based position among node's descendants of
+// level l (node itself for its own level and position 0), 0 on every
+// failure. ZOTREE_E_PARAM for a null result; ZOTREE_E_PATH when there is no
+// node there (l above node's level included); pin and refresh failures.
+// The answer is a lookup, not a step: the node found is not pinned, and
+// walks that step to it use find_node_checked.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeFindNode(ZoTree *tree, uint32_t node, uint32_t position,
+                                                          uint32_t l, uint32_t *result) {
+  return find_node(tree, node, position, l, result, false);
 }
