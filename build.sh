@@ -34,6 +34,23 @@ native_build() {
   cmake --build build -j "$JOBS"
 }
 
+# The whole test suite again under AddressSanitizer, LeakSanitizer and
+# UBSan, in its own build directory.
+sanitizer_build() {
+  need_packages clang-14 libclang-rt-14-dev
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWVTREEN_SANITIZE=ON -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF >/dev/null
+  cmake --build build-asan -j "$JOBS"
+}
+
+sanitizer_test() {
+  sanitizer_build
+  (cd build-asan &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j "$JOBS")
+}
+
 cmd_demo() {
   base_packages
   native_build >/dev/null
@@ -44,6 +61,7 @@ cmd_test() {
   base_packages
   native_build
   (cd build && ctest --output-on-failure -j "$JOBS")
+  sanitizer_test
 }
 
 case "${1:-}" in
