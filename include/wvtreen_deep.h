@@ -1,0 +1,288 @@
+/*
+ * wvtreen_deep.h: deep trees for clients, and in-memory branch streams.
+ * Header-only C99 (usable from C and C++), built on the public interface of
+ * wvtreen.h alone.
+ *
+ * Why it exists: a fresh tree's root has level 1 and holds only pages, and
+ * ZoTreeNodeNew refuses level 1. A tree with sections above the pages
+ * therefore needs branch streams twice over:
+ *  - ZoDeepSetRoot restores a one-record stream of index 1 with the wanted
+ *    level into a tree that has made no record yet;
+ *  - ZoDeepNodeNew makes a level-1 branch: it draws an index with
+ *    ZoTreeNodeNew(tree, 0, &i), then restores a one-record stream of an
+ *    unplaced level-1 branch with index i, whose record then hides the
+ *    drawn page. The caller places it with ZoTreeNodeAdd as any new node.
+ *
+ * In-memory streams (ZoDeepStreamOps):
+ *  - Names. The stream name given to ZoTreeSaveBranch or
+ *    ZoTreeRestoreBranch is the address of a ZoDeepBuffer owned by the
+ *    caller; the library passes it through untouched. create empties the
+ *    buffer and appends to it; open reads it from the start; remove frees
+ *    its bytes. A null name is refused with ZOTREE_E_PARAM.
+ *  - Handles. An open stream is a slot in a small table (ZODEEP_MAX_OPEN
+ *    entries) holding the buffer and the read position; the handle is the
+ *    slot number. The library opens a stream and closes it within one call,
+ *    on the caller's thread, so the table is per thread where the compiler
+ *    offers thread-local storage (C11, C++11, GCC and clang, MSVC), and
+ *    otherwise shared: then use it from one thread at a time. Each
+ *    translation unit that includes this header has its own table and
+ *    functions, so a handle is meaningful only to the ops table it came
+ *    from.
+ *  - Bytes. A buffer's bytes come from malloc and grow by doubling;
+ *    ZoDeepBufferFree releases them. A buffer with capacity 0 owns no bytes:
+ *    its bytes may point at the caller's own array, which is then only ever
+ *    read (a create forgets such bytes rather than freeing them). A write
+ *    that cannot grow the buffer fails with ZOTREE_E_NOMEM, and the save
+ *    then removes the stream.
+ *
+ * Every function returns a wvtreen status (0 or a negative ZOTREE_E_*).
+ */
+#ifndef WVTREEN_DEEP_H
+#define WVTREEN_DEEP_H
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "wvtreen.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A growable byte buffer; the name of one in-memory stream. */
+typedef struct ZoDeepBuffer {
+  uint8_t *bytes;    /* the stream's bytes; null when empty */
+  uint32_t size;     /* bytes held */
+  uint32_t capacity; /* bytes allocated; 0: bytes are not the buffer's own */
+} ZoDeepBuffer;
+
+#define ZODEEP_BUFFER_INIT                                                                                   \
+  { 0, 0, 0 }
+/* Streams open at once, per table. */
+#define ZODEEP_MAX_OPEN 16
+
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define ZODEEP_THREAD_LOCAL thread_local
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L && !defined(__STDC_NO_THREADS__)
+#define ZODEEP_THREAD_LOCAL _Thread_local
+#elif defined(__GNUC__)
+#define ZODEEP_THREAD_LOCAL __thread
+#elif defined(_MSC_VER)
+#define ZODEEP_THREAD_LOCAL __declspec(thread)
+#else
+#define ZODEEP_THREAD_LOCAL
+#endif
+
+/* Releases the buffer's own bytes and empties it. */
+static inline void ZoDeepBufferFree(ZoDeepBuffer *buffer) {
+  if (!buffer) return;
+  if (buffer->capacity != 0) free(buffer->bytes);
+  buffer->bytes = 0;
+  buffer->size = 0;
+  buffer->capacity = 0;
+}
+
+/* ---- Open streams ---- */
+
+typedef struct ZoDeepOpenStream {
+  ZoDeepBuffer *buffer; /* null: the slot is free */
+  uint32_t position;    /* next byte to read */
+  int writing;          /* made by create: append only */
+} ZoDeepOpenStream;
+
+/* The table of open streams. */
+static inline ZoDeepOpenStream *zodeep_slots(void) {
+  static ZODEEP_THREAD_LOCAL ZoDeepOpenStream slots[ZODEEP_MAX_OPEN];
+  return slots;
+}
+
+/* The open stream of handle, or null for a handle that is not open. */
+static inline ZoDeepOpenStream *zodeep_stream(int32_t handle) {
+  if (handle < 0 || handle >= ZODEEP_MAX_OPEN) return 0;
+  ZoDeepOpenStream *stream = &zodeep_slots()[handle];
+  return stream->buffer ? stream : 0;
+}
+
+/* Files buffer in the lowest free slot. The handle, ZOTREE_E_PARAM for a
+ * null name, ZOTREE_E_NOMEM when every slot is taken. */
+static inline int32_t zodeep_attach(const void *name, int writing) {
+  if (!name) return ZOTREE_E_PARAM;
+  ZoDeepOpenStream *slots = zodeep_slots();
+  for (int32_t h = 0; h < ZODEEP_MAX_OPEN; ++h) {
+    if (slots[h].buffer) continue;
+    slots[h].buffer = (ZoDeepBuffer *)name;
+    slots[h].position = 0;
+    slots[h].writing = writing;
+    return h;
+  }
+  return ZOTREE_E_NOMEM;
+}
+
+/* create: empties the named buffer (keeping its own bytes for reuse) and
+ * opens it for appending. */
+static inline int32_t ZOTREE_CALL zodeep_create(const void *name, uint32_t a, uint32_t b, uint32_t c,
+                                                uint32_t d) {
+  (void)a, (void)b, (void)c, (void)d;
+  int32_t handle = zodeep_attach(name, 1);
+  if (handle < 0) return handle;
+  ZoDeepBuffer *buffer = (ZoDeepBuffer *)name;
+  if (buffer->capacity == 0) buffer->bytes = 0;
+  buffer->size = 0;
+  return handle;
+}
+
+/* remove: releases the named buffer's bytes. */
+static inline int32_t ZOTREE_CALL zodeep_remove(const void *name, uint32_t a) {
+  (void)a;
+  if (!name) return ZOTREE_E_PARAM;
+  ZoDeepBufferFree((ZoDeepBuffer *)name);
+  return 0;
+}
+
+/* open: opens the named buffer for reading from its first byte. */
+static inline int32_t ZOTREE_CALL zodeep_open(const void *name, uint32_t a, uint32_t b, uint32_t c,
+                                              uint32_t d) {
+  (void)a, (void)b, (void)c, (void)d;
+  return zodeep_attach(name, 0);
+}
+
+/* close: frees the slot. ZOTREE_E_PARAM for a handle that is not open. */
+static inline int32_t ZOTREE_CALL zodeep_close(int32_t handle) {
+  ZoDeepOpenStream *stream = zodeep_stream(handle);
+  if (!stream) return ZOTREE_E_PARAM;
+  stream->buffer = 0;
+  return 0;
+}
+
+/* write: appends length bytes. 0; ZOTREE_E_PARAM for a handle not open for
+ * writing; ZOTREE_E_NOMEM when the buffer cannot grow (it is unchanged). */
+static inline int32_t ZOTREE_CALL zodeep_write(int32_t handle, const void *bytes, uint32_t length) {
+  ZoDeepOpenStream *stream = zodeep_stream(handle);
+  if (!stream || !stream->writing || (!bytes && length != 0)) return ZOTREE_E_PARAM;
+  ZoDeepBuffer *buffer = stream->buffer;
+  if (length > UINT32_MAX - buffer->size) return ZOTREE_E_NOMEM;
+  uint32_t needed = buffer->size + length;
+  if (needed > buffer->capacity) {
+    uint32_t capacity = buffer->capacity < 256 ? 256 : buffer->capacity;
+    while (capacity < needed) capacity = capacity > UINT32_MAX / 2 ? needed : capacity * 2;
+    uint8_t *grown = (uint8_t *)realloc(buffer->capacity ? buffer->bytes : 0, capacity);
+    if (!grown) return ZOTREE_E_NOMEM;
+    if (buffer->capacity == 0 && buffer->size != 0) memcpy(grown, buffer->bytes, buffer->size);
+    buffer->bytes = grown;
+    buffer->capacity = capacity;
+  }
+  if (length != 0) memcpy(buffer->bytes + buffer->size, bytes, length);
+  buffer->size = needed;
+  return 0;
+}
+
+/* read: copies up to length bytes from the read position; the count
+ * copied, fewer only at the end; 0 for a handle that is not open. */
+static inline int32_t ZOTREE_CALL zodeep_read(int32_t handle, void *bytes, uint32_t length) {
+  ZoDeepOpenStream *stream = zodeep_stream(handle);
+  if (!stream || !bytes) return 0;
+  uint32_t left = stream->buffer->size - stream->position;
+  uint32_t n = length < left ? length : left;
+  if (n > INT32_MAX) n = INT32_MAX;
+  if (n != 0) memcpy(bytes, stream->buffer->bytes + stream->position, n);
+  stream->position += n;
+  return (int32_t)n;
+}
+
+static inline void ZOTREE_CALL zodeep_extra(void) {}
+
+/* The in-memory stream table; names are ZoDeepBuffer addresses. */
+static inline const ZoTreeStreamOps *ZoDeepStreamOps(void) {
+  static const ZoTreeStreamOps ops = {
+      0, zodeep_create, zodeep_remove, zodeep_open, zodeep_close, zodeep_write, zodeep_read, zodeep_extra};
+  return &ops;
+}
+
+/* Restores size bytes at bytes (read only, never kept) through the
+ * in-memory streams: ZoTreeRestoreBranch's status. */
+static inline int32_t ZoDeepRestoreBytes(ZoTree *tree, const void *bytes, uint32_t size) {
+  if (!bytes && size != 0) return ZOTREE_E_PARAM;
+  ZoDeepBuffer borrowed;
+  borrowed.bytes = (uint8_t *)bytes;
+  borrowed.size = size;
+  borrowed.capacity = 0;
+  return ZoTreeRestoreBranch(tree, &borrowed, ZoDeepStreamOps());
+}
+
+/* ---- Deep trees ---- */
+
+static inline void zodeep_put_u32(uint8_t *p, uint32_t v) {
+  p[0] = (uint8_t)v;
+  p[1] = (uint8_t)(v >> 8);
+  p[2] = (uint8_t)(v >> 16);
+  p[3] = (uint8_t)(v >> 24);
+}
+
+/* Restores one branch record of level (1..255) and index: parent 0, flags
+ * 0, no children, every counter 0; then the end mark. */
+static inline int32_t zodeep_restore_branch(ZoTree *tree, uint32_t index, uint32_t level) {
+  /* parent, level, flags, index, childCount, the level groups, slotHint,
+   * end mark */
+  uint8_t stream[4 + 1 + 1 + 4 + 4 + 12 * 255 + 4 + 4];
+  uint32_t size = 18 + 12 * level + 4;
+  memset(stream, 0, size);
+  stream[4] = (uint8_t)level;
+  zodeep_put_u32(stream + 6, index);
+  zodeep_put_u32(stream + size - 4, 0x1234);
+  return ZoDeepRestoreBytes(tree, stream, size);
+}
+
+/* Gives tree a root (index 1) of level 1..255, with no children. The tree
+ * must not have made any record yet (call it right after ZoTreeNew and
+ * ZoTreeSet): ZOTREE_E_PARAM otherwise, for a null tree or a level out of
+ * range. The client hears the high-water notification (26) but no
+ * node-created notification. Else ZoTreeRestoreBranch's status. */
+static inline int32_t ZoDeepSetRoot(ZoTree *tree, uint32_t level) {
+  uintptr_t highWater = 0;
+  if (!tree || level == 0 || level > 255) return ZOTREE_E_PARAM;
+  int32_t status = ZoTreeGet(tree, ZOTREE_ATTR_HIGH_WATER, &highWater);
+  if (status != 0) return status;
+  if (highWater != 0) return ZOTREE_E_PARAM;
+  return zodeep_restore_branch(tree, 1, level);
+}
+
+/* Makes a new tree whose root has level 1..255 into *out (null on
+ * failure). ZoTreeNew's and ZoDeepSetRoot's statuses. */
+static inline int32_t ZoDeepTreeNew(ZoTree **out, uint32_t level) {
+  if (!out) return ZOTREE_E_PARAM;
+  *out = 0;
+  if (level == 0 || level > 255) return ZOTREE_E_PARAM;
+  ZoTree *tree = 0;
+  int32_t status = ZoTreeNew(&tree);
+  if (status != 0) return status;
+  status = ZoDeepSetRoot(tree, level);
+  if (status != 0) {
+    ZoTreeDone(tree);
+    return status;
+  }
+  *out = tree;
+  return 0;
+}
+
+/* ZoTreeNodeNew for every level 0..255, level 1 included: a new node in no
+ * child list, its index into *out (may be null). A level-1 branch is a
+ * drawn page's index restored as a branch; the node-created notification
+ * reports it as level 0. ZoTreeNodeNew's and ZoTreeRestoreBranch's
+ * statuses; after a failed restore the drawn index is spent. */
+static inline int32_t ZoDeepNodeNew(ZoTree *tree, uint32_t level, uint32_t *out) {
+  if (level != 1) return ZoTreeNodeNew(tree, level, out);
+  uint32_t index = 0;
+  int32_t status = ZoTreeNodeNew(tree, 0, &index);
+  if (status != 0) return status;
+  status = zodeep_restore_branch(tree, index, 1);
+  if (status != 0) return status;
+  if (out) *out = index;
+  return 0;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,217 @@
+#include "common.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace wvtree {
+
+bool read_file(const std::string &path, std::string &data, std::string &why) {
+  std::FILE *file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!file) {
+    why = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  data.clear();
+  char chunk[65536];
+  size_t n = 0;
+  bool ok = true;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    if (data.size() + n > kMaxFileBytes) {
+      why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB; refused";
+      ok = false;
+      break;
+    }
+    data.append(chunk, n);
+  }
+  if (ok && std::ferror(file)) {
+    why = std::string("cannot read: ") + std::strerror(errno);
+    ok = false;
+  }
+  if (file != stdin) std::fclose(file);
+  return ok;
+}
+
+bool write_file(const std::string &path, const std::string &data, std::string &why) {
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    why = std::string("cannot create: ") + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+  if (!ok) why = std::string("cannot write: ") + std::strerror(errno);
+  if (std::fclose(file) != 0 && ok) {
+    why = std::string("cannot write: ") + std::strerror(errno);
+    ok = false;
+  }
+  return ok;
+}
+
+int fail(std::ostream &err, int status, const std::string &where, const std::string &what) {
+  err << "wvtree: " << where << ": " << what << '\n';
+  return status;
+}
+
+int usage(std::ostream &err, const std::string &verb, const std::string &what) {
+  err << "wvtree " << verb << ": " << what << "\nTry 'wvtree " << verb << " --help'.\n";
+  return kExitUsage;
+}
+
+std::optional<uint32_t> parse_u32(std::string_view text) {
+  uint32_t value = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> split_commas(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    size_t comma = text.find(',');
+    parts.push_back(text.substr(0, comma));
+    if (comma == std::string_view::npos) return parts;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+namespace {
+
+const OptionSpec *find_spec(const std::vector<OptionSpec> &specs, std::string_view name) {
+  for (const OptionSpec &spec : specs)
+    if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+} // namespace
+
+bool parse_args(const std::string &verb, const std::vector<std::string> &args,
+                const std::vector<OptionSpec> &specs, Args &parsed, std::ostream &err) {
+  bool operandsOnly = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string &arg = args[i];
+    if (operandsOnly || arg == "-" || !arg.starts_with("-")) {
+      parsed.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      operandsOnly = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+      continue;
+    }
+    size_t equals = arg.find('=');
+    std::string name = arg.substr(0, equals);
+    const OptionSpec *spec = find_spec(specs, name);
+    if (!spec) {
+      usage(err, verb, "unknown option '" + name + "'");
+      return false;
+    }
+    auto &values = parsed.options[name];
+    if (equals != std::string::npos) {
+      if (spec->values != 1) {
+        usage(err, verb, "option '" + name + "' takes " + std::to_string(spec->values) + " values");
+        return false;
+      }
+      values.push_back(arg.substr(equals + 1));
+      continue;
+    }
+    if (args.size() - i - 1 < size_t(spec->values)) {
+      usage(err, verb,
+            "option '" + name + "' needs " +
+                (spec->values == 1 ? std::string("a value") : std::to_string(spec->values) + " values"));
+      return false;
+    }
+    for (int v = 0; v < spec->values; ++v) values.push_back(args[++i]);
+    if (spec->values == 0) values.push_back("");
+  }
+  return true;
+}
+
+int load_stream(const std::string &path, Stream &stream, bool restore, std::ostream &err) {
+  std::string data;
+  std::string why;
+  stream.path = path;
+  if (!read_file(path, data, why)) return fail(err, kExitIo, path, why);
+  stream.bytes.assign(data.begin(), data.end());
+  if (int status = decode_loaded(stream, err)) return status;
+  std::string text;
+  if (path != "-" && read_file(titles_path(path), text, why) && !parse_titles(text, stream.titles, why)) {
+    err << "wvtree: warning: " << titles_path(path) << ": " << why << "; showing node indices\n";
+    stream.titles.clear();
+  }
+  return restore ? restore_loaded(stream, err) : 0;
+}
+
+int restore_loaded(Stream &stream, std::ostream &err) {
+  // The library's steps would reach for the children that a depth-limited
+  // save left out.
+  for (const Record &r : stream.decoded.records)
+    for (uint32_t child : r.children)
+      if (!stream.at.count(child))
+        return fail(err, kExitBad, stream.path,
+                    "saved to a limited depth: node " + std::to_string(r.index) + " lists node " +
+                        std::to_string(child) +
+                        ", which is not in the stream; only dump, check and stats read it");
+  int32_t status = restore_tree(stream.bytes, &stream.tree.tree);
+  if (status != 0)
+    return fail(err, kExitLibrary, stream.path, "the library cannot restore it: " + status_text(status));
+  return 0;
+}
+
+int decode_loaded(Stream &stream, std::ostream &err) {
+  const std::string &path = stream.path;
+  stream.decoded = decode_stream(stream.bytes);
+  std::vector<Fault> faults = check_stream(stream.decoded);
+  if (!faults.empty())
+    return fail(err, kExitBad, path,
+                "damaged stream: offset " + std::to_string(faults[0].offset) + ": " + faults[0].message +
+                    " ('wvtree check " + path + "' lists every fault)");
+  if (stream.decoded.records.empty()) return fail(err, kExitBad, path, "the stream holds no records");
+  stream.at = index_records(stream.decoded);
+  return 0;
+}
+
+const Record &record_of(const Stream &stream, uint32_t index) {
+  return stream.decoded.records[stream.at.at(index)];
+}
+
+std::optional<uint32_t> resolve_node(const Stream &stream, std::string_view arg, std::string &why) {
+  if (auto index = parse_u32(arg)) {
+    if (stream.at.count(*index)) return index;
+    why = "no node " + std::string(arg) + " in " + stream.path;
+    return std::nullopt;
+  }
+  std::optional<uint32_t> found;
+  int matches = 0;
+  for (const auto &[index, title] : stream.titles) {
+    if (title != arg || !stream.at.count(index)) continue;
+    if (!found || index < *found) found = index;
+    ++matches;
+  }
+  if (matches == 1) return found;
+  if (matches == 0)
+    why = "no node titled '" + std::string(arg) + "' in " + stream.path;
+  else
+    why = std::to_string(matches) + " nodes are titled '" + std::string(arg) + "'; name one by its index";
+  return std::nullopt;
+}
+
+std::string label(const Stream &stream, uint32_t index) {
+  auto it = stream.titles.find(index);
+  if (it == stream.titles.end()) return std::to_string(index);
+  std::string text = it->second;
+  for (char &ch : text)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+  return text;
+}
+
+std::string named(const Stream &stream, uint32_t index) {
+  std::string text = "node " + std::to_string(index);
+  if (stream.titles.count(index)) text += " (" + label(stream, index) + ")";
+  return text;
+}
+
+} // namespace wvtree

@@ -1,0 +1,86 @@
+// What the verbs share: reading files, command-line values, loading a
+// stream that is safe to hand to the library, naming nodes.
+#ifndef WVTREE_COMMON_H
+#define WVTREE_COMMON_H
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "check.h"
+#include "library.h"
+#include "stream.h"
+#include "titles.h"
+#include "tool.h"
+
+namespace wvtree {
+
+// Files above this size are refused rather than read whole.
+inline constexpr size_t kMaxFileBytes = size_t(1) << 30;
+
+// Reads path ("-": standard input) whole; false with the reason.
+bool read_file(const std::string &path, std::string &data, std::string &why);
+bool write_file(const std::string &path, const std::string &data, std::string &why);
+
+// "wvtree: where: what" on err; returns status.
+int fail(std::ostream &err, int status, const std::string &where, const std::string &what);
+// A usage error, with a pointer to the verb's help.
+int usage(std::ostream &err, const std::string &verb, const std::string &what);
+
+std::optional<uint32_t> parse_u32(std::string_view text);
+std::vector<std::string_view> split_commas(std::string_view text);
+
+// The command line of one verb: its operands and its options with values.
+struct Args {
+  std::vector<std::string> operands;
+  std::unordered_map<std::string, std::vector<std::string>> options; // name -> values, in order
+  bool help = false;
+};
+
+struct OptionSpec {
+  std::string name; // "--per-row"
+  int values;       // how many values follow it
+};
+
+// Splits args by specs ("--name value" or "--name=value" for one value);
+// false after a usage message on err.
+bool parse_args(const std::string &verb, const std::vector<std::string> &args,
+                const std::vector<OptionSpec> &specs, Args &parsed, std::ostream &err);
+
+// A stream read, decoded and checked, ready for the library.
+struct Stream {
+  std::string path;
+  std::vector<uint8_t> bytes;
+  Decoded decoded;
+  std::unordered_map<uint32_t, size_t> at; // node index -> record number
+  TitleMap titles;                         // empty without a sidecar
+  TreeHolder tree;                         // the restored tree
+};
+
+// Loads path into stream: refuses a damaged or empty one (kExitBad) and an
+// unreadable one (kExitIo); restores it when restore is set. 0 or the exit
+// status after an error on err.
+int load_stream(const std::string &path, Stream &stream, bool restore, std::ostream &err);
+// The steps of load_stream for stream.bytes already filled in, named
+// stream.path: decode and check them, then restore them.
+int decode_loaded(Stream &stream, std::ostream &err);
+int restore_loaded(Stream &stream, std::ostream &err);
+
+const Record &record_of(const Stream &stream, uint32_t index);
+
+// The node that arg names: a node index in the stream, or a title from the
+// sidecar that names exactly one node. nullopt with the reason in why.
+std::optional<uint32_t> resolve_node(const Stream &stream, std::string_view arg, std::string &why);
+
+// A node's title from the sidecar, made printable, or its index.
+std::string label(const Stream &stream, uint32_t index);
+// "node 14 (Birds)", or "node 14" without a title.
+std::string named(const Stream &stream, uint32_t index);
+
+} // namespace wvtree
+
+#endif

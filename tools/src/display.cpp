@@ -1,0 +1,374 @@
+#include "display.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+#include "verbs.h"
+
+namespace wvtree {
+
+namespace {
+
+// ---- View options ----
+
+int read_per_row(const std::string &verb, const std::string &value, ViewOptions &options, std::ostream &err) {
+  auto n = parse_u32(value);
+  if (!n || *n == 0 || *n > 65535) return usage(err, verb, "--per-row takes a number from 1 to 65535");
+  options.perRow = uint16_t(*n);
+  return 0;
+}
+
+int read_hidden(const std::string &verb, const std::string &value, ViewOptions &options, std::ostream &err) {
+  for (std::string_view part : split_commas(value)) {
+    auto level = parse_u32(part);
+    if (!level || *level > 7) return usage(err, verb, "--hide takes levels from 0 to 7, separated by commas");
+    options.shown[*level] = false;
+  }
+  return 0;
+}
+
+int read_collapsed(const std::string &verb, const std::string &value, const Stream &stream,
+                   ViewOptions &options, std::ostream &err) {
+  for (std::string_view part : split_commas(value)) {
+    std::string why;
+    auto node = resolve_node(stream, part, why);
+    if (!node) return usage(err, verb, "--collapse: " + why);
+    if (record_of(stream, *node).level == 0)
+      return usage(err, verb, "--collapse: " + named(stream, *node) + " is a page; only branches collapse");
+    options.collapsed.push_back(*node);
+  }
+  return 0;
+}
+
+const std::string *last_value(const Args &parsed, const std::string &name) {
+  auto it = parsed.options.find(name);
+  return it == parsed.options.end() ? nullptr : &it->second.back();
+}
+
+// ---- Labels and widths ----
+
+size_t display_width(const std::string &text) {
+  return size_t(
+      std::count_if(text.begin(), text.end(), [](char ch) { return (uint8_t(ch) & 0xC0) != 0x80; }));
+}
+
+// text cut to width characters, the last of them an ellipsis when cut.
+std::string fit(const std::string &text, size_t width) {
+  if (display_width(text) <= width) return text + std::string(width - display_width(text), ' ');
+  std::string out;
+  size_t shown = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool starts = (uint8_t(text[i]) & 0xC0) != 0x80;
+    if (starts && ++shown == width) break;
+    out += text[i];
+  }
+  return out + "\u2026";
+}
+
+std::string node_label(const Stream &stream, const ViewOptions &options, uint32_t node) {
+  std::string text = label(stream, node);
+  if (options.ids && stream.titles.count(node)) text += " [" + std::to_string(node) + "]";
+  return text;
+}
+
+std::string paint(const ViewOptions &options, const char *code, const std::string &text) {
+  return options.color ? std::string("\033[") + code + "m" + text + "\033[0m" : text;
+}
+
+constexpr size_t kMaxColumnWidth = 24;
+
+// One column's width: the widest page label under top, within a bound.
+size_t column_width(const Stream &stream, const ViewOptions &options, uint32_t top) {
+  size_t width = 1;
+  for (const Record &r : stream.decoded.records)
+    if (r.level == 0 && is_under(stream, r.index, top))
+      width = std::max(width, display_width(node_label(stream, options, r.index)));
+  return std::min(width, kMaxColumnWidth);
+}
+
+// ---- Rows ----
+
+struct Row {
+  uint32_t node = 0;           // the node that names the row
+  std::vector<uint32_t> pages; // a row of pages, side by side; empty for a branch
+  uint32_t scroll = 0;         // its range position in 0..kScrollHigh
+};
+
+struct Walk {
+  const Stream &stream;
+  const View &view;
+  std::ostream &err;
+  ZoTree *tree() const { return stream.tree.tree; }
+
+  int library_fault(const char *step, uint32_t node, int32_t status) {
+    return fail(err, kExitLibrary, stream.path,
+                std::string(step) + " of node " + std::to_string(node) + " fails: " + status_text(status));
+  }
+
+  // The first row within the top node: the top itself when it is shown.
+  int first_row(uint32_t &node) {
+    uint32_t top = view.top;
+    node = 0;
+    if (view.view.levelShown[record_of(stream, top).level]) {
+      node = top;
+      return 0;
+    }
+    int32_t status = ZoTreeNextRowEx(tree(), top, &view.view, top, &node);
+    if (status == ZOTREE_E_PATH) return 0;
+    return status < 0 ? library_fault("the next row", top, status) : 0;
+  }
+
+  int next_row(uint32_t from, uint32_t &node) {
+    int32_t status = ZoTreeNextRowEx(tree(), view.top, &view.view, from, &node);
+    if (status == ZOTREE_E_PATH) node = 0;
+    if (status < 0 && status != ZOTREE_E_PATH) return library_fault("the next row", from, status);
+    return 0;
+  }
+
+  // The pages of the row that starts at first, by the next-column step.
+  int row_pages(uint32_t first, std::vector<uint32_t> &pages) {
+    pages = {first};
+    for (uint32_t page = first;;) {
+      uint32_t next = 0;
+      int32_t status = ZoTreeNextColEx(tree(), view.top, &view.view, page, &next);
+      if (status == ZOTREE_E_PATH) return 0;
+      if (status < 0) return library_fault("the next column", page, status);
+      if (pages.size() == view.view.pagesPerRow)
+        return fail(err, kExitLibrary, stream.path, "a row holds more pages than the view allows");
+      pages.push_back(page = next);
+    }
+  }
+
+  int make_row(uint32_t node, Row &row) {
+    row.node = node;
+    if (record_of(stream, node).level == 0)
+      if (int status = row_pages(node, row.pages)) return status;
+    int32_t status = ZoTreePosFromNodeEx(tree(), view.top, &view.view, node, 0, kScrollHigh, &row.scroll);
+    return status < 0 ? library_fault("the range position", node, status) : 0;
+  }
+
+  // Every row within the top node. No walk runs longer than the stream has
+  // nodes, whatever the steps answer.
+  int rows(std::vector<Row> &out) {
+    uint32_t node = 0;
+    if (int status = first_row(node)) return status;
+    while (node != 0) {
+      if (out.size() > stream.decoded.records.size())
+        return fail(err, kExitLibrary, stream.path, "the row steps do not come to an end");
+      out.emplace_back();
+      if (int status = make_row(node, out.back())) return status;
+      if (int status = next_row(node, node)) return status;
+    }
+    return 0;
+  }
+};
+
+// Shown ancestors of node below and including the top: its indentation.
+int shown_depth(const Stream &stream, const View &view, uint32_t node) {
+  int depth = 0;
+  for (uint32_t at = node; at != view.top;) {
+    at = record_of(stream, at).parent;
+    if (view.view.levelShown[record_of(stream, at).level]) ++depth;
+  }
+  return depth;
+}
+
+std::string branch_text(const Stream &stream, const ViewOptions &options, const View &view, uint32_t node) {
+  const Record &r = record_of(stream, node);
+  bool collapsed = node < view.flags.size() && !(view.flags[node] & ZOTREE_VIEW_EXPANDED);
+  std::string title = paint(options, "1", node_label(stream, options, node));
+  if (r.children.empty()) return paint(options, "36", "\u25b9") + " " + title;
+  if (!collapsed) return paint(options, "36", "\u25be") + " " + title;
+  uint32_t pages = 0;
+  ZoTreeTotalCounts(stream.tree.tree, node, 0, &pages);
+  std::string hidden = "(" + std::to_string(pages) + (pages == 1 ? " page)" : " pages)");
+  return paint(options, "36", "\u25b8") + " " + title + "  " + paint(options, "2", hidden);
+}
+
+std::string pages_text(const Stream &stream, const ViewOptions &options, const std::vector<uint32_t> &pages,
+                       size_t width) {
+  std::string text;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i) text += "  ";
+    text += fit(node_label(stream, options, pages[i]), width);
+  }
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+} // namespace
+
+int read_view_options(const std::string &verb, const Args &parsed, const Stream &stream, ViewOptions &options,
+                      std::ostream &err) {
+  if (auto v = last_value(parsed, "--per-row"))
+    if (int status = read_per_row(verb, *v, options, err)) return status;
+  if (auto it = parsed.options.find("--hide"); it != parsed.options.end())
+    for (const std::string &v : it->second)
+      if (int status = read_hidden(verb, v, options, err)) return status;
+  if (auto it = parsed.options.find("--collapse"); it != parsed.options.end())
+    for (const std::string &v : it->second)
+      if (int status = read_collapsed(verb, v, stream, options, err)) return status;
+  if (auto v = last_value(parsed, "--top")) {
+    std::string why;
+    auto node = resolve_node(stream, *v, why);
+    if (!node) return usage(err, verb, "--top: " + why);
+    options.top = *node;
+  }
+  return 0;
+}
+
+bool is_under(const Stream &stream, uint32_t node, uint32_t top) {
+  // A checked stream is a tree: the climb ends at the first record.
+  for (uint32_t at = node;; at = record_of(stream, at).parent) {
+    if (at == top) return true;
+    if (stream.at.at(at) == 0) return false;
+  }
+}
+
+int make_view(const Stream &stream, const ViewOptions &options, View &view, std::ostream &err) {
+  view.top = options.top ? options.top : stream.decoded.records[0].index;
+  uint32_t highest = 0;
+  for (const Record &r : stream.decoded.records) {
+    if (!is_under(stream, r.index, view.top)) continue;
+    if (r.level > 7)
+      return fail(err, kExitBad, stream.path,
+                  named(stream, r.index) + " has level " + std::to_string(r.level) +
+                      "; a view shows levels 0 to 7 only");
+    highest = std::max(highest, r.index);
+  }
+  if (highest >= kMaxViewIndex)
+    return fail(err, kExitBad, stream.path,
+                "node index " + std::to_string(highest) +
+                    " is too large for a view (the tool takes indices below " +
+                    std::to_string(kMaxViewIndex) + ")");
+  view.flags.assign(size_t(highest) + 1, ZOTREE_VIEW_EXPANDED);
+  for (uint32_t node : options.collapsed)
+    if (node < view.flags.size()) view.flags[node] = 0;
+  view.view.nodeFlags = view.flags.data();
+  view.view.nodeFlagCount = uint32_t(view.flags.size());
+  for (int l = 0; l < 8; ++l) view.view.levelShown[l] = options.shown[l] ? 1 : 0;
+  view.view.pagesPerRow = options.perRow;
+  return 0;
+}
+
+int show_rows(const Stream &stream, const ViewOptions &options, const View &view, std::ostream &out,
+              std::ostream &err) {
+  Walk walk{stream, view, err};
+  std::vector<Row> rows;
+  if (int status = walk.rows(rows)) return status;
+  size_t width = column_width(stream, options, view.top);
+  std::ostringstream text;
+  for (const Row &row : rows) {
+    std::ostringstream scroll;
+    scroll << std::setw(4) << row.scroll;
+    text << paint(options, "2", scroll.str()) << "  "
+         << std::string(2 * shown_depth(stream, view, row.node), ' ')
+         << (row.pages.empty() ? branch_text(stream, options, view, row.node)
+                               : pages_text(stream, options, row.pages, width))
+         << '\n';
+  }
+  out << text.str();
+  return kExitOk;
+}
+
+// ---- Verbs ----
+
+int verb_show(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, bool color) {
+  Args parsed;
+  std::vector<OptionSpec> specs = kViewOptions;
+  specs.push_back({"--ids", 0});
+  if (!parse_args("show", args, specs, parsed, err)) return kExitUsage;
+  if (parsed.help) return help_verb("show", out);
+  if (parsed.operands.size() != 1) return usage(err, "show", "give one stream FILE");
+  Stream stream;
+  if (int status = load_stream(parsed.operands[0], stream, true, err)) return status;
+  ViewOptions options;
+  options.ids = parsed.options.count("--ids") != 0;
+  options.color = color;
+  View view;
+  if (int status = read_view_options("show", parsed, stream, options, err)) return status;
+  if (int status = make_view(stream, options, view, err)) return status;
+  return show_rows(stream, options, view, out, err);
+}
+
+namespace {
+
+int pos_of_node(const Stream &stream, const View &view, uint32_t node, uint32_t low, uint32_t high,
+                std::ostream &out, std::ostream &err) {
+  if (!is_under(stream, node, view.top))
+    return usage(err, "pos", named(stream, node) + " is not under the top node " + std::to_string(view.top));
+  uint32_t position = 0;
+  int32_t status = ZoTreePosFromNodeEx(stream.tree.tree, view.top, &view.view, node, low, high, &position);
+  if (status < 0)
+    return fail(err, kExitLibrary, stream.path, "the range position fails: " + status_text(status));
+  out << named(stream, node) << ": " << position << '\n';
+  return kExitOk;
+}
+
+int node_at_pos(const Stream &stream, const View &view, uint32_t low, uint32_t high, uint32_t position,
+                std::ostream &out, std::ostream &err) {
+  uint32_t node = 0;
+  int32_t status = ZoTreeNodeFromPosEx(stream.tree.tree, view.top, &view.view, low, high, position, &node);
+  if (status == ZOTREE_E_PATH)
+    return fail(err, kExitBad, stream.path,
+                "no node at position " + std::to_string(position) +
+                    ": the top node is hidden and holds no row");
+  if (status < 0 || !stream.at.count(node))
+    return fail(err, kExitLibrary, stream.path, "the node at a position fails: " + status_text(status));
+  out << position << ": " << named(stream, node) << '\n';
+  return kExitOk;
+}
+
+} // namespace
+
+int verb_pos(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+  Args parsed;
+  std::vector<OptionSpec> specs = kViewOptions;
+  specs.push_back({"--range", 2});
+  specs.push_back({"--at", 1});
+  if (!parse_args("pos", args, specs, parsed, err)) return kExitUsage;
+  if (parsed.help) return help_verb("pos", out);
+  bool at = parsed.options.count("--at") != 0;
+  if (parsed.operands.size() != (at ? 1u : 2u))
+    return usage(err, "pos", "give a stream FILE and either a NODE or --at POSITION");
+  auto range = parsed.options.find("--range");
+  if (range == parsed.options.end()) return usage(err, "pos", "give the range with --range LOW HIGH");
+  auto low = parse_u32(range->second[range->second.size() - 2]);
+  auto high = parse_u32(range->second.back());
+  std::optional<uint32_t> position =
+      at ? parse_u32(parsed.options["--at"].back()) : std::optional<uint32_t>(0);
+  if (!low || !high || !position)
+    return usage(err, "pos", "LOW, HIGH and POSITION are numbers from 0 to 4294967295");
+  Stream stream;
+  if (int status = load_stream(parsed.operands[0], stream, true, err)) return status;
+  ViewOptions options;
+  View view;
+  if (int status = read_view_options("pos", parsed, stream, options, err)) return status;
+  if (int status = make_view(stream, options, view, err)) return status;
+  if (at) return node_at_pos(stream, view, *low, *high, *position, out, err);
+  std::string why;
+  auto node = resolve_node(stream, parsed.operands[1], why);
+  if (!node) return usage(err, "pos", why);
+  return pos_of_node(stream, view, *node, *low, *high, out, err);
+}
+
+int verb_text(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+  Args parsed;
+  if (!parse_args("text", args, {}, parsed, err)) return kExitUsage;
+  if (parsed.help) return help_verb("text", out);
+  if (parsed.operands.size() != 3) return usage(err, "text", "give a stream FILE, a NODE and a TEMPLATE");
+  Stream stream;
+  if (int status = load_stream(parsed.operands[0], stream, true, err)) return status;
+  std::string why;
+  auto node = resolve_node(stream, parsed.operands[1], why);
+  if (!node) return usage(err, "text", why);
+  // Room for any counts dump: up to 256 lines of three 10-digit counters.
+  std::vector<char> text(65536, '\0');
+  int32_t status = ZoTreeStringEx(stream.tree.tree, *node, text.data(), int32_t(text.size()),
+                                  parsed.operands[2].c_str(), nullptr, "");
+  if (status < 0) return fail(err, kExitLibrary, stream.path, "the node text fails: " + status_text(status));
+  out << text.data() << '\n';
+  return kExitOk;
+}
+
+} // namespace wvtree

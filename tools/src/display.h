@@ -1,0 +1,58 @@
+// Views of a restored stream: the rows and columns that the library's row
+// and column steps give, and the options that describe a view.
+#ifndef WVTREE_DISPLAY_H
+#define WVTREE_DISPLAY_H
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common.h"
+
+namespace wvtree {
+
+// The range that `show` gives each row's scroll value in.
+inline constexpr uint32_t kScrollHigh = 9999;
+// Views index a byte per node: streams with larger indices are refused.
+inline constexpr uint32_t kMaxViewIndex = 1u << 24;
+
+struct ViewOptions {
+  uint16_t perRow = 4;
+  std::array<bool, 8> shown{true, true, true, true, true, true, true, true};
+  std::vector<uint32_t> collapsed;
+  uint32_t top = 0; // 0: the stream's first record
+  bool ids = false; // labels carry node indices
+  bool color = false;
+};
+
+// The view options every view verb takes.
+inline const std::vector<OptionSpec> kViewOptions = {
+    {"--per-row", 1}, {"--hide", 1}, {"--collapse", 1}, {"--top", 1}};
+
+// Reads the view options of parsed, naming nodes of stream; 0 or kExitUsage
+// after a message.
+int read_view_options(const std::string &verb, const Args &parsed, const Stream &stream, ViewOptions &options,
+                      std::ostream &err);
+
+// The client-side view that options describe.
+struct View {
+  ZoTreeView view{};
+  std::vector<uint8_t> flags;
+  uint32_t top = 0;
+};
+
+// Fills view; 0, or kExitUsage / kExitBad after a message.
+int make_view(const Stream &stream, const ViewOptions &options, View &view, std::ostream &err);
+
+// Writes the display of view: one line per row, each with its scroll value.
+int show_rows(const Stream &stream, const ViewOptions &options, const View &view, std::ostream &out,
+              std::ostream &err);
+
+// True when node stands in top's sub-tree (or is top), by the records.
+bool is_under(const Stream &stream, uint32_t node, uint32_t top);
+
+} // namespace wvtree
+
+#endif

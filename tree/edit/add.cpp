@@ -1,0 +1,223 @@
+// Adding a node right after a reference node in pre-order, under strict
+// levels: a lower node becomes the reference's first descendant (through new
+// first-child branches where levels are skipped), an equal one its next peer,
+// and a higher one the next peer of the reference's ancestor one level below
+// it, taking along everything that followed the reference within its reach.
+//
+// Every change of a child list goes through children_put/children_take, so
+// the level counts stay exact and the position marks are lowered; nothing
+// here holds a record pointer across another call.
+#include "edit/children.h"
+#include "platform/alloc.h"
+#include "store/node.h"
+#include "store/record.h"
+
+namespace {
+
+// ---- Private helpers ----
+
+// Reads level and parent index of node. Node access failures.
+int32_t read_level_parent(ZoTree *tree, uint32_t node, uint32_t *level, uint32_t *parent) {
+  uint8_t *rec = nullptr;
+  int32_t status = node_pin(tree, node, &rec);
+  if (status != 0) return status;
+  *level = rec_level(rec);
+  *parent = rec_parent(rec);
+  node_release(tree, node);
+  return 0;
+}
+
+// True when node stands in a child list: its parent index names an existing
+// branch that lists it. The root always counts as placed, since it can never
+// stand anywhere else. The parent is looked up quietly: a restored branch
+// whose saved parent is not in this tree is simply free. The detached flag
+// is not trusted on its own, because ZoTreeNodeFree sets it on a node that
+// is still listed.
+bool node_is_placed(ZoTree *tree, uint32_t node, uint32_t parent) {
+  if (node == 1) return true;
+  if (parent == 0) return false;
+  uint8_t *rec = nullptr;
+  if (node_pin_quiet(tree, parent, &rec) != 0) return false;
+  bool branch = rec_is_branch(rec);
+  node_release(tree, parent);
+  if (!branch) return false;
+  uint32_t slot = 0;
+  return ZoTreeNodeCount(tree, node, -1, &slot) == 0;
+}
+
+// Undoes an intermediate branch whose own add failed: takes it out of the
+// child list it may already stand in, then frees it. Statuses are not used;
+// the add reports its own failure.
+void discard_intermediate(ZoTree *tree, uint32_t node) {
+  uint32_t level = 0, parent = 0;
+  if (read_level_parent(tree, node, &level, &parent) == 0 && node_is_placed(tree, node, parent)) {
+    uint32_t slot = 0, taken = 0;
+    if (ZoTreeNodeCount(tree, node, -1, &slot) == 0) children_take(tree, parent, slot, 1, &taken);
+  }
+  ZoTreeNodeFree(tree, node);
+}
+
+// Makes a branch of level and adds it after cur. On success *made is the
+// new branch; on failure it is undone (taken out, freed) and the status of
+// the creation or of the add is returned.
+int32_t add_intermediate(ZoTree *tree, uint32_t cur, uint32_t level, uint32_t *made) {
+  uint32_t node = 0;
+  int32_t status = ZoTreeNodeNew(tree, level, &node);
+  if (status != 0) return status;
+  status = ZoTreeNodeAdd(tree, cur, node, nullptr);
+  if (status != 0) {
+    discard_intermediate(tree, node);
+    return status;
+  }
+  *made = node;
+  return 0;
+}
+
+// Case N < R: node becomes the first child of reference, or the first
+// descendant at the end of a chain of new first-child branches of the
+// levels in between. Intermediates placed before a failure stay.
+int32_t add_below(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t node, uint32_t level) {
+  uint32_t cur = reference;
+  for (uint32_t v = refLevel - 1; v > level; --v) {
+    uint32_t made = 0;
+    int32_t status = add_intermediate(tree, cur, v, &made);
+    if (status != 0) return status;
+    cur = made;
+  }
+  return children_put(tree, cur, 0, 1, &node);
+}
+
+// Case N = R: node becomes the reference's next peer. A reference without
+// a parent (the root) cannot have one: ZOTREE_E_PARAM.
+int32_t add_equal(ZoTree *tree, uint32_t reference, uint32_t refParent, uint32_t node) {
+  uint32_t slot = 0;
+  int32_t status = ZoTreeNodeCount(tree, reference, -1, &slot);
+  if (status != 0) return status;
+  if (refParent == 0) return ZOTREE_E_PARAM;
+  return children_put(tree, refParent, slot + 1, 1, &node);
+}
+
+// Moves the children of parent after slot `after` to the front of node's
+// child list. The scratch array is released on every path; when the put
+// fails the children go back to parent at their old slot.
+int32_t split_after(ZoTree *tree, uint32_t parent, uint32_t after, uint32_t count, uint32_t node) {
+  auto *run = static_cast<uint32_t *>(block_alloc(size_t(count) * 4, false));
+  if (!run) return ZOTREE_E_NOMEM;
+  int32_t status = children_take(tree, parent, after + 1, count, run);
+  if (status == 0) {
+    status = children_put(tree, node, 0, count, run);
+    if (status != 0) children_put(tree, parent, after + 1, count, run);
+  }
+  block_release(run);
+  return status;
+}
+
+// Climbs from cur by levels steps of the parent chain. Step failures.
+int32_t climb(ZoTree *tree, uint32_t *cur, uint32_t levels) {
+  for (uint32_t i = 0; i < levels; ++i) {
+    int32_t status = ZoTreeParentEx(tree, 1, *cur, cur);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+// Case N > R: node becomes the next peer of P, the parent of the
+// reference's ancestor of level N-1, and takes P's children after that
+// ancestor. Intermediates are made, lowest level first, at each level that
+// lies above the pre-order successor's level, so that the later peers of
+// each ancestor on the way are split off as well. *first receives the
+// first intermediate made (0 when none). Failures leave what was done.
+int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t node, uint32_t level,
+                   uint32_t *first) {
+  *first = 0;
+  uint32_t cur = reference;
+  uint32_t successor = 0;
+  int32_t status = 0;
+  if (ZoTreeNextEx(tree, 1, reference, &successor) == 0) {
+    uint32_t succLevel = 0, succParent = 0;
+    status = read_level_parent(tree, successor, &succLevel, &succParent);
+    if (status != 0) return status;
+    for (uint32_t v = refLevel + 1; v < level; ++v) {
+      if (v > succLevel) {
+        uint32_t made = 0;
+        status = add_intermediate(tree, cur, v, &made);
+        if (status != 0) return status;
+        if (*first == 0) *first = made;
+      }
+      status = climb(tree, &cur, 1);
+      if (status != 0) return status;
+    }
+  } else {
+    // Nothing follows the reference: no later peers anywhere to split off.
+    status = climb(tree, &cur, level - refLevel - 1);
+    if (status != 0) return status;
+  }
+
+  uint32_t parent = 0;
+  status = ZoTreeParentEx(tree, 1, cur, &parent);
+  if (status != 0) return status;
+  uint8_t *rec = nullptr;
+  status = node_pin(tree, parent, &rec);
+  if (status != 0) return status;
+  uint32_t childCount = rec_is_branch(rec) ? br_child_count(rec) : 0;
+  uint32_t grand = rec_parent(rec);
+  node_release(tree, parent);
+
+  uint32_t parentSlot = 0;
+  status = ZoTreeNodeCount(tree, parent, -1, &parentSlot);
+  if (status != 0) return status;
+  if (grand == 0) return ZOTREE_E_PARAM; // P is the root: nothing can stand beside it
+  status = children_put(tree, grand, parentSlot + 1, 1, &node);
+  if (status != 0) return status;
+
+  uint32_t curSlot = 0;
+  status = ZoTreeNodeCount(tree, cur, -1, &curSlot);
+  if (status != 0) return status;
+  if (curSlot >= childCount) return ZOTREE_E_STALE;
+  uint32_t later = childCount - (curSlot + 1);
+  if (later == 0) return 0;
+  return split_after(tree, parent, curSlot, later, node);
+}
+
+} // namespace
+
+// ---- Exports ----
+
+// Places node directly after reference in pre-order. *result (may be null)
+// gets the first intermediate made, else node; 0 on any failure after both
+// nodes were read; it is not written when reading either fails.
+// ZOTREE_E_PARAM for a node that already stands in a child list (nothing
+// changes), a node of the root's level, or a level-1 intermediate;
+// ZOTREE_E_PATH above the root's level; ZOTREE_E_NOMEM; failures part-way
+// leave the intermediates already placed.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeAdd(ZoTree *tree, uint32_t reference, uint32_t node,
+                                                         uint32_t *result) {
+  uint32_t refLevel = 0, refParent = 0, level = 0, parent = 0;
+  int32_t status = read_level_parent(tree, reference, &refLevel, &refParent);
+  if (status != 0) return status;
+  status = read_level_parent(tree, node, &level, &parent);
+  if (status != 0) return status;
+
+  uint32_t placed = node;
+  if (node_is_placed(tree, node, parent)) {
+    // Listing it a second time would make every walk through it endless.
+    status = ZOTREE_E_PARAM;
+  } else if (level < refLevel) {
+    status = add_below(tree, reference, refLevel, node, level);
+  } else if (level == refLevel) {
+    status = add_equal(tree, reference, refParent, node);
+  } else {
+    uint32_t first = 0;
+    status = add_higher(tree, reference, refLevel, node, level, &first);
+    if (first != 0) placed = first;
+  }
+  if (result) *result = status == 0 ? placed : 0;
+  return status;
+}
+
+// ZoTreeNodeAdd after the node in *position, which then holds the result.
+// ZOTREE_E_PARAM for a null position.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeInsert(ZoTree *tree, uint32_t *position, uint32_t node) {
+  if (!position) return ZOTREE_E_PARAM;
+  return ZoTreeNodeAdd(tree, *position, node, position);
+}

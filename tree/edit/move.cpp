@@ -1,0 +1,129 @@
+// Moving a run of peers: one take from the old parent and one put into the
+// new one, so the ancestors' level counts are adjusted once per run, not per
+// node. Every failure after the take puts the run back at its old slot, so a
+// failed move leaves the structure as it was (only lowered position marks
+// remain, which cost a recomputation and nothing else).
+#include "edit/children.h"
+#include "platform/alloc.h"
+#include "store/node.h"
+#include "store/record.h"
+
+namespace {
+
+// ---- Private helpers ----
+
+// Reads level and parent index of node. Node access failures.
+int32_t read_level_parent(ZoTree *tree, uint32_t node, uint32_t *level, uint32_t *parent) {
+  uint8_t *rec = nullptr;
+  int32_t status = node_pin(tree, node, &rec);
+  if (status != 0) return status;
+  *level = rec_level(rec);
+  *parent = rec_parent(rec);
+  node_release(tree, node);
+  return 0;
+}
+
+// Where a run of level srcLevel goes for dest: *target is the parent to put
+// it into, *afterDest tells whether it lands right after dest (equal levels)
+// or at the front of the target's list. ZOTREE_E_PATH when dest is lower
+// than the run or has no descendant one level above it; ZOTREE_E_PARAM when
+// dest has no parent to hold a peer.
+int32_t move_target(ZoTree *tree, uint32_t dest, uint32_t srcLevel, uint32_t *target, bool *afterDest) {
+  uint32_t destLevel = 0, destParent = 0;
+  int32_t status = read_level_parent(tree, dest, &destLevel, &destParent);
+  if (status != 0) return status;
+  *afterDest = destLevel == srcLevel;
+  if (*afterDest) {
+    if (destParent == 0) return ZOTREE_E_PARAM;
+    *target = destParent;
+    return 0;
+  }
+  return ZoTreeFindNode(tree, dest, 0, srcLevel + 1, target);
+}
+
+// Length of the run of up to count peers from slot in parent, clamped to the
+// children that follow. ZoTreeTotalCounts failures; ZOTREE_E_STALE when the
+// slot lies past the list.
+int32_t run_length(ZoTree *tree, uint32_t parent, uint32_t level, uint32_t slot, uint32_t count,
+                   uint32_t *length) {
+  uint32_t total = 0;
+  int32_t status = ZoTreeTotalCounts(tree, parent, int32_t(level), &total);
+  if (status != 0) return status;
+  if (slot >= total) return ZOTREE_E_STALE;
+  *length = count < total - slot ? count : total - slot;
+  return 0;
+}
+
+// Takes the run of n nodes at slot from srcParent into run, checks that it
+// starts with src and puts it into target (after dest, or at the front).
+// Returns 0 with the run moved, or a failure with the run back in place.
+int32_t move_run(ZoTree *tree, uint32_t src, uint32_t srcParent, uint32_t slot, uint32_t n, uint32_t *run,
+                 uint32_t dest, uint32_t target, bool afterDest) {
+  int32_t status = children_take(tree, srcParent, slot, n, run);
+  if (status != 0) return status;
+  if (run[0] != src) {
+    // The slot lookup and the child list disagree about where src stands.
+    status = ZOTREE_E_INTERNAL;
+  } else {
+    uint32_t at = 0;
+    if (afterDest) {
+      // Asked only now that the run is out: a dest inside the run has no
+      // slot (ZOTREE_E_STALE), and a dest after it has moved down.
+      status = ZoTreeNodeCount(tree, dest, -1, &at);
+      ++at;
+    }
+    if (status == 0) status = children_put(tree, target, at, n, run);
+  }
+  if (status != 0) children_put(tree, srcParent, slot, n, run);
+  return status;
+}
+
+} // namespace
+
+// ---- Exports ----
+
+// Moves the run of up to count peers from src right after dest (same level)
+// or to the front of the first branch one level above src in dest's
+// sub-tree. Returns the number moved (0 for count 0, with nothing changed),
+// or ZOTREE_E_PARAM (src = dest, moving the root), ZOTREE_E_PATH (no such
+// branch under dest), ZOTREE_E_NOMEM (the scratch array of a run of two or
+// more), ZOTREE_E_STALE, ZOTREE_E_INTERNAL; the structure is unchanged on
+// every failure.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMoveEx(ZoTree *tree, uint32_t dest, uint32_t src,
+                                                            uint32_t count) {
+  if (src == dest) return ZOTREE_E_PARAM;
+  uint32_t slot = 0;
+  int32_t status = ZoTreeNodeCount(tree, src, -1, &slot);
+  if (status != 0) return status;
+  uint32_t srcLevel = 0, srcParent = 0;
+  status = read_level_parent(tree, src, &srcLevel, &srcParent);
+  if (status != 0) return status;
+  uint32_t target = 0;
+  bool afterDest = false;
+  status = move_target(tree, dest, srcLevel, &target, &afterDest);
+  if (status != 0) return status;
+  if (srcParent == 0) return ZOTREE_E_PARAM; // the root, or a node in no child list
+  if (count == 0) return 0;
+
+  uint32_t n = 1;
+  if (count > 1) {
+    status = run_length(tree, srcParent, srcLevel, slot, count, &n);
+    if (status != 0) return status;
+  }
+  // A single node needs no allocation.
+  uint32_t single = 0;
+  uint32_t *run = &single;
+  if (n > 1) {
+    run = static_cast<uint32_t *>(block_alloc(size_t(n) * 4, false));
+    if (!run) return ZOTREE_E_NOMEM;
+  }
+  status = move_run(tree, src, srcParent, slot, n, run, dest, target, afterDest);
+  if (run != &single) block_release(run);
+  return status != 0 ? status : int32_t(n);
+}
+
+// ZoTreeNodeMoveEx of one node; 0 on success, its failures otherwise.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMove(ZoTree *tree, uint32_t dest, uint32_t src) {
+  int32_t status = ZoTreeNodeMoveEx(tree, dest, src, 1);
+  return status == 1 ? 0 : status;
+}

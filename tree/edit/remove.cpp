@@ -1,0 +1,140 @@
+// Taking nodes out of the tree: dissolving a node into its previous peer,
+// deleting a run of peers with their sub-trees, and removing empty branches
+// upward. A node taken out is passed to ZoTreeNodeFree, whose status is
+// never reported: once out of its child list the node counts as deleted.
+#include "edit/children.h"
+#include "platform/alloc.h"
+#include "store/node.h"
+#include "store/record.h"
+
+namespace {
+
+// ---- Private helpers ----
+
+// Slot of node in its parent and the parent itself. ZOTREE_E_PATH for the
+// root; slot lookup and node access failures.
+int32_t slot_and_parent(ZoTree *tree, uint32_t node, uint32_t *slot, uint32_t *parent) {
+  int32_t status = ZoTreeNodeCount(tree, node, -1, slot);
+  if (status != 0) return status;
+  return ZoTreeParentEx(tree, 1, node, parent);
+}
+
+// Takes node alone out of its parent's child list and frees it. Failures
+// of the lookups and of the take, with nothing changed.
+int32_t take_and_free(ZoTree *tree, uint32_t node) {
+  uint32_t slot = 0, parent = 0, taken = 0;
+  int32_t status = slot_and_parent(tree, node, &slot, &parent);
+  if (status != 0) return status;
+  status = children_take(tree, parent, slot, 1, &taken);
+  if (status != 0) return status;
+  ZoTreeNodeFree(tree, taken);
+  return 0;
+}
+
+// Appends all n children of node (of level childLevel) to the children of
+// prev, its previous peer, keeping their order. ZOTREE_E_PATH when prev has
+// no children to append after; the move's failures, with nothing changed.
+int32_t hand_children_to(ZoTree *tree, uint32_t node, uint32_t prev, uint32_t childLevel, uint32_t n) {
+  uint32_t parent = 0, first = 0, prevCount = 0, last = 0;
+  int32_t status = ZoTreeParentEx(tree, 1, node, &parent);
+  if (status != 0) return status;
+  status = ZoTreeFindNode(tree, node, 0, childLevel, &first);
+  if (status != 0) return status;
+  status = ZoTreeTotalCounts(tree, prev, int32_t(childLevel), &prevCount);
+  if (status != 0) return status;
+  // With prevCount 0 the position wraps and the lookup gives ZOTREE_E_PATH.
+  status = ZoTreeFindNode(tree, prev, prevCount - 1, childLevel, &last);
+  if (status != 0) return status;
+  status = ZoTreeNodeMoveEx(tree, last, first, n);
+  return status < 0 ? status : 0;
+}
+
+// Removes the empty branch node from its parent and frees it; *parent gets
+// its parent index for the next step upward. ZOTREE_E_PATH for the root,
+// ZOTREE_E_NODELETE for a page or a branch with children; lookup and take
+// failures, with nothing changed.
+int32_t remove_if_barren(ZoTree *tree, uint32_t node, uint32_t *parent) {
+  if (node == 1) return ZOTREE_E_PATH;
+  uint8_t *rec = nullptr;
+  int32_t status = node_pin(tree, node, &rec);
+  if (status != 0) return status;
+  bool barren = rec_is_branch(rec) && br_child_count(rec) == 0;
+  *parent = rec_parent(rec);
+  node_release(tree, node);
+  if (!barren) return ZOTREE_E_NODELETE;
+  return take_and_free(tree, node);
+}
+
+} // namespace
+
+// ---- Exports ----
+
+// Dissolves node into its previous peer: its children are appended to the
+// peer's, then node is taken out and freed, so the pre-order of the pages is
+// unchanged. ZOTREE_E_PATH for the root, a first child, or a node with
+// children whose previous peer has none (nothing changes). A failure after
+// the children moved leaves them with the peer and node, childless, in place.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeExtract(ZoTree *tree, uint32_t node) {
+  uint32_t prev = 0;
+  int32_t status = ZoTreePrevPeerEx(tree, 1, node, &prev);
+  if (status != 0) return status;
+  uint8_t *rec = nullptr;
+  status = node_pin(tree, node, &rec);
+  if (status != 0) return status;
+  uint32_t level = rec_level(rec);
+  node_release(tree, node);
+
+  uint32_t children = 0;
+  if (level > 0) ZoTreeTotalCounts(tree, node, int32_t(level - 1), &children);
+  if (children > 0) {
+    status = hand_children_to(tree, node, prev, level - 1, children);
+    if (status != 0) return status;
+  }
+  return take_and_free(tree, node);
+}
+
+// Takes the run of up to count peers from node out of their parent and
+// frees them with their sub-trees. Returns the number deleted (0 for count
+// 0, with nothing read), ZOTREE_E_PATH for the root, ZOTREE_E_NOMEM for the
+// scratch array, lookup and take failures with nothing changed.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32_t node, uint32_t count) {
+  if (count == 0) return 0;
+  if (count == 1) {
+    int32_t status = take_and_free(tree, node);
+    return status != 0 ? status : 1;
+  }
+  uint32_t slot = 0, parent = 0;
+  int32_t status = slot_and_parent(tree, node, &slot, &parent);
+  if (status != 0) return status;
+  uint8_t *rec = nullptr;
+  status = node_pin(tree, parent, &rec);
+  if (status != 0) return status;
+  uint32_t childCount = rec_is_branch(rec) ? br_child_count(rec) : 0;
+  node_release(tree, parent);
+  if (slot >= childCount) return ZOTREE_E_STALE;
+  uint32_t n = count < childCount - slot ? count : childCount - slot;
+
+  auto *run = static_cast<uint32_t *>(local_alloc(size_t(n) * 4, false));
+  if (!run) return ZOTREE_E_NOMEM;
+  status = children_take(tree, parent, slot, n, run);
+  if (status == 0) {
+    for (uint32_t i = 0; i < n; ++i) ZoTreeNodeFree(tree, run[i]);
+  }
+  local_release(run);
+  return status != 0 ? status : int32_t(n);
+}
+
+// Removes the empty branch node, then each ancestor that is left empty,
+// stopping at the root or at the first ancestor that still has children.
+// ZOTREE_E_PATH for the root, ZOTREE_E_NODELETE for a page or a branch with
+// children; failures of the first removal. Later steps' statuses are not
+// reported: they only tell where the chain stopped.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelIfBarren(ZoTree *tree, uint32_t node) {
+  uint32_t parent = 0;
+  int32_t status = remove_if_barren(tree, node, &parent);
+  if (status != 0) return status;
+  // Iterative rather than recursive, so no chain can exhaust the stack.
+  for (uint32_t next = parent; remove_if_barren(tree, next, &parent) == 0; next = parent) {
+  }
+  return 0;
+}

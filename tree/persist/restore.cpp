@@ -1,0 +1,180 @@
+// Branch restore: recreates every record of a saved stream (layout and
+// what is accepted in persist/stream.h) under its saved index, and raises
+// the handle's counters past the restored indices. It places nothing in a
+// child list and changes no ancestor's counts.
+#include <cstring>
+
+#include "persist/stream.h"
+#include "platform/alloc.h"
+#include "store/node.h"
+#include "store/record.h"
+#include "store/tree.h"
+
+namespace {
+
+struct RestoreRun {
+  ZoTree *tree;
+  const ZoTreeStreamOps *ops;
+  int32_t handle;
+  StreamScratch body; // the current record's bytes after its header
+};
+
+// One record's header as read: the 10 common bytes, and for a branch its
+// child count, already taken modulo 65,536.
+struct StreamHeader {
+  uint8_t bytes[kStreamBranchHeaderSize];
+  uint32_t level;
+  uint32_t entries;
+  uint32_t index;
+};
+
+// Reads exactly length bytes into bytes. ZOTREE_E_EOF for a short read or a
+// failing read.
+int32_t read_exact(RestoreRun *run, uint8_t *bytes, size_t length) {
+  int32_t n = run->ops->read(run->handle, bytes, uint32_t(length));
+  return n >= 0 && size_t(n) == length ? 0 : ZOTREE_E_EOF;
+}
+
+// Reads the next record's header into *header, or sets *done at the end
+// mark. ZOTREE_E_EOF for a stream that ends early or lacks the end mark;
+// ZOTREE_E_PARAM for an index of 0 or one past kStreamMaxIndex.
+int32_t read_header(RestoreRun *run, StreamHeader *header, bool *done) {
+  *done = false;
+  int32_t n = run->ops->read(run->handle, header->bytes, kRecHeaderSize);
+  if (n != int32_t(kRecHeaderSize)) {
+    // Only a read of exactly 4 bytes can be the end mark, so a parent index
+    // of 0x1234 at a record's start is still a record.
+    if (n == int32_t(kStreamEndMarkSize) && get_u32(header->bytes) == kStreamEndMark) {
+      *done = true;
+      return 0;
+    }
+    return ZOTREE_E_EOF;
+  }
+  header->level = rec_level(header->bytes);
+  header->index = rec_index(header->bytes);
+  header->entries = 0;
+  if (header->level != 0) {
+    int32_t status = read_exact(run, header->bytes + kRecHeaderSize, 4);
+    if (status != 0) return status;
+    header->entries = stream_child_entries(get_u32(header->bytes + kRecHeaderSize));
+  }
+  if (header->index == 0 || header->index > kStreamMaxIndex) return ZOTREE_E_PARAM;
+  return 0;
+}
+
+// Bytes of the record after its stream header: a page's slotHint, or a
+// branch's level groups, slotHint and child list.
+size_t body_size(const StreamHeader *header) {
+  if (header->level == 0) return 4;
+  return stream_group_bytes(header->level) + size_t(4) * header->entries;
+}
+
+// Reads the record's body into run->body: one read for a page, two for a
+// branch with children. ZOTREE_E_EOF; ZOTREE_E_NOMEM for the scratch.
+int32_t read_body(RestoreRun *run, const StreamHeader *header) {
+  size_t size = body_size(header);
+  if (!scratch_reserve(&run->body, size)) return ZOTREE_E_NOMEM;
+  if (header->level == 0) return read_exact(run, run->body.bytes, size);
+  size_t groups = stream_group_bytes(header->level);
+  int32_t status = read_exact(run, run->body.bytes, groups);
+  if (status != 0 || header->entries == 0) return status;
+  return read_exact(run, run->body.bytes + groups, size - groups);
+}
+
+// Fills the freshly allocated record of header->index from the header and
+// run->body. Node access failures.
+int32_t fill_record(RestoreRun *run, const StreamHeader *header) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(run->tree, header->index, &record);
+  if (status != 0) return status;
+  std::memcpy(record, header->bytes, kRecHeaderSize);
+  if (header->level == 0) {
+    rec_set_slot_hint(record, get_u32(run->body.bytes));
+  } else {
+    uint32_t level = header->level;
+    size_t groups = stream_group_bytes(level);
+    std::memcpy(br_group(record, 0), run->body.bytes, groups);
+    br_set_child_offset(record, branch_child_list_offset(level));
+    br_set_child_capacity(record, header->entries);
+    std::memcpy(br_children(record), run->body.bytes + groups, size_t(4) * header->entries);
+    br_set_child_count(record, header->entries);
+  }
+  node_release(run->tree, header->index);
+  return 0;
+}
+
+// Takes index out of the pool when it is still waiting there, so that
+// ZoTreeNodeNew never hands out an index a restored record holds. The pool
+// holds at most six entries, all below nextIndex.
+void pool_withdraw(ZoTree *tree, uint32_t index) {
+  if (index >= tree->nextIndex) return;
+  for (PoolEntry *entry = tree->pool.next; entry != &tree->pool; entry = entry->next) {
+    if (entry->poolIndex != index) continue;
+    entry->prev->next = entry->next;
+    entry->next->prev = entry->prev;
+    --tree->poolCount;
+    block_release(entry);
+    return;
+  }
+}
+
+// Records index as taken: out of the pool, and nextIndex above it.
+void claim_index(ZoTree *tree, uint32_t index) {
+  pool_withdraw(tree, index);
+  if (index >= tree->nextIndex) tree->nextIndex = index + 1;
+}
+
+// Restores one record whose header has been read. Allocation's failure
+// (nothing left behind); a body or pin failure marks the new record freed.
+int32_t restore_record(RestoreRun *run, const StreamHeader *header) {
+  // A positive status is the high-water notification's own result, which
+  // lets the record go on, as for node creation.
+  int32_t status = record_allocate(run->tree, header->index, header->level, header->entries);
+  if (status < 0) return status;
+  status = read_body(run, header);
+  if (status == 0) status = fill_record(run, header);
+  if (status != 0) {
+    // The record has no children yet, so no other node is touched.
+    ZoTreeNodeFree(run->tree, header->index);
+    return status;
+  }
+  claim_index(run->tree, header->index);
+  return 0;
+}
+
+// Restores records up to the end mark. The first failure's status.
+int32_t restore_records(RestoreRun *run) {
+  for (;;) {
+    StreamHeader header;
+    bool done = false;
+    int32_t status = read_header(run, &header, &done);
+    if (status != 0 || done) return status;
+    status = restore_record(run, &header);
+    if (status != 0) return status;
+  }
+}
+
+} // namespace
+
+// Recreates every record of the stream named streamName, read through ops
+// or, when ops is null, the built-in file streams (streamName a path).
+// Returns close's status after a complete restore; open's negative result;
+// otherwise the first failure, after closing the stream: ZOTREE_E_EOF for a
+// stream that ends early or without its end mark, ZOTREE_E_PARAM for a
+// record's index 0 or one that would wrap the counters, allocation and node
+// access failures. Records restored before a failure stay. ZOTREE_E_PARAM
+// for a null tree, or a null name with the built-in streams.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeRestoreBranch(ZoTree *tree, const void *streamName,
+                                                               const ZoTreeStreamOps *ops) {
+  if (!tree || (!ops && !streamName)) return ZOTREE_E_PARAM;
+  RestoreRun run = {};
+  run.tree = tree;
+  run.ops = stream_ops_or_builtin(ops);
+  run.handle = run.ops->open(streamName, 0, 0, 0, kStreamOpenMode);
+  if (run.handle < 0) return run.handle;
+  int32_t status = restore_records(&run);
+  scratch_release(&run.body);
+  if (status == 0) return run.ops->close(run.handle);
+  run.ops->close(run.handle);
+  return status;
+}

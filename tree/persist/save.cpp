@@ -1,0 +1,172 @@
+// Branch save: writes a node and the nodes below it, down to a depth, as
+// stream records in pre-order and an end mark (layout in persist/stream.h).
+// Positions are refreshed before each record, so the saved leadIn and
+// slotHint values are current; since children are visited in slot order,
+// each refresh moves the parent's mark on by one slot and costs a constant
+// amount once the marks are current.
+#include <cstring>
+
+#include "persist/stream.h"
+#include "position/refresh.h"
+#include "store/node.h"
+#include "store/record.h"
+
+namespace {
+
+// Levels never exceed 255, so a climb from the cut level back to the start
+// node takes at most 255 parent steps; more means a damaged tree.
+constexpr uint32_t kMaxClimb = 256;
+
+struct SaveRun {
+  ZoTree *tree;
+  const ZoTreeStreamOps *ops;
+  int32_t handle;
+  uint32_t start;      // the start node
+  uint32_t startLevel; // its level S
+  bool hasCut;         // false: save down to the pages
+  uint32_t cut;        // the lowest level saved, when hasCut
+  StreamScratch copy;  // the current record's bytes
+};
+
+// The level of node into *level. Node access failures.
+int32_t read_level(ZoTree *tree, uint32_t node, uint32_t *level) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, node, &record);
+  if (status != 0) return status;
+  *level = rec_level(record);
+  node_release(tree, node);
+  return 0;
+}
+
+// Copies the part of node's record that the stream holds into run->copy and
+// gives its level. ZOTREE_E_NOMEM; ZOTREE_E_INTERNAL for a record too short
+// for its own child count (no sound edit makes one); node access failures.
+int32_t copy_record(SaveRun *run, uint32_t node, uint32_t *level) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(run->tree, node, &record);
+  if (status != 0) return status;
+  *level = rec_level(record);
+  size_t size = kLeafSize;
+  if (rec_is_branch(record)) {
+    size = record_size(*level, stream_child_entries(br_child_count(record)));
+  }
+  if (size > node_record_size(record)) {
+    status = ZOTREE_E_INTERNAL;
+  } else if (!scratch_reserve(&run->copy, size)) {
+    status = ZOTREE_E_NOMEM;
+  } else {
+    std::memcpy(run->copy.bytes, record, size);
+  }
+  node_release(run->tree, node);
+  return status;
+}
+
+// One write of length bytes; the write's own non-zero result on failure.
+int32_t write_bytes(SaveRun *run, const uint8_t *bytes, size_t length) {
+  return run->ops->write(run->handle, bytes, uint32_t(length));
+}
+
+// Refreshes node's positions at every level up to its own, copies its
+// record and writes it: a page in one write, a branch in two or three.
+// The first failure's status.
+int32_t write_record(SaveRun *run, uint32_t node, uint32_t nodeLevel) {
+  for (uint32_t l = 0; l <= nodeLevel; ++l) {
+    int32_t status = position_refresh(run->tree, node, l);
+    if (status != 0) return status;
+  }
+  uint32_t level = 0;
+  int32_t status = copy_record(run, node, &level);
+  if (status != 0) return status;
+  const uint8_t *r = run->copy.bytes;
+  if (level == 0) return write_bytes(run, r, kLeafSize);
+  status = write_bytes(run, r, kRecHeaderSize);
+  if (status != 0) return status;
+  status = write_bytes(run, r + kBranchChildCount, stream_group_bytes(level) + 4);
+  if (status != 0) return status;
+  uint32_t entries = stream_child_entries(br_child_count(r));
+  if (entries == 0) return 0;
+  return write_bytes(run, br_children(r), size_t(4) * entries);
+}
+
+// The node after cur in the saved part's pre-order and its level, into
+// *next and *nextLevel (*next 0 when the save is complete). Below the cut the walk skips children: it moves
+// to the next peer, climbing towards the start node while there is none. The navigation's failure otherwise;
+// ZOTREE_E_STALE for a climb that never reaches the start node.
+int32_t next_saved(SaveRun *run, uint32_t cur, uint32_t curLevel, uint32_t *next, uint32_t *nextLevel) {
+  *next = 0;
+  uint32_t found = 0;
+  if (!run->hasCut || curLevel > run->cut) {
+    int32_t status = ZoTreeNextEx(run->tree, 1, cur, &found);
+    if (status == ZOTREE_E_PATH) return 0;
+    if (status != 0) return status;
+  } else {
+    int32_t status = ZoTreeNextPeerEx(run->tree, 1, cur, &found);
+    for (uint32_t climbs = 0; status == ZOTREE_E_PATH; ++climbs) {
+      if (climbs == kMaxClimb) return ZOTREE_E_STALE;
+      uint32_t parent = 0;
+      status = ZoTreeParentEx(run->tree, 1, cur, &parent);
+      if (status != 0) return status;
+      if (parent == run->start) return 0;
+      cur = parent;
+      status = ZoTreeNextPeerEx(run->tree, 1, cur, &found);
+    }
+    if (status != 0) return status;
+  }
+  // The pre-order leaves the branch at the first node not below its level.
+  int32_t status = read_level(run->tree, found, nextLevel);
+  if (status != 0) return status;
+  if (*nextLevel < run->startLevel) *next = found;
+  return 0;
+}
+
+// Writes every saved record and the end mark. The first failure's status.
+int32_t save_records(SaveRun *run, uint32_t depth) {
+  uint32_t cur = run->start;
+  uint32_t curLevel = run->startLevel;
+  for (;;) {
+    int32_t status = write_record(run, cur, curLevel);
+    if (status != 0) return status;
+    if (depth == 1) break;
+    uint32_t next = 0;
+    status = next_saved(run, cur, curLevel, &next, &curLevel);
+    if (status != 0) return status;
+    if (next == 0) break;
+    cur = next;
+  }
+  uint8_t mark[kStreamEndMarkSize];
+  put_u32(mark, kStreamEndMark);
+  return write_bytes(run, mark, sizeof mark);
+}
+
+} // namespace
+
+// Saves node and the depth levels from its own downward (0, or more than
+// its level + 1: everything below it) to the stream named streamName,
+// through ops or, when ops is null, the built-in file streams (streamName a
+// path). Returns close's status after a complete save; create's negative
+// result (nothing removed); otherwise the first failure, after closing and
+// removing the stream. ZOTREE_E_PARAM for a null tree, or a null name with
+// the built-in streams.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeSaveBranch(ZoTree *tree, uint32_t node, uint32_t depth,
+                                                            const void *streamName,
+                                                            const ZoTreeStreamOps *ops) {
+  if (!tree || (!ops && !streamName)) return ZOTREE_E_PARAM;
+  SaveRun run = {};
+  run.tree = tree;
+  run.ops = stream_ops_or_builtin(ops);
+  run.start = node;
+  run.handle = run.ops->create(streamName, 0, 0, 0, 0);
+  if (run.handle < 0) return run.handle;
+
+  int32_t status = read_level(tree, node, &run.startLevel);
+  if (status == 0) {
+    run.hasCut = depth >= 1 && depth <= run.startLevel + 1;
+    run.cut = run.hasCut ? run.startLevel + 1 - depth : 0;
+    status = save_records(&run, depth);
+  }
+  scratch_release(&run.copy);
+  if (status == 0) return run.ops->close(run.handle);
+  run.ops->close(run.handle);
+  run.ops->remove(streamName, 0);
+  return status;
+}
