@@ -39,7 +39,7 @@ native_build() {
 sanitizer_build() {
   need_packages clang-14 libclang-rt-14-dev
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWVTREEN_SANITIZE=ON -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF >/dev/null
+    -DWVTREEN_SANITIZE=ON -DWVTREEN_BENCH=OFF >/dev/null
   cmake --build build-asan -j "$JOBS"
 }
 
