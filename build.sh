@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up and build entry points; see README.md.
-#   ./build.sh demo   build the library and run the demo
+#   ./build.sh demo   build the library and the wvtree tool, and show its demo
 #   ./build.sh test   build everything and run every test suite
 #   ./build.sh dll    cross-build only the Windows DLL
 set -euo pipefail
@@ -26,7 +26,7 @@ need_packages() {
 }
 
 base_packages() {
-  need_packages cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+  need_packages cmake g++ ninja-build pkgconf libgtest-dev libgmock-dev libbenchmark-dev
 }
 
 native_build() {
@@ -54,7 +54,7 @@ sanitizer_test() {
 cmd_demo() {
   base_packages
   native_build >/dev/null
-  ./build/examples/hello_tree
+  ./build/tools/wvtree demo
 }
 
 cmd_test() {

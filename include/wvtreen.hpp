@@ -1,0 +1,917 @@
+/*
+ * wvtreen.hpp: a header-only C++17 layer over the C interface of wvtreen.h.
+ *
+ * What it adds, and nothing more: ownership of a tree handle, statuses as
+ * std::error_code, range-for over the walks, a view that owns its flag bytes,
+ * branch streams to and from memory and iostreams, and notifications as
+ * std::function. Everything else stays reachable through wvtreen::tree::get()
+ * and the C functions.
+ *
+ * Errors: no function here throws or needs its caller to catch. A call that
+ * can fail either returns a std::error_code or, when it has a result, takes a
+ * std::error_code & that it sets (cleared on success), as std::filesystem
+ * does. Allocation failures inside the layer are caught (when exceptions are
+ * enabled) and reported as status::no_memory; nothing ever unwinds through
+ * the library's frames.
+ *
+ * Statuses: the library's negative codes belong to wvtreen::category(), whose
+ * messages are the library's own status texts; the enum wvtreen::status names
+ * them and compares equal to matching error codes. A notification's own
+ * non-zero result that a call passes through is kept as it stands, in the
+ * same category (its message is then a generic one).
+ *
+ * Ranges: preorder(), children(), pages(), in_level() and rows() give input
+ * ranges over the step functions. Each ends where the walk does (-4506) and
+ * stops early on any other status, which it keeps: read it with error() after
+ * the loop, or pass a std::error_code & that receives it. Editing the tree
+ * while a range is walked is allowed between steps; the next step then works
+ * from the node last returned, exactly as the C step would.
+ *
+ * Streams: the library calls a ZoTreeStreamOps table and hands its functions
+ * only the stream name (create, open, remove) or a 32-bit handle (close,
+ * write, read). The adapters here pass a pointer to an adapter object as the
+ * name; create and open enter it in a small per-thread table of open streams
+ * and return its slot as the handle, which close releases. A save or restore
+ * runs synchronously on the caller's thread, so the per-thread table always
+ * holds the adapters of the calls in progress on that thread, nested ones
+ * included, and a 64-bit pointer never has to fit in a 32-bit handle.
+ *
+ * Deep trees: create(root_level) and new_node() at level 1 go through the
+ * header-only wvtreen_deep.h, since a fresh root has level 1 and the C
+ * ZoTreeNodeNew refuses level 1.
+ *
+ * Threads: as in the C interface, a tree (and a view used with it) is used by
+ * one thread at a time.
+ */
+#ifndef WVTREEN_HPP
+#define WVTREEN_HPP
+
+#include "wvtreen.h"
+#include "wvtreen_deep.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <istream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#define WVTREEN_HPP_UNDEF_NOMINMAX
+#endif
+#include <windows.h>
+#ifdef WVTREEN_HPP_UNDEF_NOMINMAX
+#undef NOMINMAX
+#undef WVTREEN_HPP_UNDEF_NOMINMAX
+#endif
+#endif
+
+namespace wvtreen {
+
+// ---- Statuses ----
+
+// The status codes the library produces.
+enum class status : int32_t {
+  ok = ZOTREE_OK,
+  end_of_file = ZOTREE_E_EOF,        // a restored stream ends early
+  no_memory = ZOTREE_E_NOMEM,        // an allocation failed
+  bad_parameter = ZOTREE_E_PARAM,    // bad node index, null argument, level out of range
+  tag_not_found = ZOTREE_E_TAG,      // unknown attribute code
+  bad_path = ZOTREE_E_PATH,          // end of a walk; no node there
+  not_found = ZOTREE_E_NOTFOUND,     // no record for the index
+  cannot_delete = ZOTREE_E_NODELETE, // not an empty branch
+  stale = ZOTREE_E_STALE,            // node missing from its parent's child list
+  internal = ZOTREE_E_INTERNAL,      // a move found another node than its source
+};
+
+namespace detail {
+
+// The library's text for a status, looked up under its absolute value.
+inline std::string status_text(int code) {
+  char text[256];
+  text[0] = '\0';
+  const uint32_t id = code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code);
+#if defined(_WIN32)
+  // The texts live in the DLL's string table: find the module that holds
+  // ZoTreeNew, without taking a reference on it.
+  HMODULE module = nullptr;
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCSTR>(reinterpret_cast<uintptr_t>(&ZoTreeNew)), &module))
+    LoadStringA(module, id, text, static_cast<int>(sizeof text));
+#else
+  wvtreenLoadString(id, text, static_cast<int32_t>(sizeof text));
+#endif
+  if (text[0] != '\0') return text;
+  if (code == 0) return "Success.";
+  return "wvtreen status " + std::to_string(code);
+}
+
+class status_category : public std::error_category {
+public:
+  const char *name() const noexcept override { return "wvtreen"; }
+  std::string message(int code) const override { return status_text(code); }
+  // Lets callers test for the portable conditions too
+  // (ec == std::errc::not_enough_memory).
+  std::error_condition default_error_condition(int code) const noexcept override {
+    switch (code) {
+    case ZOTREE_E_NOMEM:
+      return std::errc::not_enough_memory;
+    case ZOTREE_E_PARAM:
+      return std::errc::invalid_argument;
+    case ZOTREE_E_NOTFOUND:
+      return std::errc::no_such_file_or_directory;
+    default:
+      return std::error_condition(code, *this);
+    }
+  }
+};
+
+} // namespace detail
+
+// The one category of the library's statuses. Being an inline function's
+// static, it is one object per program on ELF targets; on Windows each module
+// that includes this header has its own.
+inline const std::error_category &category() noexcept {
+  static const detail::status_category instance;
+  return instance;
+}
+
+inline std::error_code make_error_code(status s) noexcept { return {static_cast<int>(s), category()}; }
+
+// The error code of a call that returns a plain status: anything but 0 fails
+// (a notification may refuse with a positive value).
+inline std::error_code from_status(int32_t result) noexcept {
+  return result != 0 ? std::error_code(result, category()) : std::error_code();
+}
+
+// The error code of a call that returns a count or a truth value on success.
+inline std::error_code from_count(int32_t result) noexcept {
+  return result < 0 ? std::error_code(result, category()) : std::error_code();
+}
+
+} // namespace wvtreen
+
+namespace std {
+template <> struct is_error_code_enum<wvtreen::status> : true_type {};
+} // namespace std
+
+namespace wvtreen {
+
+namespace detail {
+
+// Runs f, turning an allocation failure into status::no_memory so that no
+// exception leaves the layer (or crosses the library's frames).
+template <class F> std::error_code guarded(F &&f) noexcept {
+#if defined(__cpp_exceptions)
+  try {
+    f();
+  } catch (...) {
+    return status::no_memory;
+  }
+#else
+  f();
+#endif
+  return {};
+}
+
+} // namespace detail
+
+// ---- View ----
+
+// A ZoTreeView that owns its per-node flag bytes. By default every level is
+// shown, one page makes a row and no node has a byte, so every branch counts
+// as expanded. get() gives the C structure; it points into bytes() and is
+// kept pointing there across copies, moves and growth.
+class view {
+public:
+  view() noexcept {
+    for (auto &shown : c_.levelShown) shown = 1;
+    c_.pagesPerRow = 1;
+    sync();
+  }
+  view(const view &other) : flags_(other.flags_), c_(other.c_) { sync(); }
+  view(view &&other) noexcept : flags_(std::move(other.flags_)), c_(other.c_) {
+    sync();
+    other.sync();
+  }
+  view &operator=(const view &other) {
+    if (this != &other) {
+      flags_ = other.flags_;
+      c_ = other.c_;
+      sync();
+    }
+    return *this;
+  }
+  view &operator=(view &&other) noexcept {
+    flags_ = std::move(other.flags_);
+    c_ = other.c_;
+    sync();
+    other.sync();
+    return *this;
+  }
+
+  // Shows or hides the nodes of one level (0 to 7; others are ignored).
+  view &show(uint32_t level, bool on = true) noexcept {
+    if (level < 8) c_.levelShown[level] = on ? 1 : 0;
+    return *this;
+  }
+  // Shows exactly the levels listed.
+  view &show_only(std::initializer_list<uint32_t> levels) noexcept {
+    for (auto &shown : c_.levelShown) shown = 0;
+    for (uint32_t level : levels) show(level);
+    return *this;
+  }
+  // Pages side by side in one row; 0 is taken as 1.
+  view &pages_per_row(uint16_t count) noexcept {
+    c_.pagesPerRow = count ? count : 1;
+    return *this;
+  }
+
+  // Gives nodes 0 .. count - 1 a byte each; new bytes are expanded or not as
+  // asked. Shrinking drops the bytes at and above count.
+  std::error_code cover(uint32_t count, bool expanded) noexcept {
+    auto ec =
+        detail::guarded([&] { flags_.resize(count, expanded ? uint8_t{ZOTREE_VIEW_EXPANDED} : uint8_t{0}); });
+    sync();
+    return ec;
+  }
+  // Sets or clears a branch's expanded bit. A node without a byte gets one;
+  // the bytes that growth adds are expanded, as uncovered nodes were.
+  std::error_code expand(uint32_t node, bool on = true) noexcept {
+    if (node >= flags_.size()) {
+      if (!on) {
+        if (auto ec = cover(node + 1, true)) return ec;
+      } else {
+        return {};
+      }
+    }
+    if (on)
+      flags_[node] |= ZOTREE_VIEW_EXPANDED;
+    else
+      flags_[node] &= static_cast<uint8_t>(~ZOTREE_VIEW_EXPANDED);
+    return {};
+  }
+
+  bool expanded(uint32_t node) const noexcept {
+    return node >= flags_.size() || (flags_[node] & ZOTREE_VIEW_EXPANDED) != 0;
+  }
+  bool shows(uint32_t level) const noexcept { return level < 8 && c_.levelShown[level] != 0; }
+  uint16_t pages_per_row() const noexcept { return c_.pagesPerRow; }
+  const std::vector<uint8_t> &bytes() const noexcept { return flags_; }
+  const ZoTreeView *get() const noexcept { return &c_; }
+
+private:
+  void sync() noexcept {
+    c_.nodeFlags = flags_.empty() ? nullptr : flags_.data();
+    c_.nodeFlagCount = static_cast<uint32_t>(flags_.size());
+  }
+
+  std::vector<uint8_t> flags_;
+  ZoTreeView c_{};
+};
+
+// ---- Ranges over the step functions ----
+
+// An input range of the nodes a walk visits. Step provides
+//   int32_t first(uint32_t &node)               the walk's first node
+//   int32_t next(uint32_t from, uint32_t &node)  the node after from
+// each returning the C step's status.
+template <class Step> class step_range {
+public:
+  class iterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = uint32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const uint32_t *;
+    using reference = uint32_t;
+
+    iterator() noexcept = default;
+    uint32_t operator*() const noexcept { return node_; }
+    iterator &operator++() noexcept {
+      node_ = range_->advance(node_);
+      if (node_ == 0) range_ = nullptr;
+      return *this;
+    }
+    void operator++(int) noexcept { ++*this; }
+    friend bool operator==(const iterator &a, const iterator &b) noexcept {
+      return a.range_ == b.range_ && a.node_ == b.node_;
+    }
+    friend bool operator!=(const iterator &a, const iterator &b) noexcept { return !(a == b); }
+
+  private:
+    friend class step_range;
+    iterator(step_range *range, uint32_t node) noexcept : range_(node ? range : nullptr), node_(node) {}
+    step_range *range_ = nullptr;
+    uint32_t node_ = 0;
+  };
+
+  step_range(Step step, std::error_code *sink) noexcept : step_(step), sink_(sink) {}
+
+  // Starts (or restarts) the walk.
+  iterator begin() noexcept {
+    report({});
+    uint32_t node = 0;
+    const int32_t result = step_.first(node);
+    return iterator(this, settle(result, node));
+  }
+  iterator end() noexcept { return iterator(); }
+
+  // The status that stopped the walk early, or none when it ran to its end.
+  std::error_code error() const noexcept { return error_; }
+
+private:
+  uint32_t advance(uint32_t from) noexcept {
+    uint32_t node = 0;
+    const int32_t result = step_.next(from, node);
+    return settle(result, node);
+  }
+  // -4506, or success without a node, ends the walk; any other failure ends
+  // it and is kept.
+  uint32_t settle(int32_t result, uint32_t node) noexcept {
+    if (result == ZOTREE_E_PATH) return 0;
+    if (result != 0) {
+      report(from_status(result));
+      return 0;
+    }
+    return node;
+  }
+  void report(std::error_code ec) noexcept {
+    error_ = ec;
+    if (sink_) *sink_ = ec;
+  }
+
+  Step step_;
+  std::error_code *sink_;
+  std::error_code error_;
+};
+
+namespace detail {
+
+struct preorder_step {
+  ZoTree *tree;
+  uint32_t top;
+  int32_t first(uint32_t &node) const noexcept {
+    uint8_t level = 0;
+    int32_t result = ZoTreeGetLevel(tree, top, &level);
+    node = result == 0 ? top : 0;
+    return result;
+  }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept { return ZoTreeNextEx(tree, top, from, &node); }
+};
+
+struct children_step {
+  ZoTree *tree;
+  uint32_t parent;
+  // The first child is the parent's pre-order successor within itself.
+  int32_t first(uint32_t &node) const noexcept { return ZoTreeNextEx(tree, parent, parent, &node); }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept {
+    return ZoTreeNextPeerEx(tree, parent, from, &node);
+  }
+};
+
+struct pages_step {
+  ZoTree *tree;
+  uint32_t top;
+  int32_t first(uint32_t &node) const noexcept {
+    uint8_t level = 0;
+    int32_t result = ZoTreeGetLevel(tree, top, &level);
+    if (result != 0) return result;
+    if (level == 0) {
+      node = top;
+      return 0;
+    }
+    return ZoTreeNextPageEx(tree, top, top, &node);
+  }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept {
+    return ZoTreeNextPageEx(tree, top, from, &node);
+  }
+};
+
+struct in_level_step {
+  ZoTree *tree;
+  uint32_t top;
+  uint32_t level;
+  int32_t first(uint32_t &node) const noexcept {
+    uint8_t own = 0;
+    int32_t result = ZoTreeGetLevel(tree, top, &own);
+    if (result != 0) return result;
+    if (own == level) {
+      node = top;
+      return 0;
+    }
+    return ZoTreeNextInLevelEx(tree, top, top, level, &node);
+  }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept {
+    return ZoTreeNextInLevelEx(tree, top, from, level, &node);
+  }
+};
+
+struct rows_step {
+  ZoTree *tree;
+  uint32_t top;
+  const ZoTreeView *view;
+  // The top node names the first row when its level is shown.
+  int32_t first(uint32_t &node) const noexcept {
+    uint8_t level = 0;
+    int32_t result = ZoTreeGetLevel(tree, top, &level);
+    if (result != 0) return result;
+    if (level < 8 && view->levelShown[level]) {
+      node = top;
+      return 0;
+    }
+    return ZoTreeNextRowEx(tree, top, view, top, &node);
+  }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept {
+    return ZoTreeNextRowEx(tree, top, view, from, &node);
+  }
+};
+
+// ---- Stream adapters ----
+
+// One stream in progress. The library passes a pointer to it as the stream
+// name; failure is the adapter's own error, which the save or restore
+// reports in place of the status the library returns for it.
+class stream_adapter {
+public:
+  virtual int32_t write(const void *, uint32_t) noexcept { return ZOTREE_E_PARAM; }
+  virtual uint32_t read(void *, uint32_t) noexcept { return 0; }
+  virtual int32_t close() noexcept { return 0; }
+  std::error_code failure;
+
+protected:
+  ~stream_adapter() = default;
+};
+
+// The ops table of every adapter, and the per-thread table of open streams
+// whose slot numbers are the handles.
+struct stream_table {
+  static constexpr int32_t slots = 16;
+
+  static stream_adapter **open_streams() noexcept {
+    static thread_local stream_adapter *open[slots] = {};
+    return open;
+  }
+  static stream_adapter *from_name(const void *name) noexcept {
+    return static_cast<stream_adapter *>(const_cast<void *>(name));
+  }
+  static stream_adapter *from_handle(int32_t handle) noexcept {
+    return handle >= 0 && handle < slots ? open_streams()[handle] : nullptr;
+  }
+  static int32_t attach(const void *name) noexcept {
+    if (!name) return ZOTREE_E_PARAM;
+    stream_adapter **open = open_streams();
+    for (int32_t slot = 0; slot < slots; ++slot)
+      if (!open[slot]) {
+        open[slot] = from_name(name);
+        return slot;
+      }
+    return ZOTREE_E_NOMEM;
+  }
+
+  static int32_t ZOTREE_CALL create(const void *name, uint32_t, uint32_t, uint32_t, uint32_t) noexcept {
+    return attach(name);
+  }
+  // Only a failed save calls remove; the adapters keep nothing of it (see
+  // tree::save), so there is nothing to undo here.
+  static int32_t ZOTREE_CALL remove(const void *, uint32_t) noexcept { return 0; }
+  static int32_t ZOTREE_CALL open(const void *name, uint32_t, uint32_t, uint32_t, uint32_t) noexcept {
+    return attach(name);
+  }
+  static int32_t ZOTREE_CALL close(int32_t handle) noexcept {
+    stream_adapter *adapter = from_handle(handle);
+    if (!adapter) return ZOTREE_E_PARAM;
+    open_streams()[handle] = nullptr;
+    return adapter->close();
+  }
+  static int32_t ZOTREE_CALL write(int32_t handle, const void *bytes, uint32_t length) noexcept {
+    stream_adapter *adapter = from_handle(handle);
+    return adapter ? adapter->write(bytes, length) : ZOTREE_E_PARAM;
+  }
+  static int32_t ZOTREE_CALL read(int32_t handle, void *bytes, uint32_t length) noexcept {
+    stream_adapter *adapter = from_handle(handle);
+    return adapter ? static_cast<int32_t>(adapter->read(bytes, length)) : 0;
+  }
+
+  static const ZoTreeStreamOps *ops() noexcept {
+    static const ZoTreeStreamOps table = {0, &create, &remove, &open, &close, &write, &read, nullptr};
+    return &table;
+  }
+};
+
+// Collects a saved branch in memory.
+class vector_sink final : public stream_adapter {
+public:
+  int32_t write(const void *bytes, uint32_t length) noexcept override {
+    const auto *from = static_cast<const std::byte *>(bytes);
+    failure = guarded([&] { buffer.insert(buffer.end(), from, from + length); });
+    return failure ? ZOTREE_E_NOMEM : 0;
+  }
+  std::vector<std::byte> buffer;
+};
+
+// Reads a saved branch from memory.
+class memory_source final : public stream_adapter {
+public:
+  memory_source(const std::byte *data, std::size_t size) noexcept : data_(data), left_(data ? size : 0) {}
+  uint32_t read(void *bytes, uint32_t length) noexcept override {
+    const std::size_t n = length < left_ ? length : left_;
+    if (n) std::memcpy(bytes, data_, n);
+    data_ += n;
+    left_ -= n;
+    return static_cast<uint32_t>(n);
+  }
+
+private:
+  const std::byte *data_;
+  std::size_t left_;
+};
+
+class ostream_sink final : public stream_adapter {
+public:
+  explicit ostream_sink(std::ostream &out) noexcept : out_(out) {}
+  int32_t write(const void *bytes, uint32_t length) noexcept override {
+    failure =
+        guarded([&] { out_.write(static_cast<const char *>(bytes), static_cast<std::streamsize>(length)); });
+    if (!failure && !out_) failure = std::make_error_code(std::errc::io_error);
+    return failure ? ZOTREE_E_PARAM : 0;
+  }
+  int32_t close() noexcept override {
+    if (failure) return 0;
+    failure = guarded([&] { out_.flush(); });
+    if (!failure && !out_) failure = std::make_error_code(std::errc::io_error);
+    return failure ? ZOTREE_E_PARAM : 0;
+  }
+
+private:
+  std::ostream &out_;
+};
+
+class istream_source final : public stream_adapter {
+public:
+  explicit istream_source(std::istream &in) noexcept : in_(in) {}
+  // A short count at the end of the stream is the library's to judge; only a
+  // stream that broke is this adapter's failure.
+  uint32_t read(void *bytes, uint32_t length) noexcept override {
+    std::streamsize got = 0;
+    failure = guarded([&] {
+      in_.read(static_cast<char *>(bytes), static_cast<std::streamsize>(length));
+      got = in_.gcount();
+    });
+    if (!failure && in_.bad()) failure = std::make_error_code(std::errc::io_error);
+    return failure ? 0 : static_cast<uint32_t>(got);
+  }
+
+private:
+  std::istream &in_;
+};
+
+// The owner's notification handlers; their address is the tree's clientData.
+struct handlers {
+  std::function<int32_t(uint32_t newMark)> high_water;
+  std::function<int32_t(uint32_t index, uint32_t level)> node_created;
+  std::function<int32_t(uint32_t index)> node_freed;
+  std::function<void()> tree_done;
+
+  // The trampolines are noexcept: a handler that throws ends the program
+  // rather than unwinding through the library.
+  static int32_t ZOTREE_CALL on_high_water(ZoTree *, uintptr_t data, uint32_t mark) noexcept {
+    auto *self = reinterpret_cast<handlers *>(data);
+    return self->high_water ? self->high_water(mark) : 0;
+  }
+  static int32_t ZOTREE_CALL on_node_created(ZoTree *, uintptr_t data, uint32_t index,
+                                             uint32_t level) noexcept {
+    auto *self = reinterpret_cast<handlers *>(data);
+    return self->node_created ? self->node_created(index, level) : 0;
+  }
+  static int32_t ZOTREE_CALL on_node_freed(ZoTree *, uintptr_t data, uint32_t index) noexcept {
+    auto *self = reinterpret_cast<handlers *>(data);
+    return self->node_freed ? self->node_freed(index) : 0;
+  }
+  static int32_t ZOTREE_CALL on_tree_done(ZoTree *, uintptr_t data) noexcept {
+    auto *self = reinterpret_cast<handlers *>(data);
+    if (self->tree_done) self->tree_done();
+    return 0;
+  }
+};
+
+} // namespace detail
+
+using preorder_range = step_range<detail::preorder_step>;
+using children_range = step_range<detail::children_step>;
+using pages_range = step_range<detail::pages_step>;
+using in_level_range = step_range<detail::in_level_step>;
+using rows_range = step_range<detail::rows_step>;
+
+// ---- Tree ----
+
+// Owns one tree handle: ZoTreeDone runs when the owner goes, on every path.
+// Move-only; a moved-from or default-made owner holds nothing.
+class tree {
+public:
+  tree() noexcept = default;
+  // Takes over a handle made by ZoTreeNew.
+  explicit tree(ZoTree *handle) noexcept : handle_(handle) {}
+  ~tree() { reset(); }
+  tree(tree &&other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), handlers_(std::move(other.handlers_)) {}
+  tree &operator=(tree &&other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, nullptr);
+      handlers_ = std::move(other.handlers_);
+    }
+    return *this;
+  }
+  tree(const tree &) = delete;
+  tree &operator=(const tree &) = delete;
+
+  // A new empty tree; an empty owner and the status on failure.
+  static tree create(std::error_code &ec) noexcept {
+    ZoTree *handle = nullptr;
+    ec = from_status(ZoTreeNew(&handle));
+    return tree(ec ? nullptr : handle);
+  }
+  // A new tree whose root has the level (1 to 255), for sections above the
+  // pages. Trees that want notifications of their first records use
+  // create(), the on_ calls, then set_root_level().
+  static tree create(uint32_t root_level, std::error_code &ec) noexcept {
+    ZoTree *handle = nullptr;
+    ec = from_status(ZoDeepTreeNew(&handle, root_level));
+    return tree(ec ? nullptr : handle);
+  }
+  // Gives the root the level (1 to 255); only before the tree has made any
+  // record (status::bad_parameter otherwise).
+  std::error_code set_root_level(uint32_t level) noexcept {
+    return from_status(ZoDeepSetRoot(handle_, level));
+  }
+
+  ZoTree *get() const noexcept { return handle_; }
+  explicit operator bool() const noexcept { return handle_ != nullptr; }
+
+  // Destroys the tree (its tree-done notification included), then takes
+  // over handle.
+  void reset(ZoTree *handle = nullptr) noexcept {
+    if (handle_) ZoTreeDone(handle_);
+    handle_ = handle;
+    handlers_.reset();
+  }
+  // Gives up the handle to the caller, who must ZoTreeDone it. The C++
+  // notifications are taken off it first, since they go with this owner.
+  ZoTree *release() noexcept {
+    if (handle_ && handlers_) {
+      for (int32_t code : {ZOTREE_ATTR_HIGH_WATER_PROC_EX, ZOTREE_ATTR_NODE_CREATED_PROC_EX,
+                           ZOTREE_ATTR_NODE_FREED_PROC_EX, ZOTREE_ATTR_TREE_DONE_PROC_EX})
+        ZoTreeSet(handle_, code, 0);
+      ZoTreeSet(handle_, ZOTREE_ATTR_CLIENT_DATA, 0);
+    }
+    handlers_.reset();
+    return std::exchange(handle_, nullptr);
+  }
+
+  // ---- Notifications ----
+  // Each installs (or, given an empty function, removes) the Ex form of a
+  // notification, with this owner's handlers as clientData; the Ex form wins
+  // over a plain one set through the C interface. Set them before the first
+  // node is touched to hear of the root's creation. The owner keeps
+  // clientData for itself once one is set.
+
+  std::error_code on_high_water(std::function<int32_t(uint32_t newMark)> f) noexcept {
+    return install(ZOTREE_ATTR_HIGH_WATER_PROC_EX, &detail::handlers::on_high_water, f,
+                   &detail::handlers::high_water);
+  }
+  std::error_code on_node_created(std::function<int32_t(uint32_t index, uint32_t level)> f) noexcept {
+    return install(ZOTREE_ATTR_NODE_CREATED_PROC_EX, &detail::handlers::on_node_created, f,
+                   &detail::handlers::node_created);
+  }
+  std::error_code on_node_freed(std::function<int32_t(uint32_t index)> f) noexcept {
+    return install(ZOTREE_ATTR_NODE_FREED_PROC_EX, &detail::handlers::on_node_freed, f,
+                   &detail::handlers::node_freed);
+  }
+  std::error_code on_tree_done(std::function<void()> f) noexcept {
+    return install(ZOTREE_ATTR_TREE_DONE_PROC_EX, &detail::handlers::on_tree_done, f,
+                   &detail::handlers::tree_done);
+  }
+
+  // ---- Attributes ----
+  std::error_code set(int32_t code, uintptr_t value) noexcept {
+    return from_status(ZoTreeSet(handle_, code, value));
+  }
+  uintptr_t get(int32_t code, std::error_code &ec) const noexcept {
+    uintptr_t value = 0;
+    ec = from_status(ZoTreeGet(handle_, code, &value));
+    return value;
+  }
+
+  // ---- Nodes and editing ----
+  // A new node of any level 0 to 255, in no child list. Unlike ZoTreeNodeNew
+  // this makes level-1 branches too (a drawn index restored as a branch; its
+  // node-created notification reports level 0).
+  uint32_t new_node(uint32_t level, std::error_code &ec) noexcept {
+    uint32_t node = 0;
+    ec = from_status(ZoDeepNodeNew(handle_, level, &node));
+    return ec ? 0 : node;
+  }
+  // Places node after reference; gives the first intermediate branch made,
+  // else node.
+  uint32_t add(uint32_t reference, uint32_t node, std::error_code &ec) noexcept {
+    uint32_t result = 0;
+    ec = from_status(ZoTreeNodeAdd(handle_, reference, node, &result));
+    return result;
+  }
+  // Places node after position and advances position to it.
+  std::error_code insert(uint32_t &position, uint32_t node) noexcept {
+    return from_status(ZoTreeInsert(handle_, &position, node));
+  }
+  // A new node of the level placed after position, which then names it.
+  uint32_t append(uint32_t &position, uint32_t level, std::error_code &ec) noexcept {
+    uint32_t node = new_node(level, ec);
+    if (!ec) ec = insert(position, node);
+    return ec ? 0 : node;
+  }
+  // The numbers of nodes moved or deleted.
+  uint32_t move(uint32_t dest, uint32_t src, uint32_t count, std::error_code &ec) noexcept {
+    int32_t result = ZoTreeNodeMoveEx(handle_, dest, src, count);
+    ec = from_count(result);
+    return ec ? 0 : static_cast<uint32_t>(result);
+  }
+  uint32_t erase(uint32_t node, uint32_t count, std::error_code &ec) noexcept {
+    int32_t result = ZoTreeNodeDelete(handle_, node, count);
+    ec = from_count(result);
+    return ec ? 0 : static_cast<uint32_t>(result);
+  }
+  std::error_code extract(uint32_t node) noexcept { return from_status(ZoTreeNodeExtract(handle_, node)); }
+  std::error_code erase_if_barren(uint32_t node) noexcept {
+    return from_status(ZoTreeNodeDelIfBarren(handle_, node));
+  }
+  std::error_code free(uint32_t node) noexcept { return from_status(ZoTreeNodeFree(handle_, node)); }
+
+  // ---- Reading ----
+  uint8_t level(uint32_t node, std::error_code &ec) const noexcept {
+    uint8_t level = 0;
+    ec = from_status(ZoTreeGetLevel(handle_, node, &level));
+    return level;
+  }
+  ZoTreeNodeInfo info(uint32_t node, std::error_code &ec, const view *v = nullptr) const noexcept {
+    ZoTreeNodeInfo info{};
+    ec = from_status(ZoTreeGetInfo(handle_, v ? v->get() : nullptr, node, &info, sizeof info));
+    return info;
+  }
+  // The number of nodes of level below node (1 for its own level).
+  uint32_t total(uint32_t node, int32_t level, std::error_code &ec) const noexcept {
+    uint32_t count = 0;
+    ec = from_status(ZoTreeTotalCounts(handle_, node, level, &count));
+    return count;
+  }
+  // The node of level at 0-based position among node's level descendants.
+  uint32_t find(uint32_t node, uint32_t position, uint32_t level, std::error_code &ec) const noexcept {
+    uint32_t result = 0;
+    ec = from_status(ZoTreeFindNode(handle_, node, position, level, &result));
+    return result;
+  }
+  // The nodes of node's level before it within its ancestor of level (or
+  // -level levels up).
+  uint32_t count(uint32_t node, int32_t level, std::error_code &ec) const noexcept {
+    uint32_t result = 0;
+    ec = from_status(ZoTreeNodeCount(handle_, node, level, &result));
+    return result;
+  }
+  uint32_t parent(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
+    uint32_t result = 0;
+    ec = from_status(ZoTreeParentEx(handle_, top, node, &result));
+    return result;
+  }
+
+  // ---- Flags ----
+  // A mask within 0x0F works on the view's byte, any bit of 0xF0 on the
+  // record's flags (as in the C interface).
+  std::error_code set_flag(uint32_t node, uint32_t mask, bool on, view *v = nullptr) noexcept {
+    return from_status(ZoTreeSetFlag(handle_, v ? v->get() : nullptr, node, mask, on ? 1 : 0));
+  }
+  bool test_flag(uint32_t node, uint32_t mask, std::error_code &ec, const view *v = nullptr) const noexcept {
+    int32_t result = ZoTreeTestFlag(handle_, v ? v->get() : nullptr, node, mask);
+    ec = from_count(result);
+    return result == 1;
+  }
+
+  // ---- Walks ----
+  // top and the nodes below it in pre-order.
+  preorder_range preorder(uint32_t top = 1) const noexcept { return {{handle_, top}, nullptr}; }
+  preorder_range preorder(uint32_t top, std::error_code &ec) const noexcept { return {{handle_, top}, &ec}; }
+  // parent's children in slot order.
+  children_range children(uint32_t parent) const noexcept { return {{handle_, parent}, nullptr}; }
+  children_range children(uint32_t parent, std::error_code &ec) const noexcept {
+    return {{handle_, parent}, &ec};
+  }
+  // The pages within top (top itself when it is one).
+  pages_range pages(uint32_t top = 1) const noexcept { return {{handle_, top}, nullptr}; }
+  pages_range pages(uint32_t top, std::error_code &ec) const noexcept { return {{handle_, top}, &ec}; }
+  // The nodes of a level within top.
+  in_level_range in_level(uint32_t level, uint32_t top = 1) const noexcept {
+    return {{handle_, top, level}, nullptr};
+  }
+  in_level_range in_level(uint32_t level, uint32_t top, std::error_code &ec) const noexcept {
+    return {{handle_, top, level}, &ec};
+  }
+  // The nodes that name the display rows within top; v must outlive the loop.
+  rows_range rows(const view &v, uint32_t top = 1) const noexcept {
+    return {{handle_, top, v.get()}, nullptr};
+  }
+  rows_range rows(const view &v, uint32_t top, std::error_code &ec) const noexcept {
+    return {{handle_, top, v.get()}, &ec};
+  }
+
+  // ---- Branch streams ----
+  // A save fills out only when it succeeds (it is left as it was otherwise).
+  std::error_code save(uint32_t node, uint32_t depth, std::vector<std::byte> &out) noexcept {
+    detail::vector_sink sink;
+    std::error_code ec =
+        finish(sink, ZoTreeSaveBranch(handle_, node, depth, &sink, detail::stream_table::ops()));
+    if (!ec) out.swap(sink.buffer);
+    return ec;
+  }
+  // Writes straight to out: a failed save may leave part of the branch there.
+  std::error_code save(uint32_t node, uint32_t depth, std::ostream &out) noexcept {
+    detail::ostream_sink sink(out);
+    return finish(sink, ZoTreeSaveBranch(handle_, node, depth, &sink, detail::stream_table::ops()));
+  }
+  // Records restored before a failure stay in the tree.
+  std::error_code restore(const std::byte *data, std::size_t size) noexcept {
+    detail::memory_source source(data, size);
+    return finish(source, ZoTreeRestoreBranch(handle_, &source, detail::stream_table::ops()));
+  }
+  std::error_code restore(const std::vector<std::byte> &bytes) noexcept {
+    return restore(bytes.data(), bytes.size());
+  }
+  // Reads up to the end of in, which a saved branch must end.
+  std::error_code restore(std::istream &in) noexcept {
+    detail::istream_source source(in);
+    return finish(source, ZoTreeRestoreBranch(handle_, &source, detail::stream_table::ops()));
+  }
+  // The library's own file streams; path is a file name.
+  std::error_code save_file(uint32_t node, uint32_t depth, const char *path) noexcept {
+    return from_status(ZoTreeSaveBranch(handle_, node, depth, path, nullptr));
+  }
+  std::error_code restore_file(const char *path) noexcept {
+    return from_status(ZoTreeRestoreBranch(handle_, path, nullptr));
+  }
+
+  // ---- Text ----
+  // The node's text from a template ("@N", "@12", "COUNTS", ...).
+  std::string text(uint32_t node, const char *templ, std::error_code &ec) const noexcept {
+    std::string out;
+    // The counts dump ignores the size: room for 256 lines of three 10-digit
+    // counters. Other texts are cut to the size, so grow until one fits.
+    const bool counts = templ && std::strcmp(templ, "COUNTS") == 0;
+    int32_t size = counts ? 16384 : 256;
+    for (;;) {
+      std::vector<char> buffer;
+      ec = detail::guarded([&] { buffer.resize(static_cast<std::size_t>(size)); });
+      if (ec) return out;
+      ec = from_status(ZoTreeStringEx(handle_, node, buffer.data(), size, templ, nullptr, ""));
+      if (ec) return out;
+      const std::size_t length = std::strlen(buffer.data());
+      if (counts || length + 1 < static_cast<std::size_t>(size) || size >= (1 << 24)) {
+        ec = detail::guarded([&] { out.assign(buffer.data(), length); });
+        return out;
+      }
+      size *= 2;
+    }
+  }
+
+private:
+  template <class Proc, class F, class Member>
+  std::error_code install(int32_t code, Proc proc, F &f, Member member) noexcept {
+    if (!handle_) return status::bad_parameter;
+    if (!handlers_) {
+      handlers_.reset(new (std::nothrow) detail::handlers);
+      if (!handlers_) return status::no_memory;
+      if (auto ec = set(ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(handlers_.get()))) return ec;
+    }
+    const bool on = static_cast<bool>(f);
+    (*handlers_).*member = std::move(f);
+    return set(code, on ? reinterpret_cast<uintptr_t>(proc) : 0);
+  }
+  // The adapter's own failure explains the library's status best.
+  static std::error_code finish(const detail::stream_adapter &adapter, int32_t result) noexcept {
+    return adapter.failure ? adapter.failure : from_status(result);
+  }
+
+  ZoTree *handle_ = nullptr;
+  std::unique_ptr<detail::handlers> handlers_;
+};
+
+} // namespace wvtreen
+
+#endif // WVTREEN_HPP
