@@ -445,4 +445,76 @@ TEST(SweepAlloc, EveryAllocationOfEveryScenarioFailsCleanly) {
   std::printf("[ sweep    ] %u allocation failure points in all\n", total);
 }
 
+// ---- A long session ----
+
+// A deterministic mix of every edit, a save and restore into a second
+// handle, and text, on nodes picked pseudo-randomly from the records. Each
+// call that is refused for its arguments is refused the same way in every
+// run; only "not enough memory" ends the session early.
+int32_t edit_session(ZoTree *tree, uint32_t ops) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  auto any_node = [&]() {
+    std::vector<uint32_t> nodes = preorder_model(tree);
+    return nodes[next(uint32_t(nodes.size()))];
+  };
+  for (uint32_t i = 0; i < ops; ++i) {
+    int32_t status = 0;
+    switch (next(8)) {
+    case 0:
+    case 1:
+      status = add_new(tree, any_node(), 0);
+      break;
+    case 2: {
+      // Levels 1 and 2: level 1 through a restored record, as clients must.
+      uint32_t node = 0;
+      status = i % 2 ? ZoDeepNodeNew(tree, 1, &node) : ZoTreeNodeNew(tree, 2, &node);
+      if (status == 0) status = ZoTreeNodeAdd(tree, any_node(), node, nullptr);
+      break;
+    }
+    case 3:
+      status = ZoTreeNodeMoveEx(tree, any_node(), any_node(), 1 + next(3));
+      break;
+    case 4:
+      status = ZoTreeNodeExtract(tree, any_node());
+      break;
+    case 5:
+      if (preorder_model(tree).size() > 40) status = ZoTreeNodeDelete(tree, any_node(), 1 + next(2));
+      break;
+    case 6: {
+      ZoDeepBuffer stream = ZODEEP_BUFFER_INIT;
+      status = ZoTreeSaveBranch(tree, 1, 0, &stream, ZoDeepStreamOps());
+      if (status == 0) {
+        ZoTree *copy = nullptr;
+        status = ZoTreeNew(&copy);
+        if (status == 0) status = ZoTreeRestoreBranch(copy, &stream, ZoDeepStreamOps());
+        ZoTreeDone(copy);
+      }
+      ZoDeepBufferFree(&stream);
+      break;
+    }
+    default: {
+      char text[48];
+      status = ZoTreeStringEx(tree, any_node(), text, i % 2 ? 0 : 24, "@0/@10 @N", nullptr, "");
+      break;
+    }
+    }
+    if (status == ZOTREE_E_NOMEM) return status;
+  }
+  return 0;
+}
+
+// Every allocation of a session of a few hundred calls; long, so it runs
+// under its own label.
+TEST(SweepAllocSlow, EveryAllocationOfALongEditSession) {
+  Scenario sc{.name = "long edit session",
+              .setup = [](ZoTree *tree) { build_tree(tree, "3(2(1(0 0) 1(0)) 2(1(0 0 0)))"); },
+              .act = [](ZoTree **tree) { return edit_session(*tree, 300); },
+              .failures = {ZOTREE_E_NOMEM}};
+  EXPECT_GT(sweep(sc).points, 100u);
+}
+
 } // namespace
