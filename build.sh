@@ -51,6 +51,59 @@ sanitizer_test() {
     ctest --output-on-failure -j "$JOBS")
 }
 
+# ---- Windows: the DLL cross-built with MinGW-w64, its tests run under Wine ----
+
+WIN_TOOLCHAIN=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
+WIN_TEST_PACKAGES=(googletest wine wine32:i386)
+
+# Installs the missing Windows build packages; says which could not be had
+# and stops when that fails.
+need_windows_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing for the Windows build: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: cannot install ${missing[*]} (needed for the Windows build and its Wine tests): not root" >&2
+    exit 1
+  fi
+  for p in "${missing[@]}"; do
+    if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+      dpkg --add-architecture i386 || {
+        echo "error: cannot add the i386 architecture needed for ${p}" >&2
+        exit 1
+      }
+    fi
+  done
+  if ! apt-get update -qq || ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; then
+    echo "error: could not install ${missing[*]} (needed for the Windows build and its Wine tests)" >&2
+    exit 1
+  fi
+}
+
+# Configures build-win/ for the cross build; tests ON or OFF.
+windows_configure() {
+  cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DWVTREEN_TESTS="$1" >/dev/null
+}
+
+cmd_dll() {
+  need_packages cmake ninja-build
+  need_windows_packages "${WIN_TOOLCHAIN[@]}"
+  windows_configure OFF
+  cmake --build build-win --target wvtreen -j "$JOBS"
+  echo "built build-win/wvtreen.dll and build-win/libwvtreen.dll.a"
+}
+
+windows_test() {
+  need_windows_packages "${WIN_TOOLCHAIN[@]}" "${WIN_TEST_PACKAGES[@]}"
+  windows_configure ON
+  cmake --build build-win -j "$JOBS"
+  (cd build-win && ctest --output-on-failure -j "$JOBS")
+}
+
 cmd_demo() {
   base_packages
   native_build >/dev/null
@@ -62,10 +115,12 @@ cmd_test() {
   native_build
   (cd build && ctest --output-on-failure -j "$JOBS")
   sanitizer_test
+  windows_test
 }
 
 case "${1:-}" in
   demo) cmd_demo ;;
   test) cmd_test ;;
-  *) echo "usage: $0 demo|test" >&2; exit 2 ;;
+  dll) cmd_dll ;;
+  *) echo "usage: $0 demo|test|dll" >&2; exit 2 ;;
 esac

@@ -29,3 +29,23 @@ function(wvtreen_version_script list_file out_file)
   string(APPEND body "    wvtreenLoadString;\n  local:\n    *;\n};\n")
   file(CONFIGURE OUTPUT ${out_file} CONTENT "${body}" @ONLY)
 endfunction()
+
+# Module-definition files of the DLL, from the list. def_file serves the link:
+# each export by its undecorated name and ordinal, bound to the __stdcall
+# symbol name@N (N = 4 bytes per argument), so that a wrong argument count in
+# the list fails the link. implib_def names the decorated symbols, for dlltool
+# --kill-at: the import library then resolves a client's name@N references to
+# the undecorated names of the DLL, which the linker's own import library
+# (made from the aliases) does not.
+function(wvtreen_def_file list_file dll_name def_file implib_def)
+  wvtreen_read_exports(${list_file} names ordinals args)
+  set(body "LIBRARY ${dll_name}\nEXPORTS\n")
+  set(implib "LIBRARY ${dll_name}\nEXPORTS\n")
+  foreach(name ordinal nargs IN ZIP_LISTS names ordinals args)
+    math(EXPR bytes "4 * ${nargs}")
+    string(APPEND body "  ${name} = ${name}@${bytes} @${ordinal}\n")
+    string(APPEND implib "  ${name}@${bytes} @${ordinal}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${def_file} CONTENT "${body}" @ONLY)
+  file(CONFIGURE OUTPUT ${implib_def} CONTENT "${implib}" @ONLY)
+endfunction()

@@ -372,6 +372,7 @@ TEST_F(Persist, BuiltInFileStreamsThroughATempPath) {
   ASSERT_EQ(save(original, 1, 0), 0);
   std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  file.close(); // an open file cannot be removed on Windows
   EXPECT_EQ(onDisk, script.bytes);
 
   TreeHolder copy;

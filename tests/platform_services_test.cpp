@@ -207,6 +207,8 @@ TEST_F(Translations, InstalledOnlyOnTheInstallingThread) {
 
 // ---- Message line ----
 
+// On Windows the message is a message box.
+#if !defined(_WIN32)
 TEST(MessageLine, OneLineOnStandardError) {
   testing::internal::CaptureStderr();
   show_message("Bad node! (index 7).", "ZoTreeNodeLock");
@@ -216,3 +218,4 @@ TEST(MessageLine, OneLineOnStandardError) {
   show_message(nullptr, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), ": \n");
 }
+#endif

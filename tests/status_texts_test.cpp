@@ -4,6 +4,10 @@
 
 #include "wvtreen.h"
 
+// The native lookup; on Windows the texts are the DLL's string table, which
+// the client test under tests/wine reads.
+#if !defined(_WIN32)
+
 TEST(StatusTexts, EveryCodeHasItsText) {
   struct Case {
     int32_t code;
@@ -46,3 +50,5 @@ TEST(StatusTexts, UnknownIdsAndSmallSizes) {
   EXPECT_EQ(buf[0], 'x'); // nothing written
   EXPECT_EQ(wvtreenLoadString(4501, nullptr, 16), 0);
 }
+
+#endif

@@ -351,7 +351,11 @@ TEST_F(StoreAccess, NodeFreeStatusRules) {
   ZoTreeSet(tree, ZOTREE_ATTR_NODE_FREED_PROC_EX, 0);
   testing::internal::CaptureStderr();
   EXPECT_EQ(ZoTreeNodeFree(tree, 50), ZOTREE_E_PARAM);
+#if defined(_WIN32)
+  testing::internal::GetCapturedStderr(); // the message went to a message box
+#else
   EXPECT_NE(testing::internal::GetCapturedStderr().find("index 99"), std::string::npos);
+#endif
   EXPECT_EQ(flags_of(51), kFlagDetached);
 
   // A set notification's answer wins over the children's failure.
@@ -363,6 +367,8 @@ TEST_F(StoreAccess, NodeFreeStatusRules) {
 }
 
 // ---- The bad-node message ----
+// (a message box on Windows, where standard error shows nothing)
+#if !defined(_WIN32)
 
 // Runs a failing access of index and gives what it wrote to standard error.
 std::string bad_node_output(ZoTree *tree, uint32_t index) {
@@ -404,5 +410,6 @@ TEST_F(StoreAccess, BadNodeMessageTranslations) {
   }
   EXPECT_EQ(std::string("Le noeud numero 7 est inconnu de cet ar").size(), 39u);
 }
+#endif
 
 } // namespace

@@ -425,8 +425,10 @@ std::vector<Scenario> scenarios() {
                         testing::internal::CaptureStderr();
                         int32_t status = ZoTreeGetLevel(*tree, 999, &level);
                         std::string shown = testing::internal::GetCapturedStderr();
-                        // The scratch for a translation is only a nicety.
+    // The scratch for a translation is only a nicety.
+#if !defined(_WIN32) // there the message went to a message box
                         EXPECT_EQ(shown, "ZoTreeNodeLock: Bad node! (index 999).\n");
+#endif
                         return status;
                       },
                   .clean = ZOTREE_E_PARAM,

@@ -1,7 +1,7 @@
 // Parent, pre-order and peer steps. Each gives one neighbour of a node and
 // never climbs above the top node; the plain exports are the Ex exports with
-// the root as top. Slots come from ZoTreeNodeCount with level -1, so no step
-// ever searches a child list.
+// the root as top. Slots come from the position refresh (as ZoTreeNodeCount
+// with level -1 gives them), so no step ever searches a child list.
 #include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
@@ -29,25 +29,44 @@ int32_t parent_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result)
 }
 
 // The child of node's parent at node's slot + offset (+1 or -1). ZOTREE_E_PATH
-// at either end of the list, for top and for the root; parent, slot lookup
-// and pin failures. *result is 0 on failure.
+// at either end of the list, for top and for the root; pin failures and
+// ZOTREE_E_STALE when the parent does not list node. *result is 0 on failure.
+// The slot is the one ZoTreeNodeCount (node, -1) gives, checked through the
+// same position refresh, with node and parent each pinned once.
 int32_t peer_step(ZoTree *tree, uint32_t top, uint32_t node, int offset, uint32_t *result) {
   *result = 0;
-  uint32_t parent = 0;
-  int32_t status = parent_step(tree, top, node, &parent);
-  if (status != 0) return status;
-  uint32_t slot = 0;
-  status = ZoTreeNodeCount(tree, node, -1, &slot);
-  if (status != 0) return status;
-  if (offset < 0 && slot == 0) return ZOTREE_E_PATH;
+  if (node == top) return ZOTREE_E_PATH;
   uint8_t *rec = nullptr;
-  status = node_pin(tree, parent, &rec);
+  int32_t status = node_pin(tree, node, &rec);
   if (status != 0) return status;
-  uint64_t want = offset < 0 ? uint64_t(slot) - 1 : uint64_t(slot) + 1;
-  if (want < listed_children(rec)) {
-    *result = br_child(rec, uint32_t(want));
-  } else {
-    status = ZOTREE_E_PATH;
+  uint32_t parent = rec_parent(rec);
+  uint32_t level = rec_level(rec);
+  uint32_t hint = rec_slot_hint(rec);
+  if (parent == 0) {
+    node_release(tree, node);
+    return ZOTREE_E_PATH;
+  }
+  uint8_t *parentRec = nullptr;
+  status = node_pin(tree, parent, &parentRec);
+  if (status != 0) {
+    node_release(tree, node);
+    return status;
+  }
+  uint32_t slot = 0;
+  status = refresh_slot_under(tree, parentRec, node, level, hint, &slot);
+  node_release(tree, node);
+  // A parent not above the node breaks strict levels; the slot lookup
+  // refuses it the same way.
+  if (status == 0 && rec_level(parentRec) <= level) status = ZOTREE_E_STALE;
+  if (status == 0) {
+    uint64_t want = offset < 0 ? uint64_t(slot) - 1 : uint64_t(slot) + 1;
+    if (offset < 0 && slot == 0) {
+      status = ZOTREE_E_PATH;
+    } else if (want < listed_children(parentRec)) {
+      *result = br_child(parentRec, uint32_t(want));
+    } else {
+      status = ZOTREE_E_PATH;
+    }
   }
   node_release(tree, parent);
   return status;

@@ -15,6 +15,17 @@
 
 namespace {
 
+// Asks for the lines of a branch record that a walk reads next (the child
+// entry at slot and the branch's own slot hint), placed as a branch of the
+// given level places them. A parent's record is seldom in cache; without
+// this both reads wait for its level byte to arrive first, one full memory
+// latency later. A guess that is wrong (a damaged level) costs nothing:
+// prefetches never fault.
+inline void prefetch_branch(const uint8_t *rec, uint32_t level, uint32_t slot) {
+  __builtin_prefetch(rec + branch_child_list_offset(level) + 4 * size_t(slot));
+  __builtin_prefetch(rec + branch_slot_hint_offset(level));
+}
+
 // The level at which the count stops: arg itself when it is 0 or more, else
 // arg levels above the node's. Worked in 64 bits so INT_MIN cannot overflow;
 // anything above 255 stops at no ancestor and is kept at 256.
@@ -51,11 +62,27 @@ int32_t probe_range(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t probe,
   return 0;
 }
 
+// Probes cur's child at slot and reads its range of level-l descendants;
+// the child stays pinned on success. Pin and probe failures.
+int32_t probe_slot(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t slot, uint32_t l, uint32_t *child,
+                   uint8_t **childRec, uint32_t *leadIn, uint32_t *count) {
+  *child = br_child(curRec, slot);
+  int32_t status = node_pin(tree, *child, childRec);
+  if (status != 0) return status;
+  // The probe's slot hint, at its place for a child one level below cur.
+  __builtin_prefetch(*childRec + branch_slot_hint_offset(rec_level(curRec) - 1u));
+  status = probe_range(tree, cur, curRec, *child, *childRec, l, leadIn, count);
+  if (status != 0) node_release(tree, *child);
+  return status;
+}
+
 // Binary search of cur's children (cur pinned, at least two levels above l)
 // for the one whose range of level-l descendants holds *k. On success the
 // child is left pinned in *found with *k made relative to it. ZOTREE_E_PATH
-// when no child holds it; probe failures.
-int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
+// when no child holds it; probe failures. Each probe refreshes the child it
+// looks at, so after an edit the search renumbers at most up to the highest
+// slot it probes.
+int32_t bisect_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
                         uint8_t **foundRec) {
   uint32_t n = listed_children(curRec);
   int64_t lo = 0;
@@ -63,17 +90,10 @@ int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l,
   while (lo <= hi) {
     int64_t mid = (lo + hi) / 2;
     if (mid >= int64_t(n)) return ZOTREE_E_PATH;
-    uint32_t child = br_child(curRec, uint32_t(mid));
+    uint32_t child = 0, leadIn = 0, count = 0;
     uint8_t *childRec = nullptr;
-    int32_t status = node_pin(tree, child, &childRec);
+    int32_t status = probe_slot(tree, cur, curRec, uint32_t(mid), l, &child, &childRec, &leadIn, &count);
     if (status != 0) return status;
-    uint32_t leadIn = 0;
-    uint32_t count = 0;
-    status = probe_range(tree, cur, curRec, child, childRec, l, &leadIn, &count);
-    if (status != 0) {
-      node_release(tree, child);
-      return status;
-    }
     // Compared in 64 bits: leadIn + count may exceed 32 bits in a damaged
     // tree, and must then not wrap into a false hit.
     if (*k < leadIn) {
@@ -89,6 +109,68 @@ int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l,
     node_release(tree, child);
   }
   return ZOTREE_E_PATH;
+}
+
+// True when both marks that a search of level l relies on cover cur's whole
+// list: every child's slot hint and level-l lead-in is then known right, no
+// probe writes anything, and which children a search probes cannot be seen,
+// only the child it finds.
+bool positions_current(const uint8_t *curRec, uint32_t l, uint32_t n) {
+  uint32_t own = rec_level(curRec) - 1u;
+  return br_valid_up_to(curRec, own) >= n && br_valid_up_to(curRec, l) >= n;
+}
+
+// The search of bisect_children over a list whose positions are current.
+// It finds the same child, but guesses where k lies from the counts (k over
+// the level-l descendants of the stretch still in question) for its first
+// two probes: with children of similar size that lands on the child or next
+// to it, so a search of 100 children costs two probes in place of seven.
+// Later probes halve, so a list of uneven children still costs
+// O(log children) probes. ZOTREE_E_PATH and probe failures as there.
+int32_t guess_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
+                       uint8_t **foundRec) {
+  uint32_t n = listed_children(curRec);
+  uint64_t below = 0;                        // level-l nodes before slot lo
+  uint64_t upTo = br_level_count(curRec, l); // level-l nodes before slot hi + 1
+  if (*k >= upTo) return ZOTREE_E_PATH;
+  int64_t lo = 0;
+  int64_t hi = int64_t(n) - 1;
+  for (int round = 0; lo <= hi; ++round) {
+    int64_t mid = (lo + hi) / 2;
+    if (round < 2 && upTo > below) {
+      uint64_t span = uint64_t(hi - lo + 1);
+      mid = lo + int64_t((*k - below) * span / (upTo - below));
+      if (mid > hi) mid = hi;
+    }
+    uint32_t child = 0, leadIn = 0, count = 0;
+    uint8_t *childRec = nullptr;
+    int32_t status = probe_slot(tree, cur, curRec, uint32_t(mid), l, &child, &childRec, &leadIn, &count);
+    if (status != 0) return status;
+    if (*k < leadIn) {
+      hi = mid - 1;
+      upTo = leadIn;
+    } else if (uint64_t(*k) >= uint64_t(leadIn) + count) {
+      lo = mid + 1;
+      below = uint64_t(leadIn) + count;
+    } else {
+      *k -= leadIn;
+      *found = child;
+      *foundRec = childRec;
+      return 0;
+    }
+    node_release(tree, child);
+    // Counts that contradict each other (a damaged tree) end the guessing.
+    if (below > *k || upTo <= *k) upTo = below;
+  }
+  return ZOTREE_E_PATH;
+}
+
+// Finds the child of cur holding *k among the level-l descendants.
+int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
+                        uint8_t **foundRec) {
+  if (positions_current(curRec, l, listed_children(curRec)))
+    return guess_children(tree, cur, curRec, l, k, found, foundRec);
+  return bisect_children(tree, cur, curRec, l, k, found, foundRec);
 }
 
 } // namespace
@@ -123,6 +205,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_
   }
   uint8_t *ancestorRec = nullptr;
   status = node_pin(tree, ancestor, &ancestorRec);
+  if (status == 0) prefetch_branch(ancestorRec, level + 1, position);
   if (status == 0) status = refresh_slot_under(tree, ancestorRec, node, level, position, &position);
   node_release(tree, node);
   if (status != 0) {
@@ -141,6 +224,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_
       uint8_t *upRec = nullptr;
       status = node_pin(tree, up, &upRec);
       if (status != 0) break;
+      prefetch_branch(upRec, rec_level(ancestorRec) + 1u, rec_slot_hint(ancestorRec));
       uint32_t slot = 0;
       status = refresh_slot_under(tree, upRec, ancestor, rec_level(ancestorRec), rec_slot_hint(ancestorRec),
                                   &slot);

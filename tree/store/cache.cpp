@@ -109,11 +109,14 @@ CacheEntry *cache_entry_new(uint32_t index, uint32_t recordSize, bool zero) {
 
 void cache_entry_release(CacheEntry *entry) { block_release(entry); }
 
-CacheEntry *cache_find(NodeCache *cache, uint32_t index) {
+CacheEntry *cache_find_scan(NodeCache *cache, uint32_t index) {
   CacheLinks *head = bucket_of(cache, index);
   for (CacheLinks *link = head->next; link != head; link = link->next) {
     auto *entry = reinterpret_cast<CacheEntry *>(link);
-    if (entry->nodeIndex == index) return entry;
+    if (entry->nodeIndex == index) {
+      cache->recent[index & (kCacheRecentSlots - 1)] = entry;
+      return entry;
+    }
   }
   return nullptr;
 }
@@ -122,16 +125,15 @@ void cache_insert(NodeCache *cache, CacheEntry *entry) {
   if (cache->entryCount > cache->bucketMask) cache_grow(cache);
   links_push_front(bucket_of(cache, entry->nodeIndex), &entry->links);
   ++cache->entryCount;
+  // The new entry hides every older one of its index.
+  cache->recent[entry->nodeIndex & (kCacheRecentSlots - 1)] = entry;
 }
 
 void cache_unlink(NodeCache *cache, CacheEntry *entry) {
+  CacheEntry *&memo = cache->recent[entry->nodeIndex & (kCacheRecentSlots - 1)];
+  if (memo == entry) memo = nullptr;
   entry->links.prev->next = entry->links.next;
   entry->links.next->prev = entry->links.prev;
   entry->links.next = entry->links.prev = nullptr;
   --cache->entryCount;
-}
-
-void cache_release(NodeCache *cache, uint32_t index) {
-  CacheEntry *entry = cache_find(cache, index);
-  if (entry) --entry->pinCount;
 }

@@ -15,6 +15,14 @@
 //
 // What goes stale: a record pointer, after a resize of its node (the entry is
 // replaced by a copy). Hence releases are by index, never by pointer.
+//
+// Why a memo of recent entries: every pin is followed by a release of the
+// same index, and walks pin the same few parents over and over, so most
+// lookups ask for an index that was looked up a moment ago. A small table,
+// one slot per index AND (kCacheRecentSlots - 1), keeps the newest entry of
+// the last index found or inserted there and is checked before the bucket.
+// A slot only ever holds the newest entry of its index: an insert
+// overwrites it and an unlink of the entry it holds clears it.
 #ifndef WVTREEN_STORE_CACHE_H
 #define WVTREEN_STORE_CACHE_H
 
@@ -38,10 +46,13 @@ struct CacheEntry {
   int32_t pinCount;    // pins outstanding; 0 between exported calls
 };
 
+constexpr uint32_t kCacheRecentSlots = 64; // a power of two
+
 struct NodeCache {
-  uint32_t bucketMask; // buckets - 1; the bucket count is a power of two
-  uint32_t entryCount; // entries linked, hidden ones included
-  CacheLinks *buckets; // bucketMask + 1 heads, from block allocation
+  uint32_t bucketMask;                   // buckets - 1; the bucket count is a power of two
+  uint32_t entryCount;                   // entries linked, hidden ones included
+  CacheLinks *buckets;                   // bucketMask + 1 heads, from block allocation
+  CacheEntry *recent[kCacheRecentSlots]; // newest entry of a recently found index, or null
 };
 
 constexpr uint32_t kCacheInitialBuckets = 512;
@@ -68,8 +79,15 @@ CacheEntry *cache_entry_new(uint32_t index, uint32_t recordSize, bool zero);
 // Releases an entry that is not linked.
 void cache_entry_release(CacheEntry *entry);
 
-// The newest entry of index, or null.
-CacheEntry *cache_find(NodeCache *cache, uint32_t index);
+// The newest entry of index by a scan of its bucket, or null; a found entry
+// goes into the memo.
+CacheEntry *cache_find_scan(NodeCache *cache, uint32_t index);
+// The newest entry of index, or null: the memo first, else the bucket.
+inline CacheEntry *cache_find(NodeCache *cache, uint32_t index) {
+  CacheEntry *hit = cache->recent[index & (kCacheRecentSlots - 1)];
+  if (hit && hit->nodeIndex == index) return hit;
+  return cache_find_scan(cache, index);
+}
 // Links entry at the head of its bucket (it becomes the newest of its
 // index), first doubling the table when the entries outnumber the buckets.
 // A failed growth is no failure: the table keeps its size.
@@ -77,6 +95,9 @@ void cache_insert(NodeCache *cache, CacheEntry *entry);
 // Takes entry out of its bucket and clears its links.
 void cache_unlink(NodeCache *cache, CacheEntry *entry);
 // Unpins the newest entry of index; nothing happens when there is none.
-void cache_release(NodeCache *cache, uint32_t index);
+inline void cache_release(NodeCache *cache, uint32_t index) {
+  CacheEntry *entry = cache_find(cache, index);
+  if (entry) --entry->pinCount;
+}
 
 #endif

@@ -127,7 +127,7 @@ bool pin_existing(ZoTree *tree, uint32_t index, uint8_t **record) {
 
 // ---- Pin and release ----
 
-int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record) {
+int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;
   int32_t status = ensure_cache(tree);
@@ -149,11 +149,6 @@ int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
   // Without a cache there is no record to find, and none is made here.
   if (!tree->nodeCache) return ZOTREE_E_PARAM;
   return pin_existing(tree, index, record) ? 0 : ZOTREE_E_PARAM;
-}
-
-void node_release(ZoTree *tree, uint32_t index) {
-  if (!tree || !tree->nodeCache) return;
-  cache_release(tree->nodeCache, index);
 }
 
 size_t node_record_size(const uint8_t *record) { return cache_entry_of(record)->recordSize; }

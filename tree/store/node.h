@@ -11,19 +11,38 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "store/cache.h"
+#include "store/tree.h"
 #include "wvtreen.h"
+
+// node_pin's full path: every case, the memo of recent entries included.
+int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
 
 // Pins index and gives its record. ZOTREE_E_PARAM for a null tree or index 0;
 // makes the node cache on first use (ZOTREE_E_NOMEM); the first access of
 // index 1 creates the root (level 1); any other unknown index shows the
 // bad-node message and gives ZOTREE_E_PARAM.
-int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record);
+// Inline for the common case, an index found in the cache's memo: most pins
+// ask again for a node that was pinned a moment ago.
+inline int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record) {
+  if (tree && index != 0 && record && tree->nodeCache) {
+    CacheEntry *hit = tree->nodeCache->recent[index & (kCacheRecentSlots - 1)];
+    if (hit && hit->nodeIndex == index) {
+      ++hit->pinCount;
+      *record = cache_record(hit);
+      return 0;
+    }
+  }
+  return node_pin_lookup(tree, index, record);
+}
 // As node_pin, but an unknown index gives ZOTREE_E_PARAM quietly: no message,
 // no root creation, and no cache is made (without one no record exists).
 // For checks that only ask whether a record exists.
 int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record);
 // Unpins index; an index without a record is ignored.
-void node_release(ZoTree *tree, uint32_t index);
+inline void node_release(ZoTree *tree, uint32_t index) {
+  if (tree && tree->nodeCache) cache_release(tree->nodeCache, index);
+}
 // Size in bytes of a pinned record.
 size_t node_record_size(const uint8_t *record);
 

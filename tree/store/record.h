@@ -86,6 +86,7 @@ inline size_t record_size(uint32_t level, uint32_t capacity) {
 }
 
 inline uint32_t branch_child_list_offset(uint32_t level) { return kBranchFixedSize + kGroupSize * level; }
+inline uint32_t branch_slot_hint_offset(uint32_t level) { return kBranchGroups + kGroupSize * level; }
 
 // ---- Common fields ----
 

@@ -1,0 +1,1056 @@
+// The library against the structures a client would otherwise pick, in one
+// program so that every figure can be read as a ratio from the same run:
+//
+//  - ours_deep: a root of level 3 with about cbrt(N) branches of level 2,
+//    each with about cbrt(N) sections of level 1 (the skeleton, restored
+//    from a branch stream written here), and N pages added with ZoTreeInsert;
+//  - ours_flat: a fresh tree, its level-1 root holding every page;
+//  - pbds: the order-statistic red-black tree that ships with g++;
+//  - vector: a plain tree of nodes with a std::vector of children, the same
+//    shape as ours_deep, answering positions by counting walks (and, for the
+//    node at a position, a flat array index, the floor).
+//
+// Every benchmark reports items_per_second; an item is one operation, one
+// node visited by a walk, or one page saved or restored, so the time per
+// item is comparable across structures. bench/compare_table.py turns a JSON
+// run into the table of docs/performance.md.
+//
+// `bench_compare --memory` builds each structure at each size in a process of
+// its own and prints heap bytes and peak resident bytes per page.
+#include <benchmark/benchmark.h>
+
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/node.h"
+#include "wvtreen.h"
+#include "wvtreen_deep.h"
+
+extern char **environ;
+
+namespace {
+
+using Ost = __gnu_pbds::tree<int, __gnu_pbds::null_type, std::less<int>, __gnu_pbds::rb_tree_tag,
+                             __gnu_pbds::tree_order_statistics_node_update>;
+
+// pb_ds keys are spaced so that a random key lands between two existing ones:
+// random inserts then fall at random positions.
+constexpr int kKeySpacing = 1024;
+
+// ---- Random draws, made before timing ----
+
+constexpr size_t kDraws = size_t(1) << 16;
+
+std::vector<uint32_t> draws(uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> out(kDraws);
+  for (uint32_t &v : out) v = rng();
+  return out;
+}
+
+// ---- The deep shape ----
+
+struct Shape {
+  uint32_t fan;      // children of the root, and of each level-2 branch
+  uint32_t sections; // fan * fan level-1 branches
+};
+
+Shape deep_shape(uint32_t pages) {
+  uint32_t fan = uint32_t(std::lround(std::cbrt(double(pages))));
+  if (fan < 2) fan = 2;
+  return {fan, fan * fan};
+}
+
+// Pages of section s when pages are spread evenly over the sections.
+uint32_t section_pages(uint32_t pages, uint32_t sections, uint32_t s) {
+  return uint32_t(uint64_t(pages) * (s + 1) / sections - uint64_t(pages) * s / sections);
+}
+
+// ---- Our trees ----
+
+void put8(std::vector<uint8_t> &out, uint8_t v) { out.push_back(v); }
+void put32(std::vector<uint8_t> &out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// One branch record of the stream: parent, level, flags, index, child count,
+// a (leadIn, levelCount, validUpTo) group per level below, slotHint, children.
+void put_branch(std::vector<uint8_t> &out, uint32_t parent, uint8_t level, uint32_t index,
+                const std::vector<uint32_t> &children, const uint32_t *counts, const uint32_t *leadIns,
+                uint32_t slot) {
+  put32(out, parent);
+  put8(out, level);
+  put8(out, 0);
+  put32(out, index);
+  put32(out, uint32_t(children.size()));
+  for (uint32_t l = 0; l < level; ++l) {
+    put32(out, leadIns[l]);
+    put32(out, counts[l]);
+    put32(out, 0);
+  }
+  put32(out, slot);
+  for (uint32_t c : children) put32(out, c);
+}
+
+// The skeleton stream of the deep shape: the root (index 1, level 3), its
+// level-2 branches and their level-1 sections, no pages. The sections'
+// indices go to *sections in tree order.
+std::vector<uint8_t> skeleton_stream(Shape shape, std::vector<uint32_t> *sections) {
+  const uint32_t fan = shape.fan;
+  auto branch_index = [&](uint32_t b) { return 2 + b * (fan + 1); };
+  std::vector<uint8_t> out;
+  std::vector<uint32_t> kids;
+  for (uint32_t b = 0; b < fan; ++b) kids.push_back(branch_index(b));
+  const uint32_t rootCounts[3] = {0, fan * fan, fan};
+  const uint32_t zero[3] = {0, 0, 0};
+  put_branch(out, 0, 3, 1, kids, rootCounts, zero, 0);
+  sections->clear();
+  for (uint32_t b = 0; b < fan; ++b) {
+    kids.clear();
+    for (uint32_t c = 0; c < fan; ++c) kids.push_back(branch_index(b) + 1 + c);
+    const uint32_t counts[2] = {0, fan};
+    const uint32_t leadIns[2] = {0, b * fan};
+    put_branch(out, 1, 2, branch_index(b), kids, counts, leadIns, b);
+    for (uint32_t c = 0; c < fan; ++c) {
+      const uint32_t sectionLeadIn[1] = {0};
+      put_branch(out, branch_index(b), 1, kids[c], {}, zero, sectionLeadIn, c);
+      sections->push_back(kids[c]);
+    }
+  }
+  put32(out, 0x1234);
+  return out;
+}
+
+struct Ours {
+  ZoTree *tree = nullptr;
+  std::vector<uint32_t> pages; // in tree order as built
+  uint32_t maxIndex = 0;
+  ~Ours() {
+    if (tree) ZoTreeDone(tree);
+  }
+};
+
+// Restores the skeleton into a fresh tree and appends the pages in order, a
+// section at a time, through ZoTreeInsert with a running position. Page
+// indices go to out->pages when keep is set. False on any failure.
+bool build_ours_deep(uint32_t pages, const std::vector<uint8_t> &skeleton,
+                     const std::vector<uint32_t> &sections, Ours *out, bool keep) {
+  if (ZoTreeNew(&out->tree) != 0) return false;
+  if (ZoDeepRestoreBytes(out->tree, skeleton.data(), uint32_t(skeleton.size())) != 0) return false;
+  if (keep) out->pages.reserve(pages);
+  const uint32_t count = uint32_t(sections.size());
+  uint32_t page = 0;
+  for (uint32_t s = 0; s < count; ++s) {
+    uint32_t position = sections[s];
+    for (uint32_t i = section_pages(pages, count, s); i > 0; --i) {
+      if (ZoTreeNodeNew(out->tree, 0, &page) != 0) return false;
+      if (ZoTreeInsert(out->tree, &position, page) != 0) return false;
+      if (keep) out->pages.push_back(page);
+    }
+  }
+  out->maxIndex = page;
+  return true;
+}
+
+// A fresh tree whose level-1 root takes every page.
+bool build_ours_flat(uint32_t pages, Ours *out, bool keep) {
+  if (ZoTreeNew(&out->tree) != 0) return false;
+  if (keep) out->pages.reserve(pages);
+  uint32_t position = 1;
+  uint32_t page = 0;
+  for (uint32_t i = 0; i < pages; ++i) {
+    if (ZoTreeNodeNew(out->tree, 0, &page) != 0) return false;
+    if (ZoTreeInsert(out->tree, &position, page) != 0) return false;
+    if (keep) out->pages.push_back(page);
+  }
+  out->maxIndex = page;
+  return true;
+}
+
+// ---- The vector tree ----
+
+struct VNode {
+  VNode *parent;
+  std::vector<VNode *> kids;
+  uint8_t level;
+};
+
+void vt_free(VNode *node) {
+  for (VNode *kid : node->kids) vt_free(kid);
+  delete node;
+}
+
+struct VTree {
+  VNode *root = nullptr;
+  std::vector<VNode *> sections; // level-1 branches in tree order
+  std::vector<VNode *> pages;    // the pages in order: the array-index floor
+  ~VTree() {
+    if (root) vt_free(root);
+  }
+};
+
+// The deep shape, or with flat set a single level-1 root; then the pages.
+void build_vector(uint32_t pages, bool flat, VTree *out, bool keep) {
+  out->root = new VNode{nullptr, {}, uint8_t(flat ? 1 : 3)};
+  if (flat) {
+    out->sections.push_back(out->root);
+  } else {
+    Shape shape = deep_shape(pages);
+    for (uint32_t b = 0; b < shape.fan; ++b) {
+      VNode *branch = new VNode{out->root, {}, 2};
+      out->root->kids.push_back(branch);
+      for (uint32_t c = 0; c < shape.fan; ++c) {
+        VNode *section = new VNode{branch, {}, 1};
+        branch->kids.push_back(section);
+        out->sections.push_back(section);
+      }
+    }
+  }
+  if (keep) out->pages.reserve(pages);
+  const uint32_t count = uint32_t(out->sections.size());
+  for (uint32_t s = 0; s < count; ++s) {
+    VNode *section = out->sections[s];
+    for (uint32_t i = section_pages(pages, count, s); i > 0; --i) {
+      VNode *page = new VNode{section, {}, 0};
+      section->kids.push_back(page);
+      if (keep) out->pages.push_back(page);
+    }
+  }
+}
+
+uint32_t vt_pages_under(const VNode *node) {
+  if (node->level == 0) return 1;
+  if (node->level == 1) return uint32_t(node->kids.size());
+  uint32_t sum = 0;
+  for (const VNode *kid : node->kids) sum += vt_pages_under(kid);
+  return sum;
+}
+
+// Position of a page among all pages: climb, adding the pages under every
+// earlier peer on the way.
+uint32_t vt_position(const VNode *node) {
+  uint32_t position = 0;
+  for (const VNode *parent = node->parent; parent; node = parent, parent = parent->parent) {
+    for (const VNode *kid : parent->kids) {
+      if (kid == node) break;
+      position += vt_pages_under(kid);
+    }
+  }
+  return position;
+}
+
+// The section holding page k and k's slot in it, by a counting descent.
+VNode *vt_locate(VNode *root, uint32_t k, uint32_t *slot) {
+  VNode *node = root;
+  while (node->level > 1) {
+    VNode *next = node->kids.back();
+    for (VNode *kid : node->kids) {
+      uint32_t under = vt_pages_under(kid);
+      if (k < under) {
+        next = kid;
+        break;
+      }
+      k -= under;
+    }
+    node = next;
+  }
+  *slot = k;
+  return node;
+}
+
+void vt_walk(const VNode *node, uint64_t *visited) {
+  ++*visited;
+  for (const VNode *kid : node->kids) vt_walk(kid, visited);
+}
+
+// ---- Fixtures shared by the benchmarks that leave a structure unchanged ----
+
+struct Fixtures {
+  std::map<uint32_t, std::unique_ptr<Ours>> deep, flat;
+  std::map<uint32_t, std::unique_ptr<Ost>> pbds;
+  std::map<uint32_t, std::unique_ptr<VTree>> vec;
+};
+
+Fixtures &fixtures() {
+  static Fixtures all;
+  return all;
+}
+
+Ours *ours_fixture(uint32_t pages, bool flat) {
+  auto &table = flat ? fixtures().flat : fixtures().deep;
+  auto &slot = table[pages];
+  if (!slot) {
+    slot = std::make_unique<Ours>();
+    bool ok = false;
+    if (flat) {
+      ok = build_ours_flat(pages, slot.get(), true);
+    } else {
+      std::vector<uint32_t> sections;
+      std::vector<uint8_t> skeleton = skeleton_stream(deep_shape(pages), &sections);
+      ok = build_ours_deep(pages, skeleton, sections, slot.get(), true);
+    }
+    if (!ok) slot.reset();
+  }
+  return slot.get();
+}
+
+Ost *pbds_fixture(uint32_t pages) {
+  auto &slot = fixtures().pbds[pages];
+  if (!slot) {
+    slot = std::make_unique<Ost>();
+    for (uint32_t i = 0; i < pages; ++i) slot->insert(int(i) * kKeySpacing);
+  }
+  return slot.get();
+}
+
+VTree *vector_fixture(uint32_t pages) {
+  auto &slot = fixtures().vec[pages];
+  if (!slot) {
+    slot = std::make_unique<VTree>();
+    build_vector(pages, false, slot.get(), true);
+  }
+  return slot.get();
+}
+
+bool have(benchmark::State &state, const void *fixture) {
+  if (fixture) return true;
+  state.SkipWithError("building the structure failed");
+  return false;
+}
+
+void per_item(benchmark::State &state, int64_t itemsPerIteration) {
+  state.SetItemsProcessed(int64_t(state.iterations()) * itemsPerIteration);
+}
+
+// ---- Build by appending in order ----
+
+void build_ours(benchmark::State &state, bool flat) {
+  const uint32_t n = uint32_t(state.range(0));
+  std::vector<uint32_t> sections;
+  std::vector<uint8_t> skeleton;
+  if (!flat) skeleton = skeleton_stream(deep_shape(n), &sections);
+  for (auto _ : state) {
+    auto tree = std::make_unique<Ours>();
+    bool ok = flat ? build_ours_flat(n, tree.get(), false)
+                   : build_ours_deep(n, skeleton, sections, tree.get(), false);
+    if (!ok) {
+      state.SkipWithError("build failed");
+      break;
+    }
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+  per_item(state, n);
+}
+
+void build_pbds(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  for (auto _ : state) {
+    auto tree = std::make_unique<Ost>();
+    for (uint32_t i = 0; i < n; ++i) tree->insert(int(i) * kKeySpacing);
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+  per_item(state, n);
+}
+
+void build_vec(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  for (auto _ : state) {
+    auto tree = std::make_unique<VTree>();
+    build_vector(n, false, tree.get(), false);
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+  per_item(state, n);
+}
+
+// ---- Node at position ----
+
+void find_ours(benchmark::State &state, bool flat) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours *t = ours_fixture(n, flat);
+  if (!have(state, t)) return;
+  std::vector<uint32_t> r = draws(1);
+  size_t i = 0;
+  for (auto _ : state) {
+    uint32_t node = 0;
+    if (ZoTreeFindNode(t->tree, 1, r[i] % n, 0, &node) != 0) {
+      state.SkipWithError("find failed");
+      break;
+    }
+    benchmark::DoNotOptimize(node);
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void find_pbds(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ost *t = pbds_fixture(n);
+  std::vector<uint32_t> r = draws(1);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(*t->find_by_order(r[i] % n));
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void find_floor(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  VTree *t = vector_fixture(n);
+  std::vector<uint32_t> r = draws(1);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(t->pages[r[i] % n]);
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+// ---- Position of node ----
+
+void count_ours(benchmark::State &state, bool flat) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours *t = ours_fixture(n, flat);
+  if (!have(state, t)) return;
+  std::vector<uint32_t> r = draws(2);
+  size_t i = 0;
+  for (auto _ : state) {
+    uint32_t position = 0;
+    if (ZoTreeNodeCount(t->tree, t->pages[r[i] % n], 255, &position) != 0) {
+      state.SkipWithError("count failed");
+      break;
+    }
+    benchmark::DoNotOptimize(position);
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void count_pbds(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ost *t = pbds_fixture(n);
+  std::vector<uint32_t> r = draws(2);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(t->order_of_key(int(r[i] % n) * kKeySpacing));
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void count_vec(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  VTree *t = vector_fixture(n);
+  std::vector<uint32_t> r = draws(2);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vt_position(t->pages[r[i] % n]));
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+// ---- Pin and release of random pages (the cost under every operation) ----
+
+void pin_ours(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours *t = ours_fixture(n, false);
+  if (!have(state, t)) return;
+  std::vector<uint32_t> r = draws(3);
+  size_t i = 0;
+  for (auto _ : state) {
+    uint32_t page = t->pages[r[i] % n];
+    uint8_t *record = nullptr;
+    if (node_pin(t->tree, page, &record) != 0) {
+      state.SkipWithError("pin failed");
+      break;
+    }
+    benchmark::DoNotOptimize(record);
+    node_release(t->tree, page);
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+// ---- Full walks, timed per step ----
+
+using Step = std::function<int32_t(ZoTree *, uint32_t, uint32_t *)>;
+
+void walk_ours(benchmark::State &state, bool flat, const Step &step) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours *t = ours_fixture(n, flat);
+  if (!have(state, t)) return;
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    uint32_t cur = 1;
+    uint64_t taken = 0;
+    int32_t status = 0;
+    while ((status = step(t->tree, cur, &cur)) == 0) ++taken;
+    if (status != ZOTREE_E_PATH) {
+      state.SkipWithError("walk failed");
+      break;
+    }
+    steps = taken;
+  }
+  state.counters["steps"] = double(steps);
+  per_item(state, int64_t(steps));
+}
+
+void walk_next(benchmark::State &state, bool flat) {
+  walk_ours(state, flat,
+            [](ZoTree *tree, uint32_t node, uint32_t *out) { return ZoTreeNext(tree, node, out); });
+}
+
+void walk_next_page(benchmark::State &state) {
+  walk_ours(state, false,
+            [](ZoTree *tree, uint32_t node, uint32_t *out) { return ZoTreeNextPage(tree, node, out); });
+}
+
+// Rows of 4 pages, every level shown and every branch expanded.
+void walk_next_row(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours *t = ours_fixture(n, false);
+  if (!have(state, t)) return;
+  std::vector<uint8_t> flags(size_t(t->maxIndex) + 1, ZOTREE_VIEW_EXPANDED);
+  ZoTreeView view = {};
+  view.nodeFlags = flags.data();
+  view.nodeFlagCount = uint32_t(flags.size());
+  std::memset(view.levelShown, 1, sizeof view.levelShown);
+  view.pagesPerRow = 4;
+  walk_ours(state, false, [&view](ZoTree *tree, uint32_t node, uint32_t *out) {
+    return ZoTreeNextRow(tree, &view, node, out);
+  });
+}
+
+void walk_vec(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  VTree *t = vector_fixture(n);
+  uint64_t visited = 0;
+  for (auto _ : state) {
+    visited = 0;
+    vt_walk(t->root, &visited);
+    benchmark::DoNotOptimize(visited);
+  }
+  state.counters["steps"] = double(visited);
+  per_item(state, int64_t(visited));
+}
+
+// ---- Random inserts at random positions ----
+// Each starts from a fresh structure and makes a fixed number of inserts.
+
+uint32_t edit_count(uint32_t pages) { return std::min<uint32_t>(pages, 10000); }
+
+void insert_ours(benchmark::State &state, bool flat) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours t;
+  bool ok = false;
+  if (flat) {
+    ok = build_ours_flat(n, &t, false);
+  } else {
+    std::vector<uint32_t> sections;
+    ok = build_ours_deep(n, skeleton_stream(deep_shape(n), &sections), sections, &t, false);
+  }
+  if (!have(state, ok ? &t : nullptr)) return;
+  std::vector<uint32_t> r = draws(4);
+  uint32_t count = n;
+  size_t i = 0;
+  for (auto _ : state) {
+    uint32_t ref = 0, page = 0;
+    if (ZoTreeFindNode(t.tree, 1, r[i] % count, 0, &ref) != 0 || ZoTreeNodeNew(t.tree, 0, &page) != 0 ||
+        ZoTreeNodeAdd(t.tree, ref, page, nullptr) != 0) {
+      state.SkipWithError("insert failed");
+      break;
+    }
+    ++count;
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void insert_pbds(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ost t;
+  for (uint32_t i = 0; i < n; ++i) t.insert(int(i) * kKeySpacing);
+  std::vector<uint32_t> r = draws(4);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(t.insert(int(r[i] % (uint64_t(n) * kKeySpacing))));
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void insert_vec(benchmark::State &state, bool flat) {
+  const uint32_t n = uint32_t(state.range(0));
+  VTree t;
+  build_vector(n, flat, &t, false);
+  std::vector<uint32_t> r = draws(4);
+  uint32_t count = n;
+  size_t i = 0;
+  for (auto _ : state) {
+    uint32_t slot = 0;
+    VNode *section = vt_locate(t.root, r[i] % count, &slot);
+    section->kids.insert(section->kids.begin() + slot + 1, new VNode{section, {}, 0});
+    ++count;
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+// ---- Random run moves: up to 4 peers moved after a random page ----
+
+constexpr uint32_t kRun = 4;
+
+void move_ours(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours t;
+  std::vector<uint32_t> sections;
+  if (!have(state, build_ours_deep(n, skeleton_stream(deep_shape(n), &sections), sections, &t, false)
+                       ? &t
+                       : nullptr))
+    return;
+  std::vector<uint32_t> r = draws(5);
+  size_t i = 0;
+  for (auto _ : state) {
+    uint32_t from = r[i] % (n - kRun);
+    uint32_t to = r[i + 1] % (n - kRun);
+    if (to >= from) to += kRun; // never inside the run
+    uint32_t src = 0, dest = 0;
+    if (ZoTreeFindNode(t.tree, 1, from, 0, &src) != 0 || ZoTreeFindNode(t.tree, 1, to, 0, &dest) != 0 ||
+        ZoTreeNodeMoveEx(t.tree, dest, src, kRun) < 0) {
+      state.SkipWithError("move failed");
+      break;
+    }
+    i = (i + 2) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void move_pbds(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ost t;
+  for (uint32_t i = 0; i < n; ++i) t.insert(int(i) * kKeySpacing);
+  std::vector<uint32_t> r = draws(5);
+  size_t i = 0;
+  // A key-ordered tree moves elements by taking them out and keying them
+  // in again after the destination.
+  for (auto _ : state) {
+    uint32_t size = uint32_t(t.size());
+    uint32_t from = r[i] % (size - kRun);
+    for (uint32_t k = 0; k < kRun; ++k) t.erase(t.find_by_order(from));
+    int dest = *t.find_by_order(r[i + 1] % (size - kRun));
+    auto next = t.upper_bound(dest);
+    int limit = next == t.end() ? dest + 4 * kKeySpacing : *next;
+    for (uint32_t k = 0; k < kRun; ++k) t.insert(dest + int((uint64_t(limit - dest) * (k + 1)) / (kRun + 1)));
+    i = (i + 2) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void move_vec(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  VTree t;
+  build_vector(n, false, &t, false);
+  std::vector<uint32_t> r = draws(5);
+  size_t i = 0;
+  std::vector<VNode *> run;
+  for (auto _ : state) {
+    uint32_t slot = 0;
+    VNode *from = vt_locate(t.root, r[i] % (n - kRun), &slot);
+    uint32_t taken = std::min<uint32_t>(kRun, uint32_t(from->kids.size()) - slot);
+    run.assign(from->kids.begin() + slot, from->kids.begin() + slot + taken);
+    from->kids.erase(from->kids.begin() + slot, from->kids.begin() + slot + taken);
+    uint32_t destSlot = 0;
+    VNode *to = vt_locate(t.root, r[i + 1] % (n - taken), &destSlot);
+    for (VNode *page : run) page->parent = to;
+    to->kids.insert(to->kids.begin() + destSlot + 1, run.begin(), run.end());
+    i = (i + 2) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+// ---- Random run deletes: up to 4 peers from a random page ----
+
+uint32_t delete_count(uint32_t pages) { return std::min<uint32_t>(pages / 8, 10000); }
+
+void delete_ours(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours t;
+  std::vector<uint32_t> sections;
+  if (!have(state, build_ours_deep(n, skeleton_stream(deep_shape(n), &sections), sections, &t, false)
+                       ? &t
+                       : nullptr))
+    return;
+  std::vector<uint32_t> r = draws(6);
+  uint32_t count = n;
+  size_t i = 0;
+  for (auto _ : state) {
+    uint32_t node = 0;
+    int32_t deleted = ZoTreeFindNode(t.tree, 1, r[i] % count, 0, &node);
+    if (deleted == 0) deleted = ZoTreeNodeDelete(t.tree, node, kRun);
+    if (deleted <= 0) {
+      state.SkipWithError("delete failed");
+      break;
+    }
+    count -= uint32_t(deleted);
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void delete_pbds(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ost t;
+  for (uint32_t i = 0; i < n; ++i) t.insert(int(i) * kKeySpacing);
+  std::vector<uint32_t> r = draws(6);
+  size_t i = 0;
+  for (auto _ : state) {
+    uint32_t from = r[i] % uint32_t(t.size());
+    auto it = t.find_by_order(from);
+    for (uint32_t k = 0; k < kRun && it != t.end(); ++k) it = t.erase(it);
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+void delete_vec(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  VTree t;
+  build_vector(n, false, &t, false);
+  std::vector<uint32_t> r = draws(6);
+  uint32_t count = n;
+  size_t i = 0;
+  for (auto _ : state) {
+    uint32_t slot = 0;
+    VNode *section = vt_locate(t.root, r[i] % count, &slot);
+    uint32_t taken = std::min<uint32_t>(kRun, uint32_t(section->kids.size()) - slot);
+    for (uint32_t k = 0; k < taken; ++k) delete section->kids[slot + k];
+    section->kids.erase(section->kids.begin() + slot, section->kids.begin() + slot + taken);
+    count -= taken;
+    i = (i + 1) & (kDraws - 1);
+  }
+  per_item(state, 1);
+}
+
+// ---- Save and restore of the whole tree ----
+
+std::string stream_path() {
+  const char *dir = std::getenv("WVTREEN_BENCH_TMP");
+  std::filesystem::path base =
+      dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+  return (base / ("wvtreen_compare_" + std::to_string(getpid()) + ".bin")).string();
+}
+
+// The saved bytes of the deep fixture of n pages.
+const std::vector<uint8_t> *saved_bytes(uint32_t n) {
+  static std::map<uint32_t, std::vector<uint8_t>> saved;
+  auto found = saved.find(n);
+  if (found != saved.end()) return &found->second;
+  Ours *t = ours_fixture(n, false);
+  if (!t) return nullptr;
+  ZoDeepBuffer buffer = ZODEEP_BUFFER_INIT;
+  if (ZoTreeSaveBranch(t->tree, 1, 0, &buffer, ZoDeepStreamOps()) != 0) return nullptr;
+  std::vector<uint8_t> &bytes = saved[n];
+  bytes.assign(buffer.bytes, buffer.bytes + buffer.size);
+  ZoDeepBufferFree(&buffer);
+  return &bytes;
+}
+
+void save_ours(benchmark::State &state, bool memory) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours *t = ours_fixture(n, false);
+  if (!have(state, t)) return;
+  std::string path = stream_path();
+  ZoDeepBuffer buffer = ZODEEP_BUFFER_INIT;
+  for (auto _ : state) {
+    int32_t status = memory ? ZoTreeSaveBranch(t->tree, 1, 0, &buffer, ZoDeepStreamOps())
+                            : ZoTreeSaveBranch(t->tree, 1, 0, path.c_str(), nullptr);
+    if (status != 0) {
+      state.SkipWithError("save failed");
+      break;
+    }
+  }
+  ZoDeepBufferFree(&buffer);
+  std::remove(path.c_str());
+  per_item(state, n);
+}
+
+// Restores into a fresh tree each time; making and destroying the handle is
+// not timed.
+void restore_ours(benchmark::State &state, bool memory) {
+  const uint32_t n = uint32_t(state.range(0));
+  const std::vector<uint8_t> *bytes = saved_bytes(n);
+  if (!have(state, bytes)) return;
+  ZoDeepBuffer borrowed = {const_cast<uint8_t *>(bytes->data()), uint32_t(bytes->size()), 0};
+  std::string path = stream_path();
+  if (!memory) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size()) {
+      if (f) std::fclose(f);
+      state.SkipWithError("writing the stream file failed");
+      return;
+    }
+    std::fclose(f);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZoTree *tree = nullptr;
+    ZoTreeNew(&tree);
+    state.ResumeTiming();
+    int32_t status = memory ? ZoTreeRestoreBranch(tree, &borrowed, ZoDeepStreamOps())
+                            : ZoTreeRestoreBranch(tree, path.c_str(), nullptr);
+    state.PauseTiming();
+    ZoTreeDone(tree);
+    state.ResumeTiming();
+    if (status != 0) {
+      state.SkipWithError("restore failed");
+      break;
+    }
+  }
+  std::remove(path.c_str());
+  per_item(state, n);
+}
+
+// The floors for the same bytes: a memcpy, and one plain write or read.
+void copy_floor(benchmark::State &state) {
+  const uint32_t n = uint32_t(state.range(0));
+  const std::vector<uint8_t> *bytes = saved_bytes(n);
+  if (!have(state, bytes)) return;
+  std::vector<uint8_t> copy(bytes->size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), bytes->data(), copy.size());
+    benchmark::ClobberMemory();
+  }
+  state.counters["stream_bytes"] = double(bytes->size());
+  per_item(state, n);
+}
+
+void file_floor(benchmark::State &state, bool write) {
+  const uint32_t n = uint32_t(state.range(0));
+  const std::vector<uint8_t> *bytes = saved_bytes(n);
+  if (!have(state, bytes)) return;
+  std::string path = stream_path();
+  std::vector<uint8_t> in(bytes->size());
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (f) {
+    std::fwrite(bytes->data(), 1, bytes->size(), f);
+    std::fclose(f);
+  }
+  for (auto _ : state) {
+    f = std::fopen(path.c_str(), write ? "wb" : "rb");
+    size_t done = 0;
+    if (f) {
+      done = write ? std::fwrite(bytes->data(), 1, bytes->size(), f) : std::fread(in.data(), 1, in.size(), f);
+      std::fclose(f);
+    }
+    if (done != bytes->size()) {
+      state.SkipWithError("file floor failed");
+      break;
+    }
+  }
+  std::remove(path.c_str());
+  per_item(state, n);
+}
+
+// ---- Registration ----
+
+const std::vector<int64_t> kDeepSizes = {1000, 10000, 100000, 1000000};
+const std::vector<int64_t> kFlatSizes = {1000, 10000, 50000};
+// The other structures are measured at every size either of ours has.
+const std::vector<int64_t> kAllSizes = {1000, 10000, 50000, 100000, 1000000};
+
+using Body = std::function<void(benchmark::State &)>;
+
+// Registers name/size for each size. Functions that change their structure
+// get a fixed iteration count (they start from a fresh structure per run);
+// the others run for a minimum time, shorter at the big sizes whose fixtures
+// are slow to make.
+void add(const std::string &name, const std::vector<int64_t> &sizes, Body body,
+         const std::function<int64_t(uint32_t)> &iterations = nullptr, double minTime = 0.2) {
+  for (int64_t n : sizes) {
+    auto *b = benchmark::RegisterBenchmark(name.c_str(), body)->Arg(n);
+    b->Unit(benchmark::kNanosecond);
+    if (iterations) {
+      b->Iterations(iterations(uint32_t(n)));
+    } else {
+      b->MinTime(minTime);
+    }
+  }
+}
+
+// Whole-structure benchmarks (builds, walks, saves) repeat a few times only.
+int64_t whole_runs(uint32_t n) { return n >= 1000000 ? 3 : n >= 100000 ? 10 : n >= 10000 ? 50 : 300; }
+
+void register_all() {
+  add(
+      "build/ours_deep", kDeepSizes, [](benchmark::State &s) { build_ours(s, false); }, whole_runs);
+  add(
+      "build/ours_flat", kFlatSizes, [](benchmark::State &s) { build_ours(s, true); }, whole_runs);
+  add("build/pbds", kAllSizes, build_pbds, whole_runs);
+  add("build/vector", kAllSizes, build_vec, whole_runs);
+
+  auto edits = [](uint32_t n) { return int64_t(edit_count(n)); };
+  add(
+      "insert/ours_deep", kDeepSizes, [](benchmark::State &s) { insert_ours(s, false); }, edits);
+  add(
+      "insert/ours_flat", kFlatSizes, [](benchmark::State &s) { insert_ours(s, true); }, edits);
+  add("insert/pbds", kAllSizes, insert_pbds, edits);
+  add(
+      "insert/vector", kDeepSizes, [](benchmark::State &s) { insert_vec(s, false); }, edits);
+  add(
+      "insert/vector_flat", kFlatSizes, [](benchmark::State &s) { insert_vec(s, true); }, edits);
+
+  add("find/ours_deep", kDeepSizes, [](benchmark::State &s) { find_ours(s, false); });
+  add("find/ours_flat", kFlatSizes, [](benchmark::State &s) { find_ours(s, true); });
+  add("find/pbds", kAllSizes, find_pbds);
+  add("find/array", kAllSizes, find_floor);
+
+  add("count/ours_deep", kDeepSizes, [](benchmark::State &s) { count_ours(s, false); });
+  add("count/ours_flat", kFlatSizes, [](benchmark::State &s) { count_ours(s, true); });
+  add("count/pbds", kAllSizes, count_pbds);
+  add("count/vector", kAllSizes, count_vec);
+
+  add("pin/ours_deep", kDeepSizes, pin_ours);
+
+  add(
+      "walk_next/ours_deep", kDeepSizes, [](benchmark::State &s) { walk_next(s, false); }, whole_runs);
+  add(
+      "walk_next/ours_flat", kFlatSizes, [](benchmark::State &s) { walk_next(s, true); }, whole_runs);
+  add("walk_next_page/ours_deep", kDeepSizes, walk_next_page, whole_runs);
+  add("walk_next_row/ours_deep", kDeepSizes, walk_next_row, whole_runs);
+  add("walk/vector", kAllSizes, walk_vec, whole_runs);
+
+  add("move/ours_deep", kDeepSizes, move_ours, edits);
+  add("move/pbds", kDeepSizes, move_pbds, edits);
+  add("move/vector", kDeepSizes, move_vec, edits);
+
+  auto deletes = [](uint32_t n) { return int64_t(delete_count(n)); };
+  add("delete/ours_deep", kDeepSizes, delete_ours, deletes);
+  add("delete/pbds", kDeepSizes, delete_pbds, deletes);
+  add("delete/vector", kDeepSizes, delete_vec, deletes);
+
+  add(
+      "save_memory/ours_deep", kDeepSizes, [](benchmark::State &s) { save_ours(s, true); }, whole_runs);
+  add(
+      "restore_memory/ours_deep", kDeepSizes, [](benchmark::State &s) { restore_ours(s, true); }, whole_runs);
+  add(
+      "save_file/ours_deep", kDeepSizes, [](benchmark::State &s) { save_ours(s, false); }, whole_runs);
+  add(
+      "restore_file/ours_deep", kDeepSizes, [](benchmark::State &s) { restore_ours(s, false); }, whole_runs);
+  add("memcpy/floor", kDeepSizes, copy_floor, whole_runs);
+  add(
+      "fwrite/floor", kDeepSizes, [](benchmark::State &s) { file_floor(s, true); }, whole_runs);
+  add(
+      "fread/floor", kDeepSizes, [](benchmark::State &s) { file_floor(s, false); }, whole_runs);
+}
+
+// ---- Memory: one structure at one size per process ----
+
+struct Usage {
+  size_t heap; // bytes malloc holds for the program
+  long peakKb; // peak resident set
+};
+
+Usage usage_now() {
+  struct rusage ru = {};
+  getrusage(RUSAGE_SELF, &ru);
+  struct mallinfo2 mi = mallinfo2();
+  return {mi.uordblks + mi.hblkhd, ru.ru_maxrss};
+}
+
+// Builds kind at pages and prints "kind pages heapBytesPerPage
+// peakBytesPerPage". The structure is kept alive until the figures are taken.
+int memory_one(const std::string &kind, uint32_t pages) {
+  Usage before = usage_now();
+  Ours ours;
+  Ost pbds;
+  VTree vec;
+  bool ok = true;
+  if (kind == "ours_deep") {
+    std::vector<uint32_t> sections;
+    ok = build_ours_deep(pages, skeleton_stream(deep_shape(pages), &sections), sections, &ours, false);
+  } else if (kind == "ours_flat") {
+    ok = build_ours_flat(pages, &ours, false);
+  } else if (kind == "pbds") {
+    for (uint32_t i = 0; i < pages; ++i) pbds.insert(int(i) * kKeySpacing);
+  } else if (kind == "vector") {
+    build_vector(pages, false, &vec, false);
+  } else {
+    ok = false;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "building %s at %u failed\n", kind.c_str(), pages);
+    return 1;
+  }
+  Usage after = usage_now();
+  std::printf("%-10s %8u %8.1f %8.1f\n", kind.c_str(), pages, double(after.heap - before.heap) / pages,
+              double(after.peakKb - before.peakKb) * 1024.0 / pages);
+  return 0;
+}
+
+// Runs memory_one for every structure and size, each in a new process.
+int memory_all(const char *self) {
+  std::printf("%-10s %8s %8s %8s\n", "structure", "pages", "heap/pg", "peak/pg");
+  std::fflush(stdout);
+  const std::vector<std::pair<std::string, std::vector<int64_t>>> runs = {
+      {"ours_deep", kDeepSizes}, {"ours_flat", kFlatSizes}, {"pbds", kAllSizes}, {"vector", kDeepSizes}};
+  for (const auto &[kind, sizes] : runs) {
+    for (int64_t n : sizes) {
+      std::string arg = "--memory-one=" + kind + ":" + std::to_string(n);
+      char *argv[] = {const_cast<char *>(self), arg.data(), nullptr};
+      pid_t pid = 0;
+      if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return 1;
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--memory") return memory_all("/proc/self/exe");
+    if (arg.rfind("--memory-one=", 0) == 0) {
+      std::string what = arg.substr(13);
+      size_t colon = what.find(':');
+      if (colon == std::string::npos) return 2;
+      return memory_one(what.substr(0, colon), uint32_t(std::stoul(what.substr(colon + 1))));
+    }
+  }
+  register_all();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,83 @@
+// The node cache's memo of recent entries must never answer with an entry
+// that is hidden, replaced or gone: every lookup gives what a scan of the
+// bucket from its head would give.
+#include <gtest/gtest.h>
+
+#include "store/cache.h"
+#include "store/node.h"
+#include "store/record.h"
+#include "store/tree.h"
+#include "wvtreen.h"
+
+namespace {
+
+struct CacheMemo : ::testing::Test {
+  ZoTree *tree = nullptr;
+  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
+  void TearDown() override { ZoTreeDone(tree); }
+
+  // The record that pinning index gives, released again.
+  uint8_t *record_of(uint32_t index) {
+    uint8_t *record = nullptr;
+    if (node_pin_quiet(tree, index, &record) != 0) return nullptr;
+    node_release(tree, index);
+    return record;
+  }
+  int32_t pins_of(uint32_t index) {
+    CacheEntry *entry = cache_find_scan(tree->nodeCache, index);
+    return entry ? entry->pinCount : -1;
+  }
+};
+
+TEST_F(CacheMemo, ANewRecordHidesAFoundOne) {
+  ASSERT_EQ(record_allocate(tree, 5, 0, 1), 0);
+  uint8_t *first = record_of(5);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(record_allocate(tree, 5, 2, 1), 0);
+  uint8_t *second = record_of(5);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(rec_level(second), 2);
+}
+
+TEST_F(CacheMemo, IndicesSharingASlotAreEachFound) {
+  // 5 and 69 share a memo slot (and 5 and 517 a bucket of the first table).
+  for (uint32_t index : {5u, 69u, 517u}) ASSERT_EQ(record_allocate(tree, index, 0, 1), 0);
+  for (int round = 0; round < 3; ++round) {
+    for (uint32_t index : {5u, 69u, 517u, 69u, 5u}) {
+      uint8_t *record = nullptr;
+      ASSERT_EQ(node_pin(tree, index, &record), 0);
+      EXPECT_EQ(rec_index(record), index);
+      node_release(tree, index);
+      EXPECT_EQ(pins_of(index), 0);
+    }
+  }
+}
+
+TEST_F(CacheMemo, AResizedRecordIsFoundAndKeepsItsPin) {
+  ASSERT_EQ(record_allocate(tree, 9, 1, 1), 0);
+  uint8_t *before = nullptr;
+  ASSERT_EQ(node_pin(tree, 9, &before), 0);
+  br_set_child_count(before, 0);
+  ASSERT_EQ(record_resize(tree, 9, 1, 40), 0);
+  EXPECT_EQ(pins_of(9), 1);
+  uint8_t *after = nullptr;
+  ASSERT_EQ(node_pin(tree, 9, &after), 0);
+  EXPECT_EQ(node_record_size(after), record_size(1, 40));
+  node_release(tree, 9);
+  node_release(tree, 9);
+  EXPECT_EQ(pins_of(9), 0);
+}
+
+int32_t ZOTREE_CALL refuse_mark(ZoTree *, uint32_t) { return -1; }
+
+TEST_F(CacheMemo, ADroppedRecordIsNotFound) {
+  // A refused high-water notification takes the new record out again; the
+  // memo, which the insert filled, must forget it.
+  ASSERT_EQ(ZoTreeSet(tree, ZOTREE_ATTR_HIGH_WATER_PROC, reinterpret_cast<uintptr_t>(&refuse_mark)), 0);
+  EXPECT_EQ(record_allocate(tree, 3, 0, 1), -1);
+  EXPECT_EQ(record_of(3), nullptr);
+  EXPECT_EQ(cache_find(tree->nodeCache, 3), nullptr);
+}
+
+} // namespace
