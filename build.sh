@@ -34,6 +34,23 @@ native_build() {
   cmake --build build -j "$JOBS"
 }
 
+# The whole test suite again under AddressSanitizer, LeakSanitizer and
+# UBSan, in its own build directory.
+sanitizer_build() {
+  need_packages clang-14 libclang-rt-14-dev
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWVTREEN_SANITIZE=ON -DWVTREEN_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$JOBS"
+}
+
+sanitizer_test() {
+  sanitizer_build
+  (cd build-asan &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j "$JOBS")
+}
+
 # ---- Windows: the DLL cross-built with MinGW-w64, its tests run under Wine ----
 
 WIN_TOOLCHAIN=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
@@ -132,6 +149,7 @@ cmd_test() {
   base_packages
   native_build
   (cd build && ctest --output-on-failure -j "$JOBS")
+  sanitizer_test
   windows_test
   fuzz_run
 }

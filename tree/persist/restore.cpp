@@ -87,6 +87,13 @@ int32_t fill_record(RestoreRun *run, const StreamHeader *header) {
   uint8_t *record = nullptr;
   int32_t status = node_pin(run->tree, header->index, &record);
   if (status != 0) return status;
+  // The newest record of the index is no longer the one allocated when a
+  // client's code, run since, made another of that index: never fill one
+  // too small for the stream's record.
+  if (node_record_size(record) < record_size(header->level, header->entries)) {
+    node_release(run->tree, header->index);
+    return ZOTREE_E_INTERNAL;
+  }
   std::memcpy(record, header->bytes, kRecHeaderSize);
   if (header->level == 0) {
     rec_set_slot_hint(record, get_u32(run->body.bytes));
@@ -127,6 +134,9 @@ void claim_index(ZoTree *tree, uint32_t index) {
 // Restores one record whose header has been read. Allocation's failure
 // (nothing left behind); a body or pin failure marks the new record freed.
 int32_t restore_record(RestoreRun *run, const StreamHeader *header) {
+  // Claimed first, so that a node the high-water notification draws can
+  // never take the index of the record being filled.
+  claim_index(run->tree, header->index);
   // A positive status is the high-water notification's own result, which
   // lets the record go on, as for node creation.
   int32_t status = record_allocate(run->tree, header->index, header->level, header->entries);
@@ -138,7 +148,6 @@ int32_t restore_record(RestoreRun *run, const StreamHeader *header) {
     ZoTreeNodeFree(run->tree, header->index);
     return status;
   }
-  claim_index(run->tree, header->index);
   return 0;
 }
 

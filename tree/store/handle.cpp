@@ -103,6 +103,11 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeDone(ZoTree *tree) {
     tree->nodeCache = nullptr;
   }
   notify_tree_done(tree);
+  // A notification that still read the tree or drew a node made a new cache.
+  if (tree->nodeCache) {
+    cache_destroy(tree->nodeCache);
+    tree->nodeCache = nullptr;
+  }
   while (tree->pool.next != &tree->pool) {
     PoolEntry *entry = tree->pool.next;
     entry->next->prev = &tree->pool;

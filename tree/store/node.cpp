@@ -256,9 +256,12 @@ int32_t node_create(ZoTree *tree, uint32_t level, uint32_t index) {
     ZoTreeNodeFree(tree, index);
     return status;
   }
+  // The high-water notification came before this and may already have put
+  // children into the new branch (it can reach the root, or compute the
+  // index from the mark): a capacity set by that growth stays.
   if (level != 0) {
     br_set_child_offset(record, branch_child_list_offset(level));
-    br_set_child_capacity(record, 1);
+    if (br_child_capacity(record) == 0) br_set_child_capacity(record, 1);
   }
   // Released before the client hears of the node, which may pin or resize it.
   node_release(tree, index);
