@@ -10,7 +10,9 @@
 // branch is skipped as a whole by climbing to the next peer.
 //
 // Each step keeps at most one node pinned and reads what it needs of a
-// record into locals before it calls any other step.
+// record into locals before it calls any other step. Every status but 0 is
+// a failure: a pin whose root creation a client refused may give a positive
+// one, with no record behind it.
 #include <cstdint>
 
 #include "position/refresh.h"

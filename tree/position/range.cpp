@@ -13,7 +13,9 @@
 // a position is resolved by descending from the top node. Every parent must
 // stand exactly one level above its child (the climb checks it, the descent
 // takes checked steps), which bounds both loops by the 256 levels whatever
-// the records hold.
+// the records hold. Every status but 0 is a failure: a pin whose root
+// creation a client refused may give a positive one, with no record behind
+// it.
 #include <cstdint>
 
 #include "position/refresh.h"
