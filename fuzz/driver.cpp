@@ -96,7 +96,30 @@ struct Drive {
   uint8_t viewFlags[64]; // the view's per-node bytes
   uint8_t hookAction;    // what the notifications do (see hook)
   int hookDepth;         // notifications in progress
+  int deepAdds;          // adds below deep references still allowed
+  int hookAdds;          // adds from notifications still allowed
 };
+
+// A notification that adds a node is called once per node freed: on a
+// branch of 65,535 children that is 65,535 adds into one long list, each
+// moving its tail. Quadratic by the client's choice, so capped per input.
+constexpr int kHookAddsPerInput = 8;
+
+// Adding below a reference of level L makes L - 1 intermediate branches,
+// each put walking every ancestor at every level: some 12 ms at level 255
+// (far more instrumented). That is the price of deep trees, not a fault, so
+// an input gets only a few such adds and the fuzzer stays quick.
+constexpr int kDeepAddsPerInput = 2;
+constexpr uint8_t kDeepLevel = 16;
+
+// True when an add after reference may go ahead.
+bool add_allowed(Drive *d, uint32_t reference) {
+  uint8_t level = 0;
+  if (ZoTreeGetLevel(d->tree, reference, &level) != 0 || level <= kDeepLevel) return true;
+  if (d->deepAdds == 0) return false;
+  --d->deepAdds;
+  return true;
+}
 
 void remember(Drive *d, uint32_t node) {
   if (node == 0) return;
@@ -159,6 +182,8 @@ int32_t hook(Drive *d, uint32_t index) {
     ZoTreeNodeNew(d->tree, 0, &out);
     break;
   case 5:
+    if (d->hookAdds == 0 || !add_allowed(d, d->cur)) break;
+    --d->hookAdds;
     if (ZoTreeNodeNew(d->tree, 0, &out) == 0) ZoTreeNodeAdd(d->tree, d->cur, out, nullptr);
     break;
   default:
@@ -345,13 +370,17 @@ void edit(Drive *d) {
     if (ZoTreeNodeNew(d->tree, b < 128 ? 0 : b % 6, &out) == 0) remember(d, out);
     break;
   }
-  case 1:
-    ZoTreeNodeAdd(d->tree, pick_node(d), pick_node(d), &out);
+  case 1: {
+    uint32_t reference = pick_node(d);
+    uint32_t node = pick_node(d);
+    if (add_allowed(d, reference)) ZoTreeNodeAdd(d->tree, reference, node, &out);
     remember(d, out);
     break;
+  }
   case 2: {
     uint32_t position = pick_node(d);
-    ZoTreeInsert(d->tree, &position, pick_node(d));
+    uint32_t node = pick_node(d);
+    if (add_allowed(d, position)) ZoTreeInsert(d->tree, &position, node);
     remember(d, position);
     break;
   }
@@ -384,7 +413,7 @@ void edit(Drive *d) {
 const ZoTreeStreamOps *mem_stream_ops() { return &kMemOps; }
 
 void drive(ZoTree *tree, ByteReader *in, std::vector<uint32_t> *nodes, const DriveOptions &options) {
-  Drive d{tree, in, nodes, options, 1, {}, {}, 0, 0};
+  Drive d{tree, in, nodes, options, 1, {}, {}, 0, 0, kDeepAddsPerInput, kHookAddsPerInput};
   rebuild_view(&d);
   for (uint32_t op = 0; op < options.maxOps && !in->empty(); ++op) {
     switch (in->u8() % 12) {
