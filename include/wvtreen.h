@@ -130,14 +130,12 @@ typedef struct ZoTreeStreamOps {
 
 /* ---- Client notifications; the Ex form, when set, wins over the plain ---- */
 typedef int32_t(ZOTREE_CALL *ZoTreeHighWaterProc)(ZoTree *tree, uint32_t newMark);
-typedef int32_t(ZOTREE_CALL *ZoTreeHighWaterProcEx)(ZoTree *tree, uintptr_t clientData,
-                                                    uint32_t newMark);
+typedef int32_t(ZOTREE_CALL *ZoTreeHighWaterProcEx)(ZoTree *tree, uintptr_t clientData, uint32_t newMark);
 typedef int32_t(ZOTREE_CALL *ZoTreeNodeCreatedProc)(ZoTree *tree, uint32_t index, uint32_t level);
-typedef int32_t(ZOTREE_CALL *ZoTreeNodeCreatedProcEx)(ZoTree *tree, uintptr_t clientData,
-                                                      uint32_t index, uint32_t level);
+typedef int32_t(ZOTREE_CALL *ZoTreeNodeCreatedProcEx)(ZoTree *tree, uintptr_t clientData, uint32_t index,
+                                                      uint32_t level);
 typedef int32_t(ZOTREE_CALL *ZoTreeNodeFreedProc)(ZoTree *tree, uint32_t index);
-typedef int32_t(ZOTREE_CALL *ZoTreeNodeFreedProcEx)(ZoTree *tree, uintptr_t clientData,
-                                                    uint32_t index);
+typedef int32_t(ZOTREE_CALL *ZoTreeNodeFreedProcEx)(ZoTree *tree, uintptr_t clientData, uint32_t index);
 typedef int32_t(ZOTREE_CALL *ZoTreeTreeDoneProc)(ZoTree *tree);
 typedef int32_t(ZOTREE_CALL *ZoTreeTreeDoneProcEx)(ZoTree *tree, uintptr_t clientData);
 
@@ -161,10 +159,8 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeGet(ZoTree *tree, int32_t code, uintptr_t 
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeCommitPages(uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeLockWaitAdd(uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeUnlockOldParents(uintptr_t, uintptr_t, uintptr_t, uintptr_t);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePDCLockParents(uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                                                     uintptr_t);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePDCUnlockParents(uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                                                       uintptr_t);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePDCLockParents(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePDCUnlockParents(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeSaveLock(uintptr_t, uintptr_t, uintptr_t);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeUnsaveLock(uintptr_t, uintptr_t, uintptr_t);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeLockWaitNew(uintptr_t, uintptr_t);
@@ -194,8 +190,8 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeGetInfo(ZoTree *tree, const ZoTreeView *vi
 /* Writes the node's level to *level. Node access failures. */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeGetLevel(ZoTree *tree, uint32_t node, uint8_t *level);
 /* XORs the mask into the node's flags. 0 or a node access failure. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeToggleFlag(ZoTree *tree, const ZoTreeView *view,
-                                                 uint32_t node, uint32_t mask);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeToggleFlag(ZoTree *tree, const ZoTreeView *view, uint32_t node,
+                                                 uint32_t mask);
 /* Sets (on non-zero) or clears the mask. 0 or a node access failure. */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeSetFlag(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                               uint32_t mask, uint32_t on);
@@ -204,9 +200,8 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeTestFlag(ZoTree *tree, const ZoTreeView *v
                                                uint32_t mask);
 /* Sets or clears the mask on every descendant of node down to the nodes of
  * level; node itself is unchanged. Node access failures. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeFlagChildren(ZoTree *tree, const ZoTreeView *view,
-                                                   uint32_t node, uint32_t mask, uint32_t on,
-                                                   uint32_t level);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeFlagChildren(ZoTree *tree, const ZoTreeView *view, uint32_t node,
+                                                   uint32_t mask, uint32_t on, uint32_t level);
 
 /* ==== Counts and editing ==== */
 
@@ -229,8 +224,7 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeInsert(ZoTree *tree, uint32_t *position, u
  * sub-tree. Returns the number moved, or ZOTREE_E_PARAM (src = dest),
  * ZOTREE_E_PATH, ZOTREE_E_NOMEM, ZOTREE_E_STALE, ZOTREE_E_INTERNAL; the tree
  * is unchanged on failure. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMoveEx(ZoTree *tree, uint32_t dest, uint32_t src,
-                                                 uint32_t count);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMoveEx(ZoTree *tree, uint32_t dest, uint32_t src, uint32_t count);
 /* ZoTreeNodeMoveEx with a count of 1; 0 on success. */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMove(ZoTree *tree, uint32_t dest, uint32_t src);
 /* Appends node's children to its previous peer's, then removes and frees
@@ -251,51 +245,42 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelIfBarren(ZoTree *tree, uint32_t nod
  * form is the Ex form with top 1. Node access failures and ZOTREE_E_STALE
  * pass through. */
 
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeParentEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                               uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeParentEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeParent(ZoTree *tree, uint32_t node, uint32_t *result);
 /* Pre-order successor within top. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                             uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNext(ZoTree *tree, uint32_t node, uint32_t *result);
 /* Pre-order predecessor within top. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                             uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrev(ZoTree *tree, uint32_t node, uint32_t *result);
 /* Next / previous child of the same parent. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPeerEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                 uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPeerEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPeer(ZoTree *tree, uint32_t node, uint32_t *result);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPeerEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                 uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPeerEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPeer(ZoTree *tree, uint32_t node, uint32_t *result);
 /* Next / previous page (level 0) in pre-order. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPageEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                 uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPageEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPage(ZoTree *tree, uint32_t node, uint32_t *result);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPageEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                 uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPageEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPage(ZoTree *tree, uint32_t node, uint32_t *result);
 /* Next / previous node of a level (low 8 bits) in pre-order; the plain forms
  * use node's own level. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextInLevelEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                    uint32_t level, uint32_t *result);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevInLevelEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                    uint32_t level, uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextInLevelEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t level,
+                                                    uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevInLevelEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t level,
+                                                    uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextInLevel(ZoTree *tree, uint32_t node, uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevInLevel(ZoTree *tree, uint32_t node, uint32_t *result);
 /* Next / previous peer as a view shows them: the children of parents of
  * hidden levels run together. ZOTREE_E_PARAM for a null view. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextVisiblePeerEx(ZoTree *tree, uint32_t top,
-                                                        const ZoTreeView *view, uint32_t node,
-                                                        uint32_t *result);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextVisiblePeer(ZoTree *tree, const ZoTreeView *view,
-                                                      uint32_t node, uint32_t *result);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevVisiblePeerEx(ZoTree *tree, uint32_t top,
-                                                        const ZoTreeView *view, uint32_t node,
-                                                        uint32_t *result);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevVisiblePeer(ZoTree *tree, const ZoTreeView *view,
-                                                      uint32_t node, uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextVisiblePeerEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
+                                                        uint32_t node, uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextVisiblePeer(ZoTree *tree, const ZoTreeView *view, uint32_t node,
+                                                      uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevVisiblePeerEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
+                                                        uint32_t node, uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevVisiblePeer(ZoTree *tree, const ZoTreeView *view, uint32_t node,
+                                                      uint32_t *result);
 /* Next / previous display row: a shown branch, or the first page of a row of
  * pagesPerRow pages. A page that is itself top gives 0 with *result 0.
  * ZOTREE_E_PARAM for a null view or a pagesPerRow of 0. */
@@ -323,31 +308,27 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevCol(ZoTree *tree, const ZoTreeView *vi
 /* *result = the node of level `level` at 0-based `position` among node's
  * level descendants in pre-order (node itself for its own level and 0).
  * ZOTREE_E_PATH when there is none. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeFindNode(ZoTree *tree, uint32_t node, uint32_t position,
-                                               uint32_t level, uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeFindNode(ZoTree *tree, uint32_t node, uint32_t position, uint32_t level,
+                                               uint32_t *result);
 /* *count = number of nodes of node's level before it within its ancestor of
  * level `level` (>= 0) or `-level` levels up (< 0; -1 gives the slot).
  * *count is written only on success. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_t node, int32_t level,
-                                                uint32_t *count);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_t node, int32_t level, uint32_t *count);
 /* Range position of node within [low, high] given to top; *result may be
  * null. ZOTREE_E_PARAM for a node outside top, a null view or a pagesPerRow
  * of 0. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNodeEx(ZoTree *tree, uint32_t top,
-                                                    const ZoTreeView *view, uint32_t node,
-                                                    uint32_t low, uint32_t high, uint32_t *result);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNode(ZoTree *tree, const ZoTreeView *view,
-                                                  uint32_t node, uint32_t low, uint32_t high,
-                                                  uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNodeEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
+                                                    uint32_t node, uint32_t low, uint32_t high,
+                                                    uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNode(ZoTree *tree, const ZoTreeView *view, uint32_t node,
+                                                  uint32_t low, uint32_t high, uint32_t *result);
 /* The node at a range position, following expanded shown branches only.
  * ZOTREE_E_PATH when top is a hidden page or a hidden empty branch. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPosEx(ZoTree *tree, uint32_t top,
-                                                    const ZoTreeView *view, uint32_t low,
-                                                    uint32_t high, uint32_t position,
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPosEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
+                                                    uint32_t low, uint32_t high, uint32_t position,
                                                     uint32_t *result);
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPos(ZoTree *tree, const ZoTreeView *view,
-                                                  uint32_t low, uint32_t high, uint32_t position,
-                                                  uint32_t *result);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPos(ZoTree *tree, const ZoTreeView *view, uint32_t low,
+                                                  uint32_t high, uint32_t position, uint32_t *result);
 
 /* ==== Streams ==== */
 
@@ -356,8 +337,7 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPos(ZoTree *tree, const ZoTreeView
  * NUL-terminated path. Returns close's status, else the first failure (the
  * stream is then removed). */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeSaveBranch(ZoTree *tree, uint32_t node, uint32_t depth,
-                                                 const void *streamName,
-                                                 const ZoTreeStreamOps *ops);
+                                                 const void *streamName, const ZoTreeStreamOps *ops);
 /* Recreates every record of a saved stream under its saved index. Returns
  * close's status, ZOTREE_E_EOF for a stream that ends early or without its
  * end mark, ZOTREE_E_PARAM for index 0 or an index that would wrap the
@@ -368,21 +348,20 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeRestoreBranch(ZoTree *tree, const void *st
 /* ==== Text ==== */
 
 /* ZoTreeStringEx without a size. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeString(ZoTree *tree, uint32_t node, char *output,
-                                             const char *templ);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeString(ZoTree *tree, uint32_t node, char *output, const char *templ);
 /* Expands templ into output (size bytes, 0: unlimited): "TreeVersion", "@n",
  * "@N", "@d", "@de" ("#" for "@"); "COUNTS" dumps the node's counters.
  * ZOTREE_E_PARAM for a null output or a negative size; ZOTREE_E_NOMEM. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringEx(ZoTree *tree, uint32_t node, char *output,
-                                               int32_t size, const char *templ,
-                                               const void *reserved1, const void *reserved2);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringEx(ZoTree *tree, uint32_t node, char *output, int32_t size,
+                                               const char *templ, const void *reserved1,
+                                               const void *reserved2);
 /* Expands the token at the head of templ into output (room bytes); *consumed
  * receives the characters taken (0: no token), *byteLength 0. A non-zero
  * status: a level token whose node or number was not found. */
-WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringToken(ZoTree *tree, uint32_t node, char *output,
-                                                  int32_t room, const char *templ,
-                                                  const void *reserved1, const void *reserved2,
-                                                  int32_t *consumed, uint32_t *byteLength);
+WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringToken(ZoTree *tree, uint32_t node, char *output, int32_t room,
+                                                  const char *templ, const void *reserved1,
+                                                  const void *reserved2, int32_t *consumed,
+                                                  uint32_t *byteLength);
 
 #if !defined(_WIN32)
 /* Native stand-in for the Windows string table: copies the text of status

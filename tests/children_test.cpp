@@ -7,28 +7,22 @@
 
 #include "edit/children.h"
 #include "platform/alloc.h"
-#include "store/node.h"
 #include "store/record.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 
 namespace {
 
-class Children : public ::testing::Test {
+class Children : public TreeTest {
 protected:
   void SetUp() override {
     start = alloc_outstanding();
-    ASSERT_EQ(ZoTreeNew(&tree), 0);
+    TreeTest::SetUp();
   }
   void TearDown() override {
     fault_disarm();
-    ZoTreeDone(tree);
+    TreeTest::TearDown();
     EXPECT_EQ(alloc_outstanding(), start);
-  }
-  template <class F> void poke(uint32_t index, F edit) {
-    uint8_t *rec = nullptr;
-    ASSERT_EQ(node_pin(tree, index, &rec), 0);
-    edit(rec);
-    node_release(tree, index);
   }
   uint32_t level_count(uint32_t index, uint32_t l) {
     uint32_t v = 0;
@@ -68,7 +62,6 @@ protected:
     for (uint32_t i = 0; i < n; ++i) made.push_back(make_node(tree, 0));
     return made;
   }
-  ZoTree *tree = nullptr;
   int64_t start = 0;
 };
 

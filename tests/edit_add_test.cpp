@@ -10,6 +10,7 @@
 #include "platform/alloc.h"
 #include "store/node.h"
 #include "store/record.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"
 
@@ -25,42 +26,7 @@ std::string fill(const std::string &pattern, const std::map<char, uint32_t> &nam
   return out;
 }
 
-// A free node of any level: through the pool, or make_node for level 1,
-// which the pool refuses.
-uint32_t free_node(ZoTree *tree, uint32_t level) {
-  if (level == 1) return make_node(tree, 1);
-  uint32_t node = 0;
-  EXPECT_EQ(ZoTreeNodeNew(tree, level, &node), 0);
-  return node;
-}
-
-// The pre-order that the library's own steps walk from the root.
-std::vector<uint32_t> walk(ZoTree *tree) {
-  std::vector<uint32_t> order{1};
-  uint32_t node = 1;
-  while (ZoTreeNext(tree, node, &node) == 0) order.push_back(node);
-  return order;
-}
-
-uint8_t flags_of(ZoTree *tree, uint32_t node) {
-  uint8_t *rec = nullptr;
-  EXPECT_EQ(node_pin(tree, node, &rec), 0);
-  uint8_t flags = rec ? rec_flags(rec) : 0;
-  node_release(tree, node);
-  return flags;
-}
-
-// Records every node created, so tests can name intermediates.
-int32_t ZOTREE_CALL note_created(ZoTree *, uintptr_t data, uint32_t index, uint32_t) {
-  reinterpret_cast<std::vector<uint32_t> *>(data)->push_back(index);
-  return 0;
-}
-
-struct EditAdd : testing::Test {
-  ZoTree *tree = nullptr;
-  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
-  void TearDown() override { ZoTreeDone(tree); }
-};
+struct EditAdd : TreeTest {};
 
 // ---- Higher nodes that split what held the reference ----
 
@@ -80,12 +46,11 @@ TEST_F(EditAdd, HigherNodeSplitsThroughIntermediate) {
   // A: B (D (H: p1 p2, F)); E of level 3 after p2 makes Y of level 2.
   build_tree(tree, "4(3(2(1(0 0) 1)))"); // A1 B2 D3 H4 p1=5 p2=6 F7
   uint32_t e = free_node(tree, 3), result = 77;
-  std::vector<uint32_t> created;
-  ZoTreeSet(tree, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(&created));
-  ZoTreeSet(tree, ZOTREE_ATTR_NODE_CREATED_PROC_EX, reinterpret_cast<uintptr_t>(&note_created));
+  CreatedNodes created;
+  watch_created(tree, &created);
   ASSERT_EQ(ZoTreeNodeAdd(tree, 6, e, &result), 0);
-  ASSERT_EQ(created.size(), 1u);
-  uint32_t y = created[0];
+  ASSERT_EQ(created.indices.size(), 1u);
+  uint32_t y = created.indices[0];
   EXPECT_EQ(result, y);
   EXPECT_EQ(shape(tree), fill("1(2(3(4(5 6))) E(Y(7)))", {{'E', e}, {'Y', y}}));
   EXPECT_EQ(walk(tree), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, e, y, 7}));
@@ -136,12 +101,11 @@ TEST_F(EditAdd, PlacesByLevels) {
     ASSERT_EQ(ZoTreeNew(&t), 0);
     build_tree(t, c.outline);
     uint32_t node = free_node(t, c.level), result = 0;
-    std::vector<uint32_t> created;
-    ZoTreeSet(t, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(&created));
-    ZoTreeSet(t, ZOTREE_ATTR_NODE_CREATED_PROC_EX, reinterpret_cast<uintptr_t>(&note_created));
+    CreatedNodes created;
+    watch_created(t, &created);
     EXPECT_EQ(ZoTreeNodeAdd(t, c.reference, node, &result), 0);
-    ASSERT_EQ(created.size(), c.made);
-    uint32_t made = c.made ? created[0] : 0;
+    ASSERT_EQ(created.indices.size(), c.made);
+    uint32_t made = c.made ? created.indices[0] : 0;
     EXPECT_EQ(result, c.resultIsI ? made : node);
     EXPECT_EQ(shape(t), fill(c.expect, {{'N', node}, {'I', made}}));
     EXPECT_EQ(preorder_model(t), walk(t));
@@ -263,15 +227,14 @@ TEST_F(EditAdd, PlacesARestoredNodeWhoseSavedParentDoesNotHoldIt) {
 TEST_F(EditAdd, LevelOneIntermediateBelowKeepsTheHigherOnes) {
   build_tree(tree, "4(3)"); // 1 2
   uint32_t page = free_node(tree, 0), result = 77;
-  std::vector<uint32_t> created;
-  ZoTreeSet(tree, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(&created));
-  ZoTreeSet(tree, ZOTREE_ATTR_NODE_CREATED_PROC_EX, reinterpret_cast<uintptr_t>(&note_created));
+  CreatedNodes created;
+  watch_created(tree, &created);
   EXPECT_EQ(ZoTreeNodeAdd(tree, 2, page, &result), ZOTREE_E_PARAM);
   EXPECT_EQ(result, 0u);
   // The level-2 intermediate was placed before the level-1 one was refused,
   // and stays; the page is in no child list.
-  ASSERT_EQ(created.size(), 1u);
-  EXPECT_EQ(shape(tree), fill("1(2(Y))", {{'Y', created[0]}}));
+  ASSERT_EQ(created.indices.size(), 1u);
+  EXPECT_EQ(shape(tree), fill("1(2(Y))", {{'Y', created.indices[0]}}));
   uint32_t count = 0;
   ASSERT_EQ(ZoTreeTotalCounts(tree, 1, 2, &count), 0);
   EXPECT_EQ(count, 1u);
@@ -310,14 +273,13 @@ std::set<std::string> fault_every_allocation(const char *outline, uint32_t refer
     EXPECT_EQ(ZoTreeNew(&t), 0);
     build_tree(t, outline);
     uint32_t node = free_node(t, level), result = 77;
-    std::vector<uint32_t> created;
-    ZoTreeSet(t, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(&created));
-    ZoTreeSet(t, ZOTREE_ATTR_NODE_CREATED_PROC_EX, reinterpret_cast<uintptr_t>(&note_created));
+    CreatedNodes created;
+    watch_created(t, &created);
     fault_arm(n);
     int32_t status = ZoTreeNodeAdd(t, reference, node, &result);
     bool fired = fault_fired();
     fault_disarm();
-    std::map<char, uint32_t> names{{'N', node}, {'I', created.empty() ? 0 : created[0]}};
+    std::map<char, uint32_t> names{{'N', node}, {'I', created.indices.empty() ? 0 : created.indices[0]}};
     std::string now = shape(t);
     EXPECT_EQ(check_tree(t), "");
     // A failed allocation may be survived (a pool refill that got some
@@ -333,9 +295,9 @@ std::set<std::string> fault_every_allocation(const char *outline, uint32_t refer
     EXPECT_EQ(result, 0u);
     std::vector<uint32_t> order = preorder_model(t);
     std::set<uint32_t> listed(order.begin(), order.end());
-    for (uint32_t made : created) {
+    for (uint32_t made : created.indices) {
       if (!listed.count(made)) {
-        EXPECT_TRUE(flags_of(t, made) & ZOTREE_FLAG_DETACHED) << made;
+        EXPECT_TRUE(record_flags(t, made) & ZOTREE_FLAG_DETACHED) << made;
       }
     }
     std::string named;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"
 
@@ -27,14 +28,9 @@ struct ModelNode {
 // Indices the library created, in order, as its node-created notification
 // reported them: the model names its intermediates from these.
 struct Created {
-  std::vector<std::pair<uint32_t, uint32_t>> nodes; // index, level
-  size_t used = 0;
+  CreatedNodes log;
+  size_t used = 0; // how many the model has named
 };
-
-int32_t ZOTREE_CALL note_created(ZoTree *, uintptr_t data, uint32_t index, uint32_t level) {
-  reinterpret_cast<Created *>(data)->nodes.emplace_back(index, level);
-  return 0;
-}
 
 // The tree as plain vectors, with each edit written out the simple way:
 // linear searches, no counts, no cached positions.
@@ -149,11 +145,12 @@ struct Model {
 
   // The next intermediate the library made; it must have the asked level.
   uint32_t intermediate(uint32_t level) {
-    if (created->used >= created->nodes.size()) {
+    if (created->used >= created->log.indices.size()) {
       ADD_FAILURE() << "the library made no intermediate of level " << level;
       return 0;
     }
-    auto [index, madeLevel] = created->nodes[created->used++];
+    uint32_t index = created->log.indices[created->used];
+    uint32_t madeLevel = created->log.levels[created->used++];
     EXPECT_EQ(madeLevel, level);
     at(index).level = level;
     return index;
@@ -281,29 +278,12 @@ struct Tally {
   uint32_t adds = 0, moves = 0, extracts = 0, deletes = 0, barren = 0, refused = 0;
 };
 
-// A new free node of level: through the pool, or make_node for level 1.
-uint32_t new_node(ZoTree *tree, uint32_t level) {
-  if (level == 1) return make_node(tree, 1);
-  uint32_t node = 0;
-  EXPECT_EQ(ZoTreeNodeNew(tree, level, &node), 0);
-  return node;
-}
-
-// The pre-order that the library's own steps walk.
-std::vector<uint32_t> walk(ZoTree *tree) {
-  std::vector<uint32_t> order{1};
-  uint32_t node = 1;
-  while (ZoTreeNext(tree, node, &node) == 0) order.push_back(node);
-  return order;
-}
-
 void run_random_edits(const char *outline, uint32_t seed, uint32_t operations) {
   ZoTree *tree = nullptr;
   ASSERT_EQ(ZoTreeNew(&tree), 0);
   build_tree(tree, outline);
   Created created;
-  ZoTreeSet(tree, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(&created));
-  ZoTreeSet(tree, ZOTREE_ATTR_NODE_CREATED_PROC_EX, reinterpret_cast<uintptr_t>(&note_created));
+  watch_created(tree, &created.log);
   Model model;
   model.created = &created;
   model.load(outline);
@@ -332,17 +312,17 @@ void run_random_edits(const char *outline, uint32_t seed, uint32_t operations) {
         node = pick(nodes); // already listed: refused
       } else {
         uint32_t level = r < 8 ? rootLevel + (r & 1) : rng() % rootLevel;
-        node = new_node(tree, level);
+        node = free_node(tree, level);
         model.at(node).level = level;
       }
       what = "add " + std::to_string(node) + " after " + std::to_string(ref);
-      created.nodes.clear();
+      created.log.clear();
       created.used = 0;
       uint32_t result = 77, expected = 0;
       got = ZoTreeNodeAdd(tree, ref, node, &result);
       want = model.add(ref, node, &expected);
       EXPECT_EQ(result, expected) << what;
-      EXPECT_EQ(created.used, created.nodes.size()) << what;
+      EXPECT_EQ(created.used, created.log.indices.size()) << what;
       tally.adds += got == 0;
     } else if (choice < 70) {
       uint32_t src = rng() % 50 ? pick(std::vector<uint32_t>(nodes.begin() + 1, nodes.end())) : 1;

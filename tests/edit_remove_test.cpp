@@ -8,18 +8,11 @@
 #include "platform/alloc.h"
 #include "store/node.h"
 #include "store/record.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"
 
 namespace {
-
-bool is_detached(ZoTree *tree, uint32_t node) {
-  uint8_t *rec = nullptr;
-  EXPECT_EQ(node_pin(tree, node, &rec), 0);
-  bool detached = rec && rec_is_detached(rec);
-  node_release(tree, node);
-  return detached;
-}
 
 // Pages in pre-order, from the records.
 std::vector<uint32_t> pages(ZoTree *tree) {
@@ -38,11 +31,8 @@ int32_t ZOTREE_CALL note_freed(ZoTree *, uintptr_t data, uint32_t index) {
   return 0;
 }
 
-struct EditRemove : testing::Test {
-  ZoTree *tree = nullptr;
+struct EditRemove : TreeTest {
   std::vector<uint32_t> freed;
-  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
-  void TearDown() override { ZoTreeDone(tree); }
   // Records node-freed notifications from here on.
   void watch_frees() {
     ZoTreeSet(tree, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(&freed));

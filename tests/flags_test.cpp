@@ -3,35 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "store/cache.h"
 #include "store/node.h"
 #include "store/record.h"
-#include "store/tree.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"
 
 namespace {
-
-// True when no record of tree is pinned, as between any two exported calls.
-bool no_pins(ZoTree *tree) {
-  NodeCache *cache = tree->nodeCache;
-  if (!cache) return true;
-  for (uint32_t b = 0; b <= cache->bucketMask; ++b) {
-    CacheLinks *head = &cache->buckets[b];
-    for (CacheLinks *l = head->next; l != head; l = l->next) {
-      if (reinterpret_cast<CacheEntry *>(l)->pinCount != 0) return false;
-    }
-  }
-  return true;
-}
-
-uint8_t record_flags(ZoTree *tree, uint32_t node) {
-  uint8_t *record = nullptr;
-  EXPECT_EQ(node_pin(tree, node, &record), 0);
-  uint8_t flags = record ? rec_flags(record) : 0;
-  node_release(tree, node);
-  return flags;
-}
 
 void set_record_flags(ZoTree *tree, uint32_t node, uint8_t flags) {
   uint8_t *record = nullptr;

@@ -16,6 +16,7 @@
 #include "store/node.h"
 #include "store/record.h"
 #include "store/tree.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"
 
@@ -215,14 +216,6 @@ void expect_same(const Saved &a, const Saved &b) {
   EXPECT_EQ(a.childCount, b.childCount) << a.index;
   EXPECT_EQ(a.groups, b.groups) << a.index;
   EXPECT_EQ(a.children, b.children) << a.index;
-}
-
-bool is_detached(ZoTree *tree, uint32_t index) {
-  uint8_t *r = nullptr;
-  if (node_pin_quiet(tree, index, &r) != 0) return false;
-  bool d = rec_is_detached(r);
-  node_release(tree, index);
-  return d;
 }
 
 bool has_record(ZoTree *tree, uint32_t index) {

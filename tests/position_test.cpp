@@ -9,21 +9,13 @@
 #include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 
 namespace {
 
-class Positions : public ::testing::Test {
+class Positions : public TreeTest {
 protected:
-  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
-  void TearDown() override { ZoTreeDone(tree); }
-  // Runs edit on the pinned record of index (also to read it).
-  template <class F> void poke(uint32_t index, F edit) {
-    uint8_t *rec = nullptr;
-    ASSERT_EQ(node_pin(tree, index, &rec), 0);
-    edit(rec);
-    node_release(tree, index);
-  }
   uint32_t slot_hint(uint32_t index) {
     uint32_t v = 0;
     poke(index, [&](uint8_t *r) { v = rec_slot_hint(r); });
@@ -49,7 +41,6 @@ protected:
     EXPECT_EQ(ZoTreeFindNode(tree, node, position, level, &v), 0);
     return v;
   }
-  ZoTree *tree = nullptr;
 };
 
 // ---- Refresh ----

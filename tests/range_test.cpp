@@ -4,54 +4,17 @@
 // the range, and the refusals.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "store/cache.h"
 #include "store/node.h"
 #include "store/record.h"
-#include "store/tree.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
+#include "support/view_model.h"
 #include "wvtreen.h"
 
 namespace {
-
-// A view over a flag array of its own; levels is a bit mask of shown levels.
-struct TestView {
-  std::vector<uint8_t> flags;
-  ZoTreeView view{};
-
-  TestView(uint32_t levels, uint16_t width, uint32_t flagBytes) : flags(flagBytes, 0x01) {
-    for (uint32_t l = 0; l < 8; ++l) view.levelShown[l] = (levels >> l) & 1;
-    view.pagesPerRow = width;
-    view.nodeFlags = flags.empty() ? nullptr : flags.data();
-    view.nodeFlagCount = flagBytes;
-  }
-  const ZoTreeView *get() const { return &view; }
-};
-
-// Levels, parents and child lists read from the records alone.
-struct Model {
-  std::map<uint32_t, uint8_t> level;
-  std::map<uint32_t, uint32_t> parent;
-  std::map<uint32_t, std::vector<uint32_t>> children;
-  std::vector<uint32_t> order; // pre-order from the root
-};
-
-Model read_model(ZoTree *tree) {
-  Model m;
-  m.order = preorder_model(tree, 1);
-  for (uint32_t index : m.order) {
-    uint8_t *r = nullptr;
-    EXPECT_EQ(node_pin_quiet(tree, index, &r), 0);
-    m.level[index] = rec_level(r);
-    m.parent[index] = rec_parent(r);
-    node_release(tree, index);
-    if (index != 1) m.children[m.parent[index]].push_back(index);
-  }
-  return m;
-}
 
 uint32_t slot_of(const Model &m, uint32_t n) {
   const std::vector<uint32_t> &peers = m.children.at(m.parent.at(n));
@@ -60,8 +23,6 @@ uint32_t slot_of(const Model &m, uint32_t n) {
   ADD_FAILURE() << "node " << n << " missing from its parent";
   return 0;
 }
-
-bool shown(const ZoTreeView &v, uint32_t level) { return level < 8 && v.levelShown[level]; }
 
 // Where the descent from top toward n stops: the first shown branch on the
 // way down (top included) that is collapsed or has no byte, else n itself,
@@ -80,20 +41,8 @@ uint32_t expected_node(const ZoTreeView &v, const Model &m, uint32_t top, uint32
   return m.children.at(m.parent.at(n))[slot_of(m, n) / w * w];
 }
 
-std::string pinned_nodes(ZoTree *tree, const Model &m) {
-  std::string out;
-  for (uint32_t n : m.order) {
-    CacheEntry *e = cache_find(tree->nodeCache, n);
-    if (e && e->pinCount != 0) out += std::to_string(n) + " ";
-  }
-  return out;
-}
-
-class Range : public ::testing::Test {
+class Range : public TreeTest {
 protected:
-  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
-  void TearDown() override { ZoTreeDone(tree); }
-
   // The range position of node, or the failure's status as a negative.
   int64_t pos(const TestView &v, uint32_t node, uint32_t low, uint32_t high, uint32_t top = 1) {
     uint32_t out = 0xDEAD;
@@ -109,8 +58,6 @@ protected:
     EXPECT_EQ(out, 0u);
     return status;
   }
-
-  ZoTree *tree = nullptr;
 };
 
 // ---- The worked example ----
@@ -148,7 +95,7 @@ TEST_F(Range, FourChildrenOfAHundred) {
   EXPECT_EQ(ZoTreePosFromNode(tree, v.get(), 11, 0, 100, &out), 0);
   EXPECT_EQ(out, 73u);
   EXPECT_EQ(ZoTreePosFromNode(tree, v.get(), 11, 0, 100, nullptr), 0);
-  EXPECT_EQ(pinned_nodes(tree, read_model(tree)), "");
+  EXPECT_EQ(pinned_nodes(tree, read_model(tree).order), "");
 }
 
 // The top node takes low when shown and low - 1 when hidden; above high, or
@@ -234,7 +181,7 @@ TEST_F(Range, RoundTripOverWideRanges) {
         }
       }
     }
-    EXPECT_EQ(pinned_nodes(tree, m), "");
+    EXPECT_EQ(pinned_nodes(tree, m.order), "");
   }
 }
 
@@ -313,13 +260,7 @@ TEST_F(Range, UnusableViewsAndResults) {
 TEST_F(Range, LevelsAboveSevenAreHidden) {
   // 1: root(8); 2: level 7; ...; 8: level 1; 9, 10: pages.
   build_tree(tree, "8(7(6(5(4(3(2(1(0 0))))))))");
-  struct Padded {
-    ZoTreeView view;
-    uint8_t beyond[8];
-  } padded{};
-  padded.view.pagesPerRow = 1;
-  for (uint8_t &b : padded.view.levelShown) b = 1;
-  for (uint8_t &b : padded.beyond) b = 1;
+  PaddedView padded = padded_view();
   uint32_t out = 0;
   EXPECT_EQ(ZoTreePosFromNode(tree, &padded.view, 1, 10, 100, &out), 0);
   EXPECT_EQ(out, 9u);
@@ -345,7 +286,7 @@ TEST_F(Range, BrokenParentLinks) {
   rec_set_parent(r, 2); // one level up, but not in its child list
   node_release(tree, stray);
   EXPECT_EQ(pos(v, stray, 0, 100), ZOTREE_E_STALE);
-  EXPECT_EQ(pinned_nodes(tree, read_model(tree)), "");
+  EXPECT_EQ(pinned_nodes(tree, read_model(tree).order), "");
 }
 
 } // namespace

@@ -8,53 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "store/cache.h"
 #include "store/node.h"
 #include "store/record.h"
-#include "store/tree.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
+#include "support/view_model.h"
 #include "wvtreen.h"
 
 namespace {
-
-// A view over a flag array of its own.
-struct TestView {
-  std::vector<uint8_t> flags;
-  ZoTreeView view{};
-
-  // levels: the shown levels as a bit mask (bit l = level l shown).
-  TestView(uint32_t levels, uint16_t width, uint32_t flagBytes, uint8_t fill = 0x01)
-      : flags(flagBytes, fill) {
-    for (uint32_t l = 0; l < 8; ++l) view.levelShown[l] = (levels >> l) & 1;
-    view.pagesPerRow = width;
-    view.nodeFlags = flags.empty() ? nullptr : flags.data();
-    view.nodeFlagCount = flagBytes;
-  }
-  void collapse(uint32_t index) { flags.at(index) = 0; }
-  const ZoTreeView *get() const { return &view; }
-};
-
-// The tree as read from its records alone: levels, parents and children.
-struct Model {
-  std::map<uint32_t, uint8_t> level;
-  std::map<uint32_t, uint32_t> parent;
-  std::map<uint32_t, std::vector<uint32_t>> children;
-  std::vector<uint32_t> order; // pre-order from the root
-};
-
-Model read_model(ZoTree *tree) {
-  Model m;
-  m.order = preorder_model(tree, 1);
-  for (uint32_t index : m.order) {
-    uint8_t *r = nullptr;
-    EXPECT_EQ(node_pin_quiet(tree, index, &r), 0);
-    m.level[index] = rec_level(r);
-    m.parent[index] = rec_parent(r);
-    node_release(tree, index);
-    if (index != 1) m.children[m.parent[index]].push_back(index);
-  }
-  return m;
-}
 
 // The display layout of top's sub-tree, worked out from the rules: which
 // nodes the view shows, the group and number of every page, and the rows in
@@ -67,8 +28,6 @@ struct Layout {
   std::vector<uint32_t> rows;
   std::map<uint32_t, size_t> rowIndex; // row-naming node -> place in rows
 };
-
-bool shown(const ZoTreeView &v, uint32_t level) { return level < 8 && v.levelShown[level]; }
 
 bool collapsed(const ZoTreeView &v, const Model &m, uint32_t n) {
   uint32_t level = m.level.at(n);
@@ -135,21 +94,8 @@ uint32_t page_numbered(const Layout &lay, uint32_t group, uint32_t number) {
   return it == lay.pageAt.end() ? 0 : it->second;
 }
 
-// Every record of the tree is unpinned.
-std::string pinned_nodes(ZoTree *tree, const Model &m) {
-  std::string out;
-  for (uint32_t n : m.order) {
-    CacheEntry *e = cache_find(tree->nodeCache, n);
-    if (e && e->pinCount != 0) out += std::to_string(n) + " ";
-  }
-  return out;
-}
-
-class Rows : public ::testing::Test {
+class Rows : public TreeTest {
 protected:
-  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
-  void TearDown() override { ZoTreeDone(tree); }
-
   using Step = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, const ZoTreeView *, uint32_t, uint32_t *);
 
   // Runs step and gives "status:node", so failures show both at once.
@@ -189,10 +135,8 @@ protected:
       EXPECT_EQ(run(ZoTreeNextColEx, top, v, n), right ? ok(right) : path());
       EXPECT_EQ(run(ZoTreePrevColEx, top, v, n), left ? ok(left) : path());
     }
-    EXPECT_EQ(pinned_nodes(tree, m), "");
+    EXPECT_EQ(pinned_nodes(tree, m.order), "");
   }
-
-  ZoTree *tree = nullptr;
 };
 
 // ---- The group of ten pages ----
@@ -363,13 +307,7 @@ TEST_F(Rows, UnusableViewsAndResults) {
 TEST_F(Rows, LevelsAboveSevenAreHidden) {
   // 1: root(8); 2: level 7; ...; 8: level 1; 9, 10: pages.
   build_tree(tree, "8(7(6(5(4(3(2(1(0 0))))))))");
-  struct Padded {
-    ZoTreeView view;
-    uint8_t beyond[8];
-  } padded{};
-  padded.view.pagesPerRow = 1;
-  for (uint8_t &b : padded.view.levelShown) b = 1;
-  for (uint8_t &b : padded.beyond) b = 1;
+  PaddedView padded = padded_view();
   uint32_t out = 99;
   EXPECT_EQ(ZoTreePrevRow(tree, &padded.view, 2, &out), ZOTREE_E_PATH);
   EXPECT_EQ(out, 0u);
@@ -393,7 +331,7 @@ TEST_F(Rows, StaleParentFailsTheStep) {
   EXPECT_EQ(ZoTreeNextRow(tree, v.get(), stray, &out), ZOTREE_E_STALE);
   EXPECT_EQ(out, 0u);
   EXPECT_EQ(ZoTreeNextCol(tree, v.get(), stray, &out), ZOTREE_E_STALE);
-  EXPECT_EQ(pinned_nodes(tree, read_model(tree)), "");
+  EXPECT_EQ(pinned_nodes(tree, read_model(tree).order), "");
 }
 
 } // namespace

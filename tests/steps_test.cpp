@@ -5,24 +5,13 @@
 #include <algorithm>
 
 #include "edit/children.h"
-#include "store/node.h"
 #include "store/record.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 
 namespace {
 
-class Steps : public ::testing::Test {
-protected:
-  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
-  void TearDown() override { ZoTreeDone(tree); }
-  template <class F> void poke(uint32_t index, F edit) {
-    uint8_t *rec = nullptr;
-    ASSERT_EQ(node_pin(tree, index, &rec), 0);
-    edit(rec);
-    node_release(tree, index);
-  }
-  ZoTree *tree = nullptr;
-};
+class Steps : public TreeTest {};
 
 using StepEx = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, uint32_t, uint32_t *);
 using Step = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, uint32_t *);

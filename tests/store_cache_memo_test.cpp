@@ -7,14 +7,12 @@
 #include "store/node.h"
 #include "store/record.h"
 #include "store/tree.h"
+#include "support/test_helpers.h"
 #include "wvtreen.h"
 
 namespace {
 
-struct CacheMemo : ::testing::Test {
-  ZoTree *tree = nullptr;
-  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
-  void TearDown() override { ZoTreeDone(tree); }
+struct CacheMemo : TreeTest {
 
   // The record that pinning index gives, released again.
   uint8_t *record_of(uint32_t index) {

@@ -2,25 +2,13 @@
 // counts, and the checker names the faults of damaged records.
 #include <gtest/gtest.h>
 
-#include "store/node.h"
 #include "store/record.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 
 namespace {
 
-class TreeFixture : public ::testing::Test {
-protected:
-  void SetUp() override { ASSERT_EQ(ZoTreeNew(&tree), 0); }
-  void TearDown() override { ZoTreeDone(tree); }
-  // Runs edit on the pinned record of index.
-  template <class F> void poke(uint32_t index, F edit) {
-    uint8_t *rec = nullptr;
-    ASSERT_EQ(node_pin(tree, index, &rec), 0);
-    edit(rec);
-    node_release(tree, index);
-  }
-  ZoTree *tree = nullptr;
-};
+class TreeFixture : public TreeTest {};
 
 TEST_F(TreeFixture, BuildsOutlineInPreorder) {
   std::vector<uint32_t> nodes = build_tree(tree, "3(2(1(0 0) 1) 2(1(0)))");

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "store/cache.h"
 #include "store/node.h"
 #include "store/record.h"
-#include "store/tree.h"
+#include "support/test_helpers.h"
 #include "support/tree_fixture.h"
+#include "support/view_model.h"
 #include "wvtreen.h"
 
 namespace {
@@ -59,19 +59,6 @@ void outline_preorder(const Outline &o, int pos, bool mirrored, std::vector<int>
   const std::vector<int> &kids = o.children[size_t(pos)];
   for (size_t i = 0; i < kids.size(); ++i)
     outline_preorder(o, kids[mirrored ? kids.size() - 1 - i : i], mirrored, out);
-}
-
-// True when no record of tree is pinned, as between any two exported calls.
-bool no_pins(ZoTree *tree) {
-  NodeCache *cache = tree->nodeCache;
-  if (!cache) return true;
-  for (uint32_t b = 0; b <= cache->bucketMask; ++b) {
-    CacheLinks *head = &cache->buckets[b];
-    for (CacheLinks *l = head->next; l != head; l = l->next) {
-      if (reinterpret_cast<CacheEntry *>(l)->pinCount != 0) return false;
-    }
-  }
-  return true;
 }
 
 // A tree built from an outline, with the outline kept beside it.
@@ -206,8 +193,6 @@ TEST(LevelWalks, MatchTheFilteredPreorderOfEveryTopAndLevel) {
 }
 
 // ---- Visible peers against the rule ----
-
-bool shown(const ZoTreeView &view, uint32_t level) { return level < 8 && view.levelShown[level] != 0; }
 
 // The visible peer of node within top as the rule puts it: the children of
 // parents of hidden levels run together as one list of peers. The list

@@ -77,16 +77,16 @@ std::vector<std::string_view> split_commas(std::string_view text) {
 
 namespace {
 
-const OptionSpec *find_spec(const std::vector<OptionSpec> &specs, std::string_view name) {
-  for (const OptionSpec &spec : specs)
-    if (spec.name == name) return &spec;
+const OptionRule *find_rule(const std::vector<OptionRule> &rules, std::string_view name) {
+  for (const OptionRule &rule : rules)
+    if (rule.name == name) return &rule;
   return nullptr;
 }
 
 } // namespace
 
 bool parse_args(const std::string &verb, const std::vector<std::string> &args,
-                const std::vector<OptionSpec> &specs, Args &parsed, std::ostream &err) {
+                const std::vector<OptionRule> &rules, Args &parsed, std::ostream &err) {
   bool operandsOnly = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &arg = args[i];
@@ -104,28 +104,28 @@ bool parse_args(const std::string &verb, const std::vector<std::string> &args,
     }
     size_t equals = arg.find('=');
     std::string name = arg.substr(0, equals);
-    const OptionSpec *spec = find_spec(specs, name);
-    if (!spec) {
+    const OptionRule *rule = find_rule(rules, name);
+    if (!rule) {
       usage(err, verb, "unknown option '" + name + "'");
       return false;
     }
     auto &values = parsed.options[name];
     if (equals != std::string::npos) {
-      if (spec->values != 1) {
-        usage(err, verb, "option '" + name + "' takes " + std::to_string(spec->values) + " values");
+      if (rule->values != 1) {
+        usage(err, verb, "option '" + name + "' takes " + std::to_string(rule->values) + " values");
         return false;
       }
       values.push_back(arg.substr(equals + 1));
       continue;
     }
-    if (args.size() - i - 1 < size_t(spec->values)) {
+    if (args.size() - i - 1 < size_t(rule->values)) {
       usage(err, verb,
             "option '" + name + "' needs " +
-                (spec->values == 1 ? std::string("a value") : std::to_string(spec->values) + " values"));
+                (rule->values == 1 ? std::string("a value") : std::to_string(rule->values) + " values"));
       return false;
     }
-    for (int v = 0; v < spec->values; ++v) values.push_back(args[++i]);
-    if (spec->values == 0) values.push_back("");
+    for (int v = 0; v < rule->values; ++v) values.push_back(args[++i]);
+    if (rule->values == 0) values.push_back("");
   }
   return true;
 }

@@ -41,15 +41,15 @@ struct Args {
   bool help = false;
 };
 
-struct OptionSpec {
+struct OptionRule {
   std::string name; // "--per-row"
   int values;       // how many values follow it
 };
 
-// Splits args by specs ("--name value" or "--name=value" for one value);
+// Splits args by rules ("--name value" or "--name=value" for one value);
 // false after a usage message on err.
 bool parse_args(const std::string &verb, const std::vector<std::string> &args,
-                const std::vector<OptionSpec> &specs, Args &parsed, std::ostream &err);
+                const std::vector<OptionRule> &rules, Args &parsed, std::ostream &err);
 
 // A stream read, decoded and checked, ready for the library.
 struct Stream {

@@ -275,9 +275,9 @@ int show_rows(const Stream &stream, const ViewOptions &options, const View &view
 
 int verb_show(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, bool color) {
   Args parsed;
-  std::vector<OptionSpec> specs = kViewOptions;
-  specs.push_back({"--ids", 0});
-  if (!parse_args("show", args, specs, parsed, err)) return kExitUsage;
+  std::vector<OptionRule> rules = kViewOptions;
+  rules.push_back({"--ids", 0});
+  if (!parse_args("show", args, rules, parsed, err)) return kExitUsage;
   if (parsed.help) return help_verb("show", out);
   if (parsed.operands.size() != 1) return usage(err, "show", "give one stream FILE");
   Stream stream;
@@ -323,10 +323,10 @@ int node_at_pos(const Stream &stream, const View &view, uint32_t low, uint32_t h
 
 int verb_pos(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
   Args parsed;
-  std::vector<OptionSpec> specs = kViewOptions;
-  specs.push_back({"--range", 2});
-  specs.push_back({"--at", 1});
-  if (!parse_args("pos", args, specs, parsed, err)) return kExitUsage;
+  std::vector<OptionRule> rules = kViewOptions;
+  rules.push_back({"--range", 2});
+  rules.push_back({"--at", 1});
+  if (!parse_args("pos", args, rules, parsed, err)) return kExitUsage;
   if (parsed.help) return help_verb("pos", out);
   bool at = parsed.options.count("--at") != 0;
   if (parsed.operands.size() != (at ? 1u : 2u))

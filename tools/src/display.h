@@ -28,7 +28,7 @@ struct ViewOptions {
 };
 
 // The view options every view verb takes.
-inline const std::vector<OptionSpec> kViewOptions = {
+inline const std::vector<OptionRule> kViewOptions = {
     {"--per-row", 1}, {"--hide", 1}, {"--collapse", 1}, {"--top", 1}};
 
 // Reads the view options of parsed, naming nodes of stream; 0 or kExitUsage

@@ -13,12 +13,10 @@
 // Inserts count nodes (one level below parent, in no child list) at slot
 // (0..childCount). ZOTREE_E_PARAM for a run or a resulting list above 65,535;
 // ZOTREE_E_NOMEM from a growth; node access and slot lookup failures.
-int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count,
-                     const uint32_t *nodes);
+int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes);
 // Removes the children at slot .. slot+count-1 into nodes and marks them
 // detached. ZOTREE_E_STALE when the run does not lie within the child list;
 // ZOTREE_E_PARAM for a run above 65,535.
-int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count,
-                      uint32_t *nodes);
+int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, uint32_t *nodes);
 
 #endif

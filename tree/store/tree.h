@@ -17,9 +17,9 @@ struct PoolEntry {
 };
 
 struct ZoTree {
-  NodeCache *nodeCache;    // null until the first node access
-  uint32_t clientValue1;   // attribute 265, the client's own
-  uint32_t clientValue2;   // attribute 266
+  NodeCache *nodeCache;  // null until the first node access
+  uint32_t clientValue1; // attribute 265, the client's own
+  uint32_t clientValue2; // attribute 266
   ZoTreeHighWaterProc highWaterProc;
   ZoTreeNodeCreatedProc nodeCreatedProc;
   ZoTreeNodeFreedProc nodeFreedProc;
