@@ -16,17 +16,6 @@ namespace {
 
 // ---- Private helpers ----
 
-// Reads level and parent index of node. Node access failures.
-int32_t read_level_parent(ZoTree *tree, uint32_t node, uint32_t *level, uint32_t *parent) {
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
-  if (status != 0) return status;
-  *level = rec_level(rec);
-  *parent = rec_parent(rec);
-  node_release(tree, node);
-  return 0;
-}
-
 // True when node stands in a child list: its parent index names an existing
 // branch that lists it. The root always counts as placed, since it can never
 // stand anywhere else. The parent is looked up quietly: a restored branch
@@ -49,10 +38,10 @@ bool node_is_placed(ZoTree *tree, uint32_t node, uint32_t parent) {
 // child list it may already stand in, then frees it. Statuses are not used;
 // the add reports its own failure.
 void discard_intermediate(ZoTree *tree, uint32_t node) {
-  uint32_t level = 0, parent = 0;
-  if (read_level_parent(tree, node, &level, &parent) == 0 && node_is_placed(tree, node, parent)) {
+  NodeSummary self;
+  if (node_read(tree, node, &self) == 0 && node_is_placed(tree, node, self.parent)) {
     uint32_t slot = 0, taken = 0;
-    if (ZoTreeNodeCount(tree, node, -1, &slot) == 0) children_take(tree, parent, slot, 1, &taken);
+    if (ZoTreeNodeCount(tree, node, -1, &slot) == 0) children_take(tree, self.parent, slot, 1, &taken);
   }
   ZoTreeNodeFree(tree, node);
 }
@@ -134,11 +123,11 @@ int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t
   uint32_t successor = 0;
   int32_t status = 0;
   if (ZoTreeNextEx(tree, 1, reference, &successor) == 0) {
-    uint32_t succLevel = 0, succParent = 0;
-    status = read_level_parent(tree, successor, &succLevel, &succParent);
+    NodeSummary succ;
+    status = node_read(tree, successor, &succ);
     if (status != 0) return status;
     for (uint32_t v = refLevel + 1; v < level; ++v) {
-      if (v > succLevel) {
+      if (v > succ.level) {
         uint32_t made = 0;
         status = add_intermediate(tree, cur, v, &made);
         if (status != 0) return status;
@@ -156,13 +145,12 @@ int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t
   uint32_t parent = 0;
   status = ZoTreeParentEx(tree, 1, cur, &parent);
   if (status != 0) return status;
-  uint8_t *rec = nullptr;
-  status = node_pin(tree, parent, &rec);
+  NodeSummary holder;
+  status = node_read(tree, parent, &holder);
   if (status != 0) return status;
   // What the record really holds: a lying count must not size the split.
-  uint32_t childCount = listed_children(rec);
-  uint32_t grand = rec_parent(rec);
-  node_release(tree, parent);
+  uint32_t childCount = holder.childCount;
+  uint32_t grand = holder.parent;
 
   uint32_t parentSlot = 0;
   status = ZoTreeNodeCount(tree, parent, -1, &parentSlot);
@@ -193,20 +181,21 @@ int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t
 // leave the intermediates already placed.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeAdd(ZoTree *tree, uint32_t reference, uint32_t node,
                                                          uint32_t *result) {
-  uint32_t refLevel = 0, refParent = 0, level = 0, parent = 0;
-  int32_t status = read_level_parent(tree, reference, &refLevel, &refParent);
+  NodeSummary ref, self;
+  int32_t status = node_read(tree, reference, &ref);
   if (status != 0) return status;
-  status = read_level_parent(tree, node, &level, &parent);
+  status = node_read(tree, node, &self);
   if (status != 0) return status;
+  uint32_t refLevel = ref.level, level = self.level;
 
   uint32_t placed = node;
-  if (node_is_placed(tree, node, parent)) {
+  if (node_is_placed(tree, node, self.parent)) {
     // Listing it a second time would make every walk through it endless.
     status = ZOTREE_E_PARAM;
   } else if (level < refLevel) {
     status = add_below(tree, reference, refLevel, node, level);
   } else if (level == refLevel) {
-    status = add_equal(tree, reference, refParent, node);
+    status = add_equal(tree, reference, ref.parent, node);
   } else {
     uint32_t first = 0;
     status = add_higher(tree, reference, refLevel, node, level, &first);

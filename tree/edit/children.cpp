@@ -73,12 +73,11 @@ int32_t collect_chain(ZoTree *tree, uint32_t holder, uint32_t slot, uint32_t run
   uint32_t mark = slot;
   uint32_t below = runLevel;
   for (;;) {
-    uint8_t *rec = nullptr;
-    int32_t status = node_pin(tree, node, &rec);
+    NodeSummary link;
+    int32_t status = node_read(tree, node, &link);
     if (status != 0) return status;
-    uint32_t level = rec_level(rec);
-    uint32_t up = rec_parent(rec);
-    node_release(tree, node);
+    uint32_t level = link.level;
+    uint32_t up = link.parent;
     if (level <= below || chain->length == kMaxLevels) return ZOTREE_E_STALE;
     chain->links[chain->length++] = {node, mark};
     if (up == 0) return 0;

@@ -12,30 +12,19 @@ namespace {
 
 // ---- Private helpers ----
 
-// Reads level and parent index of node. Node access failures.
-int32_t read_level_parent(ZoTree *tree, uint32_t node, uint32_t *level, uint32_t *parent) {
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
-  if (status != 0) return status;
-  *level = rec_level(rec);
-  *parent = rec_parent(rec);
-  node_release(tree, node);
-  return 0;
-}
-
 // Where a run of level srcLevel goes for dest: *target is the parent to put
 // it into, *afterDest tells whether it lands right after dest (equal levels)
 // or at the front of the target's list. ZOTREE_E_PATH when dest is lower
 // than the run or has no descendant one level above it; ZOTREE_E_PARAM when
 // dest has no parent to hold a peer.
 int32_t move_target(ZoTree *tree, uint32_t dest, uint32_t srcLevel, uint32_t *target, bool *afterDest) {
-  uint32_t destLevel = 0, destParent = 0;
-  int32_t status = read_level_parent(tree, dest, &destLevel, &destParent);
+  NodeSummary destination;
+  int32_t status = node_read(tree, dest, &destination);
   if (status != 0) return status;
-  *afterDest = destLevel == srcLevel;
+  *afterDest = destination.level == srcLevel;
   if (*afterDest) {
-    if (destParent == 0) return ZOTREE_E_PARAM;
-    *target = destParent;
+    if (destination.parent == 0) return ZOTREE_E_PARAM;
+    *target = destination.parent;
     return 0;
   }
   return ZoTreeFindNode(tree, dest, 0, srcLevel + 1, target);
@@ -97,9 +86,10 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMoveEx(ZoTree *tree, uint32
   uint32_t slot = 0;
   int32_t status = ZoTreeNodeCount(tree, src, -1, &slot);
   if (status != 0) return status;
-  uint32_t srcLevel = 0, srcParent = 0;
-  status = read_level_parent(tree, src, &srcLevel, &srcParent);
+  NodeSummary source;
+  status = node_read(tree, src, &source);
   if (status != 0) return status;
+  uint32_t srcLevel = source.level, srcParent = source.parent;
   uint32_t target = 0;
   bool afterDest = false;
   status = move_target(tree, dest, srcLevel, &target, &afterDest);

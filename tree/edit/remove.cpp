@@ -78,11 +78,10 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeExtract(ZoTree *tree, uint3
   uint32_t prev = 0;
   int32_t status = ZoTreePrevPeerEx(tree, 1, node, &prev);
   if (status != 0) return status;
-  uint8_t *rec = nullptr;
-  status = node_pin(tree, node, &rec);
+  NodeSummary self;
+  status = node_read(tree, node, &self);
   if (status != 0) return status;
-  uint32_t level = rec_level(rec);
-  node_release(tree, node);
+  uint32_t level = self.level;
 
   uint32_t children = 0;
   if (level > 0) ZoTreeTotalCounts(tree, node, int32_t(level - 1), &children);
@@ -106,12 +105,11 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32
   uint32_t slot = 0, parent = 0;
   int32_t status = slot_and_parent(tree, node, &slot, &parent);
   if (status != 0) return status;
-  uint8_t *rec = nullptr;
-  status = node_pin(tree, parent, &rec);
+  NodeSummary holder;
+  status = node_read(tree, parent, &holder);
   if (status != 0) return status;
   // What the record really holds: a lying count must not size the scratch.
-  uint32_t childCount = listed_children(rec);
-  node_release(tree, parent);
+  uint32_t childCount = holder.childCount;
   if (slot >= childCount) return ZOTREE_E_STALE;
   uint32_t n = count < childCount - slot ? count : childCount - slot;
 

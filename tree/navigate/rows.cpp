@@ -47,14 +47,10 @@ struct NodeFacts {
 
 // Pins index, copies its facts and releases it. Node access failures.
 int32_t read_facts(ZoTree *tree, uint32_t index, NodeFacts *facts) {
-  uint8_t *r = nullptr;
-  int32_t status = node_pin(tree, index, &r);
+  NodeSummary summary;
+  int32_t status = node_read(tree, index, &summary);
   if (status != 0) return status;
-  facts->index = index;
-  facts->parent = rec_parent(r);
-  facts->level = rec_level(r);
-  facts->childCount = listed_children(r);
-  node_release(tree, index);
+  *facts = NodeFacts{index, summary.parent, summary.childCount, summary.level};
   return 0;
 }
 
@@ -111,12 +107,10 @@ int32_t find_group(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t 
   uint32_t groupNode = parent;
   uint32_t groupLevel = 1;
   if (top != 1) {
-    uint8_t *r = nullptr;
-    int32_t status = node_pin(tree, top, &r);
+    NodeSummary topNode;
+    int32_t status = node_read(tree, top, &topNode);
     if (status != 0) return status;
-    uint32_t topLevel = rec_level(r);
-    node_release(tree, top);
-    while (groupLevel < topLevel && !level_shown(view, groupLevel)) {
+    while (groupLevel < topNode.level && !level_shown(view, groupLevel)) {
       status = ZoTreeParentEx(tree, top, groupNode, &groupNode);
       if (status != 0) return status;
       ++groupLevel;

@@ -30,12 +30,10 @@ struct SaveRun {
 
 // The level of node into *level. Node access failures.
 int32_t read_level(ZoTree *tree, uint32_t node, uint32_t *level) {
-  uint8_t *record = nullptr;
-  int32_t status = node_pin(tree, node, &record);
-  if (status != 0) return status;
-  *level = rec_level(record);
-  node_release(tree, node);
-  return 0;
+  NodeSummary summary;
+  int32_t status = node_read(tree, node, &summary);
+  if (status == 0) *level = summary.level;
+  return status;
 }
 
 // Copies the part of node's record that the stream holds into run->copy and

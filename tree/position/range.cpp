@@ -53,25 +53,21 @@ struct PathStep {
 // node access failures.
 int32_t collect_path(ZoTree *tree, uint32_t top, uint32_t node, PathStep *path, uint32_t *depth,
                      uint8_t *topLevel) {
-  uint8_t *r = nullptr;
-  int32_t status = node_pin(tree, node, &r);
+  NodeSummary cur;
+  int32_t status = node_read(tree, node, &cur);
   if (status != 0) return status;
-  uint32_t parent = rec_parent(r);
-  uint8_t level = rec_level(r);
-  node_release(tree, node);
+  uint32_t parent = cur.parent;
+  uint8_t level = cur.level;
   *depth = 0;
   while (node != top) {
-    status = node_pin(tree, parent, &r);
+    NodeSummary above;
+    status = node_read(tree, parent, &above);
     if (status != 0) return status;
-    uint8_t parentLevel = rec_level(r);
-    uint32_t childCount = listed_children(r);
-    uint32_t grandparent = rec_parent(r);
-    node_release(tree, parent);
-    if (parentLevel != level + 1u || *depth == kMaxPath) return ZOTREE_E_STALE;
-    path[(*depth)++] = PathStep{node, childCount, level};
+    if (above.level != level + 1u || *depth == kMaxPath) return ZOTREE_E_STALE;
+    path[(*depth)++] = PathStep{node, above.childCount, level};
     node = parent;
-    level = parentLevel;
-    parent = grandparent;
+    level = above.level;
+    parent = above.parent;
   }
   *topLevel = level;
   return 0;
@@ -112,25 +108,6 @@ int32_t node_range_base(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint
   return 0;
 }
 
-// What the descent reads of one node under a single pin.
-struct DescentNode {
-  uint32_t parent;
-  uint32_t childCount; // 0 for a page
-  uint8_t level;
-};
-
-// Pins index and copies what the descent needs. Node access failures.
-int32_t read_descent_node(ZoTree *tree, uint32_t index, DescentNode *out) {
-  uint8_t *r = nullptr;
-  int32_t status = node_pin(tree, index, &r);
-  if (status != 0) return status;
-  out->parent = rec_parent(r);
-  out->level = rec_level(r);
-  out->childCount = listed_children(r);
-  node_release(tree, index);
-  return 0;
-}
-
 // The first page of the row of page: its parent's child at the row's first
 // slot. Slot lookup, access and checked-step failures; ZOTREE_E_STALE for a
 // slot past the parent's children.
@@ -158,8 +135,8 @@ int32_t node_at_position(ZoTree *tree, uint32_t top, const ZoTreeView *view, uin
   uint32_t hi = high;
   int32_t status = 0;
   for (;;) {
-    DescentNode info;
-    status = read_descent_node(tree, node, &info);
+    NodeSummary info;
+    status = node_read(tree, node, &info);
     if (status != 0) break;
     if (level_shown(view, info.level)) {
       if (position == lo || info.level == 0 || stops_descent(view, node, info.childCount)) {

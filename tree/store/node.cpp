@@ -173,6 +173,17 @@ uint32_t listed_children(const uint8_t *record) {
   return count < room ? count : uint32_t(room);
 }
 
+int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, index, &record);
+  if (status != 0) return status;
+  summary->parent = rec_parent(record);
+  summary->childCount = listed_children(record);
+  summary->level = rec_level(record);
+  node_release(tree, index);
+  return 0;
+}
+
 uint32_t node_walk_budget(const ZoTree *tree) {
   uint32_t records = tree && tree->nodeCache ? tree->nodeCache->entryCount : 0;
   return records > UINT32_MAX - 2 ? UINT32_MAX : records + 2;

@@ -55,6 +55,16 @@ size_t node_record_size(const uint8_t *record);
 // to what the record really holds; 0 for a page. Every read of a child list
 // is bounded by it, so a damaged count never sends a read past the record.
 uint32_t listed_children(const uint8_t *record);
+// What one pin of a node tells a step that reads it and lets it go again
+// before its next call.
+struct NodeSummary {
+  uint32_t parent;     // 0 for the root and for a node in no child list
+  uint32_t childCount; // listed_children: entries the record really holds
+  uint8_t level;       // 0 for a page
+};
+// Pins index, reads its summary and releases it. node_pin's failures, with
+// *summary untouched.
+int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary);
 // How many nodes a walk may visit: the records in the node cache (hidden
 // ones included), plus the root that a first access may create and one to
 // spare. A walk of a sound tree visits every node at most once, so walks
