@@ -15,6 +15,7 @@
 // one, with no record behind it.
 #include <cstdint>
 
+#include "navigate/view.h"
 #include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
@@ -24,15 +25,10 @@ namespace {
 
 // ---- View rules ----
 
-// The view's levelShown has 8 bytes: a deeper level is never shown.
-bool level_shown(const ZoTreeView *view, uint32_t level) { return level < 8 && view->levelShown[level] != 0; }
-
 // A shown branch with a byte in nodeFlags whose expanded bit is clear. A
 // branch without a byte, or of a hidden level, counts as expanded.
 bool collapsed_shown(const ZoTreeView *view, uint32_t index, uint32_t level) {
-  if (level == 0 || !level_shown(view, level)) return false;
-  if (view->nodeFlags == nullptr || index >= view->nodeFlagCount) return false;
-  return (view->nodeFlags[index] & 0x01) == 0;
+  return level != 0 && level_shown(view, level) && view_collapsed(view, index);
 }
 
 // ---- Node facts ----

@@ -9,23 +9,17 @@
 // first (or last) child. A failure above the starting parent ends the list
 // (ZOTREE_E_PATH); only failures on the starting node's own parent and on
 // the last descent pass through as they are.
+#include "navigate/view.h"
 #include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
 
 namespace {
 
-// levelShown covers levels 0 to 7; a higher level counts as hidden.
-constexpr uint32_t kShownLevels = sizeof(ZoTreeView::levelShown);
 // Levels are 8-bit, so no real climb goes higher than this.
 constexpr uint32_t kMaxClimb = 255;
 
 enum class Direction { Next, Prev };
-
-// True when the view shows nodes of level.
-bool level_shown(const ZoTreeView *view, uint32_t level) {
-  return level < kShownLevels && view->levelShown[level] != 0;
-}
 
 // A failure at climb depth 0 is the caller's own; deeper, it only ends the
 // list of peers.

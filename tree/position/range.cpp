@@ -18,6 +18,7 @@
 // it.
 #include <cstdint>
 
+#include "navigate/view.h"
 #include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
@@ -28,15 +29,10 @@ namespace {
 // Levels 0 to 255: the longest path from a node up to its top node.
 constexpr uint32_t kMaxPath = 256;
 
-// The view's levelShown has 8 bytes: a deeper level is never shown.
-bool level_shown(const ZoTreeView *view, uint32_t level) { return level < 8 && view->levelShown[level] != 0; }
-
 // A branch the descent stops at: shown, and collapsed, childless or without
 // a byte in nodeFlags.
 bool stops_descent(const ZoTreeView *view, uint32_t index, uint32_t childCount) {
-  if (childCount == 0) return true;
-  if (view->nodeFlags == nullptr || index >= view->nodeFlagCount) return true;
-  return (view->nodeFlags[index] & 0x01) == 0;
+  return childCount == 0 || !view_expanded(view, index);
 }
 
 // One node on the way from a node up to the top node.

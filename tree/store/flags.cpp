@@ -3,6 +3,7 @@
 // record's flag byte, which travels with the record into saved streams. The
 // mask picks the place: bits only within 0x0F mean the view's byte, any bit of
 // 0xF0 means the record's byte, with the whole mask (low bits included).
+#include "navigate/view.h"
 #include "store/node.h"
 #include "store/record.h"
 #include "store/tree.h"
@@ -15,13 +16,6 @@ constexpr uint32_t kRecordMaskBits = 0xF0;
 
 // True when mask works on the record's byte rather than the view's.
 bool mask_selects_record(uint32_t mask) { return (mask & kRecordMaskBits) != 0; }
-
-// The view's byte for node, or null when there is no view, no array, or the
-// index lies at or past nodeFlagCount.
-uint8_t *view_byte(const ZoTreeView *view, uint32_t node) {
-  if (!view || !view->nodeFlags || node >= view->nodeFlagCount) return nullptr;
-  return &view->nodeFlags[node];
-}
 
 // The flag byte after op with mask.
 uint8_t apply_op(uint8_t byte, uint8_t mask, FlagOp op) {
