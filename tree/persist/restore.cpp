@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "persist/stream.h"
-#include "platform/alloc.h"
 #include "store/node.h"
+#include "store/pool.h"
 #include "store/record.h"
 #include "store/tree.h"
 
@@ -108,21 +108,6 @@ int32_t fill_record(RestoreRun *run, const StreamHeader *header) {
   }
   node_release(run->tree, header->index);
   return 0;
-}
-
-// Takes index out of the pool when it is still waiting there, so that
-// ZoTreeNodeNew never hands out an index a restored record holds. The pool
-// holds at most six entries, all below nextIndex.
-void pool_withdraw(ZoTree *tree, uint32_t index) {
-  if (index >= tree->nextIndex) return;
-  for (PoolEntry *entry = tree->pool.next; entry != &tree->pool; entry = entry->next) {
-    if (entry->poolIndex != index) continue;
-    entry->prev->next = entry->next;
-    entry->next->prev = entry->prev;
-    --tree->poolCount;
-    block_release(entry);
-    return;
-  }
 }
 
 // Records index as taken: out of the pool, and nextIndex above it.

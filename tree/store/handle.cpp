@@ -3,6 +3,7 @@
 #include "platform/alloc.h"
 #include "store/cache.h"
 #include "store/notify.h"
+#include "store/pool.h"
 #include "store/tree.h"
 
 // ---- Attribute table ----
@@ -108,12 +109,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeDone(ZoTree *tree) {
     cache_destroy(tree->nodeCache);
     tree->nodeCache = nullptr;
   }
-  while (tree->pool.next != &tree->pool) {
-    PoolEntry *entry = tree->pool.next;
-    entry->next->prev = &tree->pool;
-    tree->pool.next = entry->next;
-    block_release(entry);
-  }
+  pool_release_all(tree);
   local_release(tree);
   return 0;
 }

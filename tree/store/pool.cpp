@@ -1,3 +1,5 @@
+#include "store/pool.h"
+
 #include "platform/alloc.h"
 #include "store/node.h"
 #include "store/tree.h"
@@ -11,6 +13,14 @@ constexpr int kPoolRefill = 6;
 // wrap, nor nextIndex run round to 0 and 1 again. Only a restored index near
 // the top brings a tree there.
 constexpr uint32_t kMaxDrawnIndex = UINT32_MAX - 25;
+
+// Unlinks entry from the pool and releases it.
+void pool_unlink(ZoTree *tree, PoolEntry *entry) {
+  entry->prev->next = entry->next;
+  entry->next->prev = entry->prev;
+  --tree->poolCount;
+  block_release(entry);
+}
 
 // Appends up to six fresh indices at the pool's tail; stops at the first
 // allocation that fails and at the highest index (the pool may then stay
@@ -29,18 +39,28 @@ void pool_refill(ZoTree *tree) {
   }
 }
 
-// Unlinks the head entry and gives its index; the pool must not be empty.
-uint32_t pool_take(ZoTree *tree) {
+} // namespace
+
+uint32_t pool_take_head(ZoTree *tree) {
   PoolEntry *entry = tree->pool.next;
   uint32_t index = entry->poolIndex;
-  tree->pool.next = entry->next;
-  entry->next->prev = &tree->pool;
-  --tree->poolCount;
-  block_release(entry);
+  pool_unlink(tree, entry);
   return index;
 }
 
-} // namespace
+// The pool holds at most six entries, all below nextIndex.
+void pool_withdraw(ZoTree *tree, uint32_t index) {
+  if (index >= tree->nextIndex) return;
+  for (PoolEntry *entry = tree->pool.next; entry != &tree->pool; entry = entry->next) {
+    if (entry->poolIndex != index) continue;
+    pool_unlink(tree, entry);
+    return;
+  }
+}
+
+void pool_release_all(ZoTree *tree) {
+  while (!pool_empty(tree)) pool_unlink(tree, tree->pool.next);
+}
 
 // Draws a never-used index and creates its record, in no child list.
 // ZOTREE_E_PARAM for a null tree, level 1 (the root's) or a level above 255,
@@ -49,9 +69,9 @@ uint32_t pool_take(ZoTree *tree) {
 // node creation's failure otherwise, with the index spent.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeNew(ZoTree *tree, uint32_t level, uint32_t *out) {
   if (!tree || level == 1 || level > 255) return ZOTREE_E_PARAM;
-  if (tree->pool.next == &tree->pool) pool_refill(tree);
-  if (tree->pool.next == &tree->pool) return ZOTREE_E_NOMEM;
-  uint32_t index = pool_take(tree);
+  if (pool_empty(tree)) pool_refill(tree);
+  if (pool_empty(tree)) return ZOTREE_E_NOMEM;
+  uint32_t index = pool_take_head(tree);
   int32_t status = node_create(tree, level, index);
   if (status != 0) return status;
   if (out) *out = index;

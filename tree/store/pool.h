@@ -1,0 +1,21 @@
+// The index pool: spare node indices, drawn from nextIndex a few at a time,
+// that ZoTreeNodeNew hands out from the head. The only code that links or
+// unlinks pool entries; each entry is a block of its own.
+#ifndef WVTREEN_STORE_POOL_H
+#define WVTREEN_STORE_POOL_H
+
+#include <cstdint>
+
+#include "store/tree.h"
+
+// True when the pool holds no index.
+inline bool pool_empty(const ZoTree *tree) { return tree->pool.next == &tree->pool; }
+// Unlinks the head entry and gives its index; the pool must not be empty.
+uint32_t pool_take_head(ZoTree *tree);
+// Takes index out of the pool when it is still waiting there, so that
+// ZoTreeNodeNew never hands out an index a restored record holds.
+void pool_withdraw(ZoTree *tree, uint32_t index);
+// Releases every entry; the pool is left empty.
+void pool_release_all(ZoTree *tree);
+
+#endif
