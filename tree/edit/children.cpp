@@ -20,14 +20,11 @@
 
 namespace {
 
-// Levels run 0..255 and rise strictly up a chain of parents.
-constexpr uint32_t kMaxLevels = 256;
-
 // What a run brings to (or takes from) each ancestor: its own level and,
 // for each level below, the sum of its members' counts of that level.
 struct RunCounts {
-  uint32_t level;                // the members' level
-  uint32_t sums[kMaxLevels - 1]; // sums[l] for l < level
+  uint32_t level;           // the members' level
+  uint32_t sums[kMaxLevel]; // sums[l] for l < level
 };
 
 // One ancestor to adjust and the mark its levels are lowered to.
@@ -37,8 +34,8 @@ struct ChainLink {
 };
 
 struct Chain {
-  uint32_t length;             // links in use
-  ChainLink links[kMaxLevels]; // the holder first, the root last
+  uint32_t length;              // links in use
+  ChainLink links[kLevelCount]; // the holder first, the root last; levels rise strictly up it
 };
 
 // Pins every member of the run once: each must be of the given level, and
@@ -78,7 +75,7 @@ int32_t collect_chain(ZoTree *tree, uint32_t holder, uint32_t slot, uint32_t run
     if (status != 0) return status;
     uint32_t level = link.level;
     uint32_t up = link.parent;
-    if (level <= below || chain->length == kMaxLevels) return ZOTREE_E_STALE;
+    if (level <= below || chain->length == kLevelCount) return ZOTREE_E_STALE;
     chain->links[chain->length++] = {node, mark};
     if (up == 0) return 0;
     uint32_t nodeSlot = 0;

@@ -8,17 +8,15 @@
 // has nodes.
 #include "position/refresh.h"
 #include "store/node.h"
+#include "store/record.h"
 #include "wvtreen.h"
 
 namespace {
 
-// No ancestor of a real node lies above level 255; a climb that counts
-// past it has met a parent chain that does not end.
-constexpr uint32_t kMaxLevel = 255;
-
 // Moves *cur to its parent within top and counts one level up in *level.
 // The parent step's failures (ZOTREE_E_PATH at top or the root);
-// ZOTREE_E_STALE when the count passes the highest level.
+// ZOTREE_E_STALE when the count passes kMaxLevel: no ancestor of a real node
+// lies above it, so the parent chain does not end.
 int32_t climb(ZoTree *tree, uint32_t top, uint32_t *cur, uint32_t *level) {
   int32_t status = ZoTreeParentEx(tree, top, *cur, cur);
   if (status != 0) return status;

@@ -8,11 +8,11 @@
 
 namespace {
 
-// A sound tree has at most 256 levels, so no climb or descent of a step
-// takes more rounds than this. The checked steps already make every
+// A sound tree has kLevelCount levels at most, so no climb or descent of a
+// step takes more rounds than that. The checked steps already make every
 // descent go down and every climb go up a level; this bound is the belt to
 // those braces.
-constexpr int kMaxRounds = 256;
+constexpr int kMaxRounds = int(kLevelCount);
 
 // Parent of node, refusing to go above top. ZOTREE_E_PATH for top itself or
 // the root; pin failures. *result is 0 on failure.

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Levels are 8-bit, so no real climb goes higher than this.
-constexpr uint32_t kMaxClimb = 255;
-
 enum class Direction { Next, Prev };
 
 // A failure at climb depth 0 is the caller's own; deeper, it only ends the
@@ -79,7 +76,7 @@ int32_t visible_peer(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_
     int32_t status = peer_in_parent(tree, top, cur, dir, &parent, &parentLevel, &peer);
     if (status != 0) return failure_at(depth, status);
     if (peer != 0) break;
-    if (level_shown(view, parentLevel) || depth == kMaxClimb) return ZOTREE_E_PATH;
+    if (level_shown(view, parentLevel) || depth == kMaxLevel) return ZOTREE_E_PATH;
     cur = parent;
     ++depth;
   }

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Levels never exceed 255, so a climb from the cut level back to the start
-// node takes at most 255 parent steps; more means a damaged tree.
-constexpr uint32_t kMaxClimb = 256;
-
 struct SaveRun {
   ZoTree *tree;
   const ZoTreeStreamOps *ops;
@@ -100,7 +96,10 @@ int32_t next_saved(SaveRun *run, uint32_t cur, uint32_t curLevel, uint32_t *next
   } else {
     int32_t status = ZoTreeNextPeerEx(run->tree, 1, cur, &found);
     for (uint32_t climbs = 0; status == ZOTREE_E_PATH; ++climbs) {
-      if (climbs == kMaxClimb) return ZOTREE_E_STALE;
+      // A climb from the cut level back to the start node takes at most
+      // kMaxLevel parent steps; reaching kLevelCount (one to spare) means a
+      // damaged tree.
+      if (climbs == kLevelCount) return ZOTREE_E_STALE;
       uint32_t parent = 0;
       status = ZoTreeParentEx(run->tree, 1, cur, &parent);
       if (status != 0) return status;

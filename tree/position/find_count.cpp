@@ -28,10 +28,10 @@ inline void prefetch_branch(const uint8_t *rec, uint32_t level, uint32_t slot) {
 
 // The level at which the count stops: arg itself when it is 0 or more, else
 // arg levels above the node's. Worked in 64 bits so INT_MIN cannot overflow;
-// anything above 255 stops at no ancestor and is kept at 256.
+// anything above kMaxLevel stops at no ancestor and is kept at kLevelCount.
 uint32_t count_target_level(uint32_t level, int32_t arg) {
   int64_t target = arg >= 0 ? int64_t(arg) : int64_t(level) - int64_t(arg);
-  return target > 256 ? 256u : uint32_t(target);
+  return target > kLevelCount ? kLevelCount : uint32_t(target);
 }
 
 // Refreshes probe (pinned, record probeRec) at level l for a search of the

@@ -26,9 +26,6 @@
 
 namespace {
 
-// Levels 0 to 255: the longest path from a node up to its top node.
-constexpr uint32_t kMaxPath = 256;
-
 // A branch the descent stops at: shown, and collapsed, childless or without
 // a byte in nodeFlags.
 bool stops_descent(const ZoTreeView *view, uint32_t index, uint32_t childCount) {
@@ -59,7 +56,7 @@ int32_t collect_path(ZoTree *tree, uint32_t top, uint32_t node, PathStep *path, 
     NodeSummary above;
     status = node_read(tree, parent, &above);
     if (status != 0) return status;
-    if (above.level != level + 1u || *depth == kMaxPath) return ZOTREE_E_STALE;
+    if (above.level != level + 1u || *depth == kLevelCount) return ZOTREE_E_STALE;
     path[(*depth)++] = PathStep{node, above.childCount, level};
     node = parent;
     level = above.level;
@@ -75,7 +72,7 @@ int32_t collect_path(ZoTree *tree, uint32_t top, uint32_t node, PathStep *path, 
 // is not below its parent's child count.
 int32_t node_range_base(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t low,
                         uint32_t high, uint32_t *base) {
-  PathStep path[kMaxPath];
+  PathStep path[kLevelCount]; // the longest path from a node up to its top node
   uint32_t depth = 0;
   uint8_t topLevel = 0;
   int32_t status = collect_path(tree, top, node, path, &depth, &topLevel);

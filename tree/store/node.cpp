@@ -214,9 +214,9 @@ void drop_unpinned(ZoTree *tree, uint32_t index) {
 } // namespace
 
 int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t capacity) {
-  // A level above 255 would not fit the level byte and would not match the
-  // record's size; index 0 could never be pinned.
-  if (!tree || index == 0 || level > 255) return ZOTREE_E_PARAM;
+  // A level above kMaxLevel would not fit the level byte and would not match
+  // the record's size; index 0 could never be pinned.
+  if (!tree || index == 0 || level > kMaxLevel) return ZOTREE_E_PARAM;
   uint32_t size = checked_record_size(level, capacity);
   if (size == 0) return ZOTREE_E_NOMEM;
   int32_t status = ensure_cache(tree);
@@ -237,7 +237,7 @@ int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t c
 }
 
 int32_t record_resize(ZoTree *tree, uint32_t index, uint32_t level, uint32_t capacity) {
-  if (!tree || level > 255) return ZOTREE_E_PARAM;
+  if (!tree || level > kMaxLevel) return ZOTREE_E_PARAM;
   uint32_t size = checked_record_size(level, capacity);
   int32_t status = ensure_cache(tree);
   if (status != 0) return status;

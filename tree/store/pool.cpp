@@ -2,6 +2,7 @@
 
 #include "platform/alloc.h"
 #include "store/node.h"
+#include "store/record.h"
 #include "store/tree.h"
 
 namespace {
@@ -68,7 +69,7 @@ void pool_release_all(ZoTree *tree) {
 // (memory, or every index up to the highest drawn is spent);
 // node creation's failure otherwise, with the index spent.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeNew(ZoTree *tree, uint32_t level, uint32_t *out) {
-  if (!tree || level == 1 || level > 255) return ZOTREE_E_PARAM;
+  if (!tree || level == 1 || level > kMaxLevel) return ZOTREE_E_PARAM;
   if (pool_empty(tree)) pool_refill(tree);
   if (pool_empty(tree)) return ZOTREE_E_NOMEM;
   uint32_t index = pool_take_head(tree);

@@ -73,6 +73,14 @@ enum : uint32_t {
   kBranchFixedSize = 26, // everything but the level groups and child list
 };
 
+// Levels fill the level byte. Two bounds follow, both used: kMaxLevel, the
+// highest level a record can have and the most steps a chain of strictly
+// rising (or falling) levels can take; kLevelCount, the levels 0..kMaxLevel,
+// the most nodes such a chain can hold (and the room of arrays kept per
+// level).
+constexpr uint32_t kMaxLevel = 255;
+constexpr uint32_t kLevelCount = kMaxLevel + 1;
+
 constexpr uint8_t kFlagDetached = 0x20;
 // Child lists count their entries in 16 bits.
 constexpr uint32_t kMaxChildren = 65535;
