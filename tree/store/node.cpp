@@ -5,6 +5,7 @@
 #include "platform/alloc.h"
 #include "platform/localize.h"
 #include "platform/message.h"
+#include "platform/numtext.h"
 #include "store/cache.h"
 #include "store/notify.h"
 #include "store/record.h"
@@ -47,23 +48,10 @@ bool is_index_template(const char *text) {
   return conversions == 1;
 }
 
-// Writes the decimal digits of value at dest, NUL-terminated (11 bytes).
-// The index is formatted here as unsigned 32-bit, never by a printf-style
-// call on the client's text.
-void unsigned_digits(char *dest, uint32_t value) {
-  char reversed[10];
-  size_t n = 0;
-  do {
-    reversed[n++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (size_t i = 0; i < n; ++i) dest[i] = reversed[n - 1 - i];
-  dest[n] = '\0';
-}
-
 // Writes templ with its conversion replaced by index, as an unsigned 32-bit
 // number, into out (kBadNodeRoom bytes), cut at kBadNodeRoom - 1 characters.
-// templ must have passed is_index_template.
+// templ must have passed is_index_template. The index is formatted by the
+// platform's number text, never by a printf-style call on the client's text.
 void format_index_template(char *out, const char *templ, uint32_t index) {
   char digits[11];
   size_t used = 0;
@@ -77,7 +65,7 @@ void format_index_template(char *out, const char *templ, uint32_t index) {
       put('%');
       i += 2;
     } else {
-      unsigned_digits(digits, index);
+      text_unsigned(digits, index);
       for (const char *d = digits; *d; ++d) put(*d);
       i += index_conversion_length(templ + i);
     }
