@@ -59,7 +59,7 @@ NodeView read_node(ZoTree *tree, uint32_t index) {
     if (v.level != 0) {
       v.childCount = br_child_count(rec);
       v.childCapacity = br_child_capacity(rec);
-      v.room = uint32_t((size - need) / 4);
+      v.room = br_child_room(rec, size);
       uint32_t listed = v.childCount < v.room ? v.childCount : v.room;
       for (uint32_t i = 0; i < listed; ++i) v.children.push_back(br_child(rec, i));
       for (uint32_t l = 0; l < v.level; ++l) {

@@ -12,8 +12,6 @@
 // only correct values, so that is no change of the tree.)
 #include "edit/children.h"
 
-#include <cstring>
-
 #include "position/refresh.h"
 #include "store/node.h"
 #include "store/record.h"
@@ -147,9 +145,7 @@ int32_t read_holder(ZoTree *tree, uint32_t holder, int32_t notBranch, uint32_t *
   }
   *count = br_child_count(rec);
   *capacity = br_child_capacity(rec);
-  size_t size = node_record_size(rec);
-  size_t listStart = branch_child_list_offset(*level);
-  *room = size > listStart ? uint32_t((size - listStart) / 4) : 0;
+  *room = br_child_room(rec, node_record_size(rec));
   bool sound = listed_children(rec) == *count;
   node_release(tree, holder);
   return sound ? 0 : ZOTREE_E_STALE;
@@ -192,8 +188,7 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
   uint8_t *rec = nullptr;
   status = node_pin(tree, parent, &rec);
   if (status != 0) return status;
-  uint8_t *list = br_children(rec);
-  std::memmove(list + 4 * (slot + count), list + 4 * slot, 4 * size_t(listed - slot));
+  br_move_children(rec, slot, slot + count, listed - slot);
   for (uint32_t i = 0; i < count; ++i) br_set_child(rec, slot + i, nodes[i]);
   br_set_child_capacity(rec, newCapacity);
   br_set_child_count(rec, newCount);
@@ -232,8 +227,7 @@ int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t cou
   if (status != 0) return status;
   status = node_pin(tree, parent, &rec);
   if (status != 0) return status;
-  uint8_t *list = br_children(rec);
-  std::memmove(list + 4 * slot, list + 4 * (slot + count), 4 * size_t(listed - slot - count));
+  br_move_children(rec, slot + count, slot, listed - slot - count);
   br_set_child_count(rec, listed - count);
   node_release(tree, parent);
   return mark_members(tree, nodes, count, 0, true);

@@ -94,7 +94,7 @@ int32_t fill_record(RestoreRun *run, const StreamHeader *header) {
     node_release(run->tree, header->index);
     return ZOTREE_E_INTERNAL;
   }
-  std::memcpy(record, header->bytes, kRecHeaderSize);
+  rec_set_header(record, header->bytes);
   if (header->level == 0) {
     rec_set_slot_hint(record, get_u32(run->body.bytes));
   } else {

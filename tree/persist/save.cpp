@@ -75,7 +75,7 @@ int32_t write_record(SaveRun *run, uint32_t node, uint32_t nodeLevel) {
   if (level == 0) return write_bytes(run, r, kLeafSize);
   status = write_bytes(run, r, kRecHeaderSize);
   if (status != 0) return status;
-  status = write_bytes(run, r + kBranchChildCount, stream_group_bytes(level) + 4);
+  status = write_bytes(run, br_count_and_groups(r), stream_group_bytes(level) + 4);
   if (status != 0) return status;
   uint32_t entries = stream_child_entries(br_child_count(r));
   if (entries == 0) return 0;

@@ -152,13 +152,10 @@ int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
 size_t node_record_size(const uint8_t *record) { return cache_entry_of(record)->recordSize; }
 
 uint32_t listed_children(const uint8_t *record) {
-  uint32_t level = rec_level(record);
-  if (level == 0) return 0;
-  size_t size = node_record_size(record);
-  size_t listStart = branch_child_list_offset(level);
-  size_t room = size > listStart ? (size - listStart) / 4 : 0;
+  if (rec_level(record) == 0) return 0;
+  uint32_t room = br_child_room(record, node_record_size(record));
   uint32_t count = br_child_count(record);
-  return count < room ? count : uint32_t(room);
+  return count < room ? count : room;
 }
 
 int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary) {

@@ -111,6 +111,9 @@ inline void rec_set_detached(uint8_t *r, bool on) {
 inline uint32_t rec_index(const uint8_t *r) { return get_u32(r + kRecIndex); }
 inline void rec_set_index(uint8_t *r, uint32_t v) { put_u32(r + kRecIndex, v); }
 inline bool rec_is_branch(const uint8_t *r) { return rec_level(r) != 0; }
+// Writes the common header (parent, level, flags, index) from kRecHeaderSize
+// bytes laid out as in a record.
+inline void rec_set_header(uint8_t *r, const uint8_t *bytes) { std::memcpy(r, bytes, kRecHeaderSize); }
 
 // The slot hint lives at offset 10 in a page and after the level groups in a
 // branch.
@@ -130,6 +133,10 @@ inline void br_set_child_capacity(uint8_t *r, uint32_t v) { put_u32(r + kBranchC
 inline uint32_t br_child_count(const uint8_t *r) { return get_u32(r + kBranchChildCount); }
 inline void br_set_child_count(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildCount, v); }
 
+// childCount, the level groups and slotHint lie back to back, from offset 18
+// up to the child list: the branch fields a stream keeps after the header.
+inline const uint8_t *br_count_and_groups(const uint8_t *r) { return r + kBranchChildCount; }
+
 inline uint8_t *br_group(uint8_t *r, uint32_t l) { return r + kBranchGroups + kGroupSize * l; }
 inline const uint8_t *br_group(const uint8_t *r, uint32_t l) { return r + kBranchGroups + kGroupSize * l; }
 inline uint32_t br_lead_in(const uint8_t *r, uint32_t l) { return get_u32(br_group(r, l)); }
@@ -145,5 +152,17 @@ inline uint8_t *br_children(uint8_t *r) { return r + branch_child_list_offset(re
 inline const uint8_t *br_children(const uint8_t *r) { return r + branch_child_list_offset(rec_level(r)); }
 inline uint32_t br_child(const uint8_t *r, uint32_t slot) { return get_u32(br_children(r) + 4 * slot); }
 inline void br_set_child(uint8_t *r, uint32_t slot, uint32_t v) { put_u32(br_children(r) + 4 * slot, v); }
+// Child entries a branch record of size bytes has room for: the whole
+// entries past its level's list start, 0 when it ends before the list.
+inline uint32_t br_child_room(const uint8_t *r, size_t size) {
+  size_t listStart = branch_child_list_offset(rec_level(r));
+  return size > listStart ? uint32_t((size - listStart) / 4) : 0;
+}
+// Moves count child entries from slot from to slot to; the two runs may
+// overlap. The caller keeps both within the record's room.
+inline void br_move_children(uint8_t *r, uint32_t from, uint32_t to, uint32_t count) {
+  uint8_t *list = br_children(r);
+  std::memmove(list + 4 * size_t(to), list + 4 * size_t(from), 4 * size_t(count));
+}
 
 #endif
