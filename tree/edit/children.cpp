@@ -6,10 +6,12 @@
 // changes. The run's nodes are pinned and their counts summed, every
 // ancestor's slot is looked up (the marks that the edit lowers are one past
 // those slots) and the child list is grown, all first; then one walk up the
-// chain adjusts every level at once, and the list is rewritten. A failure
-// therefore leaves counts, parent indices, flags and the list as they were.
-// (The lookups may have refreshed positions on the way: a refresh writes
-// only correct values, so that is no change of the tree.)
+// chain adjusts every level at once, and the list is rewritten (take marks
+// its members detached after that). Those later steps pin only nodes pinned
+// before in the same call, which cannot fail (edit/children.h says why). A
+// failure therefore leaves counts, parent indices, flags and the list as
+// they were. (The lookups may have refreshed positions on the way: a
+// refresh writes only correct values, so that is no change of the tree.)
 #include "edit/children.h"
 
 #include "position/refresh.h"
@@ -88,7 +90,7 @@ int32_t collect_chain(ZoTree *tree, uint32_t holder, uint32_t slot, uint32_t run
 // The walk up the chain: adds sign times the run's contribution to every
 // ancestor's counts of the run's level and below, and lowers each of those
 // marks to the link's mark. Every link was pinned while the chain was
-// collected, so a pin failure here means the tree changed underneath.
+// collected, so these pins cannot fail; the status is passed on all the same.
 int32_t ancestor_update(ZoTree *tree, const Chain *chain, const RunCounts *run, uint32_t n, int sign) {
   for (uint32_t i = 0; i < chain->length; ++i) {
     const ChainLink &link = chain->links[i];
@@ -107,7 +109,8 @@ int32_t ancestor_update(ZoTree *tree, const Chain *chain, const RunCounts *run, 
 }
 
 // Sets each member's detached flag and, unless parent is 0, its parent
-// index. The members were pinned when their counts were summed.
+// index. The members were pinned when their counts were summed, so these
+// pins cannot fail; the status is passed on all the same.
 int32_t mark_members(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t parent, bool detached) {
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t *rec = nullptr;

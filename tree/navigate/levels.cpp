@@ -139,10 +139,11 @@ int32_t prev_in_level(ZoTree *tree, uint32_t top, uint32_t node, uint32_t t, uin
   return prev_before_subtree(tree, top, cur, level, t, result);
 }
 
-// Shared entry of the Ex forms: checks result, zeroes it, keeps the low 8
-// bits of level, and makes sure a failure leaves 0 behind.
+// A walk of one level: next_in_level or prev_in_level.
 using LevelWalk = int32_t (*)(ZoTree *, uint32_t, uint32_t, uint32_t, uint32_t *);
 
+// Shared entry of the Ex forms: checks result, zeroes it, keeps the low 8
+// bits of level, and makes sure a failure leaves 0 behind.
 int32_t run_level_walk(ZoTree *tree, uint32_t top, uint32_t node, uint32_t level, uint32_t *result,
                        LevelWalk walk) {
   if (!result) return ZOTREE_E_PARAM;

@@ -309,41 +309,49 @@ int32_t prev_col(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t no
 
 // ---- Exports ----
 
+// The row after node's within top, as view shows the tree (next_row).
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextRowEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                            uint32_t node, uint32_t *result) {
   return run_step(next_row, tree, top, view, node, result);
 }
 
+// ZoTreeNextRowEx with top 1.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextRow(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                                          uint32_t *result) {
   return ZoTreeNextRowEx(tree, 1, view, node, result);
 }
 
+// The row before node's within top, as view shows the tree (prev_row).
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevRowEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                            uint32_t node, uint32_t *result) {
   return run_step(prev_row, tree, top, view, node, result);
 }
 
+// ZoTreePrevRowEx with top 1.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevRow(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                                          uint32_t *result) {
   return ZoTreePrevRowEx(tree, 1, view, node, result);
 }
 
+// The page after node in its row within top (column_step).
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextColEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                            uint32_t node, uint32_t *result) {
   return run_step(next_col, tree, top, view, node, result);
 }
 
+// ZoTreeNextColEx with top 1.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextCol(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                                          uint32_t *result) {
   return ZoTreeNextColEx(tree, 1, view, node, result);
 }
 
+// The page before node in its row within top (column_step).
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevColEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                            uint32_t node, uint32_t *result) {
   return run_step(prev_col, tree, top, view, node, result);
 }
 
+// ZoTreePrevColEx with top 1.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevCol(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                                          uint32_t *result) {
   return ZoTreePrevColEx(tree, 1, view, node, result);

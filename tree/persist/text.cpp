@@ -62,16 +62,19 @@ struct TextOut {
   size_t limit; // characters allowed, terminator not counted
 };
 
+// Appends s, cut at the limit.
 void text_append(TextOut *text, const char *s) {
   while (*s && text->used < text->limit) text->out[text->used++] = *s++;
 }
 
+// Appends value in decimal.
 void text_append_unsigned(TextOut *text, uint32_t value) {
   char digits[kNumberText];
   text_unsigned(digits, value);
   text_append(text, digits);
 }
 
+// Appends a level number or count in its text form.
 void text_append_level(TextOut *text, uint32_t value) {
   char digits[kNumberText];
   text_level_count(digits, value);
@@ -121,6 +124,7 @@ void put_token_text(char *output, int32_t room, const char *text) {
   output[n] = '\0';
 }
 
+// c in lower case when it is an ASCII capital; the locale plays no part.
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Case-insensitive comparison of at most n characters, stopping at a NUL
@@ -157,6 +161,7 @@ size_t version_consumed(const char *templ) {
   return left < kVersionLength ? left : kVersionLength;
 }
 
+// True for an ASCII decimal digit.
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Finds the level-d node on node's line into *found: node itself, its

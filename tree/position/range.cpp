@@ -177,6 +177,7 @@ bool view_usable(const ZoTreeView *view) { return view != nullptr && view->pages
 
 // ---- Exports ----
 
+// Node to value: one below node's child range base in top's [low, high].
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNodeEx(ZoTree *tree, uint32_t top,
                                                                const ZoTreeView *view, uint32_t node,
                                                                uint32_t low, uint32_t high,
@@ -189,12 +190,14 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNodeEx(ZoTree *tree, uin
   return 0;
 }
 
+// ZoTreePosFromNodeEx with top 1.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNode(ZoTree *tree, const ZoTreeView *view,
                                                              uint32_t node, uint32_t low, uint32_t high,
                                                              uint32_t *result) {
   return ZoTreePosFromNodeEx(tree, 1, view, node, low, high, result);
 }
 
+// Value to node: the shown node at position in top's [low, high], 0 on failure.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPosEx(ZoTree *tree, uint32_t top,
                                                                const ZoTreeView *view, uint32_t low,
                                                                uint32_t high, uint32_t position,
@@ -208,6 +211,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPosEx(ZoTree *tree, uin
   return status;
 }
 
+// ZoTreeNodeFromPosEx with top 1.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPos(ZoTree *tree, const ZoTreeView *view,
                                                              uint32_t low, uint32_t high, uint32_t position,
                                                              uint32_t *result) {

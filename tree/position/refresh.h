@@ -10,9 +10,14 @@
 #include "store/node.h"
 #include "wvtreen.h"
 
-// level is at most the node's own level; a page treats every level as 0.
-// 0 for the root; ZOTREE_E_STALE when the parent does not list the node at
-// or after the mark; node access failures.
+// Makes node's cached positions right for level: always its slotHint (its
+// slot in the parent's list) and, for a level below the node's own, also its
+// leadIn of that level (the parent's descendants of that level before it).
+// Only the stale stretch of the parent's children, from the parent's mark up
+// to node, is renumbered, and the mark is raised over it. level is at most
+// the node's own level; a page treats every level as 0. 0 for the root
+// (nothing cached to make right); ZOTREE_E_STALE when the parent does not
+// list the node at or after the mark; node access failures.
 int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t level);
 
 // ---- Pieces for callers that already hold the parent pinned ----
