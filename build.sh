@@ -152,6 +152,9 @@ cmd_test() {
   sanitizer_test
   windows_test
   fuzz_run
+  # Every stage above stops the script on a failure, so reaching here means
+  # the native, sanitizer, Windows and fuzz stages all passed.
+  echo "stages: 4 passed, 0 failed"
 }
 
 case "${1:-}" in

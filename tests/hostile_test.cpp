@@ -515,7 +515,10 @@ TEST(HostileSteps, AListThatNamesTheRootDoesNotCreateIt) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(ZoTreeNodeCount(tree, 3, -1, &count), ZOTREE_E_PARAM);
   EXPECT_EQ(ZoTreeNextPeer(tree, 3, &out), ZOTREE_E_PARAM);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("index 1"), std::string::npos);
+  std::string message = testing::internal::GetCapturedStderr();
+#if !defined(_WIN32) // the Windows build shows a message box instead
+  EXPECT_NE(message.find("index 1"), std::string::npos);
+#endif
   EXPECT_EQ(created, 0u);
   EXPECT_TRUE(no_pins(tree));
   ZoTreeDone(tree);
