@@ -40,6 +40,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "store/node.h"
@@ -56,6 +57,10 @@ using Ost = __gnu_pbds::tree<int, __gnu_pbds::null_type, std::less<int>, __gnu_p
 // pb_ds keys are spaced so that a random key lands between two existing ones:
 // random inserts then fall at random positions.
 constexpr int kKeySpacing = 1024;
+
+void fill_pbds(uint32_t pages, Ost *out) {
+  for (uint32_t i = 0; i < pages; ++i) out->insert(int(i) * kKeySpacing);
+}
 
 // ---- Random draws, made before timing ----
 
@@ -187,6 +192,15 @@ bool build_ours_flat(uint32_t pages, Ours *out, bool keep) {
   return true;
 }
 
+// The deep shape (skeleton restored, then the pages), or with flat set the
+// flat one.
+bool make_ours(uint32_t pages, bool flat, Ours *out, bool keep) {
+  if (flat) return build_ours_flat(pages, out, keep);
+  std::vector<uint32_t> sections;
+  std::vector<uint8_t> skeleton = skeleton_stream(deep_shape(pages), &sections);
+  return build_ours_deep(pages, skeleton, sections, out, keep);
+}
+
 // ---- The vector tree ----
 
 struct VNode {
@@ -297,19 +311,10 @@ Fixtures &fixtures() {
 }
 
 Ours *ours_fixture(uint32_t pages, bool flat) {
-  auto &table = flat ? fixtures().flat : fixtures().deep;
-  auto &slot = table[pages];
+  auto &slot = (flat ? fixtures().flat : fixtures().deep)[pages];
   if (!slot) {
     slot = std::make_unique<Ours>();
-    bool ok = false;
-    if (flat) {
-      ok = build_ours_flat(pages, slot.get(), true);
-    } else {
-      std::vector<uint32_t> sections;
-      std::vector<uint8_t> skeleton = skeleton_stream(deep_shape(pages), &sections);
-      ok = build_ours_deep(pages, skeleton, sections, slot.get(), true);
-    }
-    if (!ok) slot.reset();
+    if (!make_ours(pages, flat, slot.get(), true)) slot.reset();
   }
   return slot.get();
 }
@@ -318,7 +323,7 @@ Ost *pbds_fixture(uint32_t pages) {
   auto &slot = fixtures().pbds[pages];
   if (!slot) {
     slot = std::make_unique<Ost>();
-    for (uint32_t i = 0; i < pages; ++i) slot->insert(int(i) * kKeySpacing);
+    fill_pbds(pages, slot.get());
   }
   return slot.get();
 }
@@ -342,18 +347,26 @@ void per_item(benchmark::State &state, int64_t itemsPerIteration) {
   state.SetItemsProcessed(int64_t(state.iterations()) * itemsPerIteration);
 }
 
-// ---- Build by appending in order ----
+// ---- The timed loops ----
 
-void build_ours(benchmark::State &state, bool flat) {
+// Calls f with args; false only when f returns false (an f that cannot fail
+// returns nothing).
+template <typename F, typename... Args> bool succeeds(F &f, Args... args) {
+  if constexpr (std::is_void_v<std::invoke_result_t<F &, Args...>>) {
+    f(args...);
+    return true;
+  } else {
+    return f(args...);
+  }
+}
+
+// Each iteration builds a fresh T of range(0) pages with build(pages, tree)
+// and destroys it untimed; a failed build stops the run. One item a page.
+template <typename T, typename Build> void run_builds(benchmark::State &state, Build build) {
   const uint32_t n = uint32_t(state.range(0));
-  std::vector<uint32_t> sections;
-  std::vector<uint8_t> skeleton;
-  if (!flat) skeleton = skeleton_stream(deep_shape(n), &sections);
   for (auto _ : state) {
-    auto tree = std::make_unique<Ours>();
-    bool ok = flat ? build_ours_flat(n, tree.get(), false)
-                   : build_ours_deep(n, skeleton, sections, tree.get(), false);
-    if (!ok) {
+    auto tree = std::make_unique<T>();
+    if (!succeeds(build, n, tree.get())) {
       state.SkipWithError("build failed");
       break;
     }
@@ -364,28 +377,47 @@ void build_ours(benchmark::State &state, bool flat) {
   per_item(state, n);
 }
 
-void build_pbds(benchmark::State &state) {
-  const uint32_t n = uint32_t(state.range(0));
+// Each iteration calls body with the next of the draws of seed, or the next
+// two when body takes two, wrapping after kDraws; the first call that returns
+// false stops the run with failure. One item an iteration.
+template <typename Body>
+void run_draws(benchmark::State &state, uint32_t seed, const char *failure, Body body) {
+  constexpr bool kPair = std::is_invocable_v<Body &, uint32_t, uint32_t>;
+  const std::vector<uint32_t> r = draws(seed);
+  size_t i = 0;
   for (auto _ : state) {
-    auto tree = std::make_unique<Ost>();
-    for (uint32_t i = 0; i < n; ++i) tree->insert(int(i) * kKeySpacing);
-    state.PauseTiming();
-    tree.reset();
-    state.ResumeTiming();
+    bool ok = false;
+    if constexpr (kPair) {
+      ok = succeeds(body, r[i], r[i + 1]);
+    } else {
+      ok = succeeds(body, r[i]);
+    }
+    if (!ok) {
+      state.SkipWithError(failure);
+      break;
+    }
+    i = (i + (kPair ? 2 : 1)) & (kDraws - 1);
   }
-  per_item(state, n);
+  per_item(state, 1);
 }
 
-void build_vec(benchmark::State &state) {
+// ---- Build by appending in order ----
+
+void build_ours(benchmark::State &state, bool flat) {
   const uint32_t n = uint32_t(state.range(0));
-  for (auto _ : state) {
-    auto tree = std::make_unique<VTree>();
-    build_vector(n, false, tree.get(), false);
-    state.PauseTiming();
-    tree.reset();
-    state.ResumeTiming();
-  }
-  per_item(state, n);
+  std::vector<uint32_t> sections;
+  std::vector<uint8_t> skeleton;
+  if (!flat) skeleton = skeleton_stream(deep_shape(n), &sections);
+  run_builds<Ours>(state, [&](uint32_t pages, Ours *tree) {
+    return flat ? build_ours_flat(pages, tree, false)
+                : build_ours_deep(pages, skeleton, sections, tree, false);
+  });
+}
+
+void build_pbds(benchmark::State &state) { run_builds<Ost>(state, fill_pbds); }
+
+void build_vec(benchmark::State &state) {
+  run_builds<VTree>(state, [](uint32_t pages, VTree *tree) { build_vector(pages, false, tree, false); });
 }
 
 // ---- Node at position ----
@@ -394,42 +426,24 @@ void find_ours(benchmark::State &state, bool flat) {
   const uint32_t n = uint32_t(state.range(0));
   Ours *t = ours_fixture(n, flat);
   if (!have(state, t)) return;
-  std::vector<uint32_t> r = draws(1);
-  size_t i = 0;
-  for (auto _ : state) {
+  run_draws(state, 1, "find failed", [&](uint32_t d) {
     uint32_t node = 0;
-    if (ZoTreeFindNode(t->tree, 1, r[i] % n, 0, &node) != 0) {
-      state.SkipWithError("find failed");
-      break;
-    }
+    if (ZoTreeFindNode(t->tree, 1, d % n, 0, &node) != 0) return false;
     benchmark::DoNotOptimize(node);
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+    return true;
+  });
 }
 
 void find_pbds(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ost *t = pbds_fixture(n);
-  std::vector<uint32_t> r = draws(1);
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(*t->find_by_order(r[i] % n));
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  run_draws(state, 1, "find failed", [&](uint32_t d) { benchmark::DoNotOptimize(*t->find_by_order(d % n)); });
 }
 
 void find_floor(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   VTree *t = vector_fixture(n);
-  std::vector<uint32_t> r = draws(1);
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(t->pages[r[i] % n]);
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  run_draws(state, 1, "find failed", [&](uint32_t d) { benchmark::DoNotOptimize(t->pages[d % n]); });
 }
 
 // ---- Position of node ----
@@ -438,42 +452,26 @@ void count_ours(benchmark::State &state, bool flat) {
   const uint32_t n = uint32_t(state.range(0));
   Ours *t = ours_fixture(n, flat);
   if (!have(state, t)) return;
-  std::vector<uint32_t> r = draws(2);
-  size_t i = 0;
-  for (auto _ : state) {
+  run_draws(state, 2, "count failed", [&](uint32_t d) {
     uint32_t position = 0;
-    if (ZoTreeNodeCount(t->tree, t->pages[r[i] % n], 255, &position) != 0) {
-      state.SkipWithError("count failed");
-      break;
-    }
+    if (ZoTreeNodeCount(t->tree, t->pages[d % n], 255, &position) != 0) return false;
     benchmark::DoNotOptimize(position);
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+    return true;
+  });
 }
 
 void count_pbds(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ost *t = pbds_fixture(n);
-  std::vector<uint32_t> r = draws(2);
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(t->order_of_key(int(r[i] % n) * kKeySpacing));
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  run_draws(state, 2, "count failed",
+            [&](uint32_t d) { benchmark::DoNotOptimize(t->order_of_key(int(d % n) * kKeySpacing)); });
 }
 
 void count_vec(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   VTree *t = vector_fixture(n);
-  std::vector<uint32_t> r = draws(2);
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(vt_position(t->pages[r[i] % n]));
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  run_draws(state, 2, "count failed",
+            [&](uint32_t d) { benchmark::DoNotOptimize(vt_position(t->pages[d % n])); });
 }
 
 // ---- Pin and release of random pages (the cost under every operation) ----
@@ -482,20 +480,14 @@ void pin_ours(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ours *t = ours_fixture(n, false);
   if (!have(state, t)) return;
-  std::vector<uint32_t> r = draws(3);
-  size_t i = 0;
-  for (auto _ : state) {
-    uint32_t page = t->pages[r[i] % n];
+  run_draws(state, 3, "pin failed", [&](uint32_t d) {
+    uint32_t page = t->pages[d % n];
     uint8_t *record = nullptr;
-    if (node_pin(t->tree, page, &record) != 0) {
-      state.SkipWithError("pin failed");
-      break;
-    }
+    if (node_pin(t->tree, page, &record) != 0) return false;
     benchmark::DoNotOptimize(record);
     node_release(t->tree, page);
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+    return true;
+  });
 }
 
 // ---- Full walks, timed per step ----
@@ -569,58 +561,37 @@ uint32_t edit_count(uint32_t pages) { return std::min<uint32_t>(pages, 10000); }
 void insert_ours(benchmark::State &state, bool flat) {
   const uint32_t n = uint32_t(state.range(0));
   Ours t;
-  bool ok = false;
-  if (flat) {
-    ok = build_ours_flat(n, &t, false);
-  } else {
-    std::vector<uint32_t> sections;
-    ok = build_ours_deep(n, skeleton_stream(deep_shape(n), &sections), sections, &t, false);
-  }
-  if (!have(state, ok ? &t : nullptr)) return;
-  std::vector<uint32_t> r = draws(4);
+  if (!have(state, make_ours(n, flat, &t, false) ? &t : nullptr)) return;
   uint32_t count = n;
-  size_t i = 0;
-  for (auto _ : state) {
+  run_draws(state, 4, "insert failed", [&](uint32_t d) {
     uint32_t ref = 0, page = 0;
-    if (ZoTreeFindNode(t.tree, 1, r[i] % count, 0, &ref) != 0 || ZoTreeNodeNew(t.tree, 0, &page) != 0 ||
-        ZoTreeNodeAdd(t.tree, ref, page, nullptr) != 0) {
-      state.SkipWithError("insert failed");
-      break;
-    }
+    if (ZoTreeFindNode(t.tree, 1, d % count, 0, &ref) != 0 || ZoTreeNodeNew(t.tree, 0, &page) != 0 ||
+        ZoTreeNodeAdd(t.tree, ref, page, nullptr) != 0)
+      return false;
     ++count;
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+    return true;
+  });
 }
 
 void insert_pbds(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ost t;
-  for (uint32_t i = 0; i < n; ++i) t.insert(int(i) * kKeySpacing);
-  std::vector<uint32_t> r = draws(4);
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(t.insert(int(r[i] % (uint64_t(n) * kKeySpacing))));
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  fill_pbds(n, &t);
+  run_draws(state, 4, "insert failed",
+            [&](uint32_t d) { benchmark::DoNotOptimize(t.insert(int(d % (uint64_t(n) * kKeySpacing)))); });
 }
 
 void insert_vec(benchmark::State &state, bool flat) {
   const uint32_t n = uint32_t(state.range(0));
   VTree t;
   build_vector(n, flat, &t, false);
-  std::vector<uint32_t> r = draws(4);
   uint32_t count = n;
-  size_t i = 0;
-  for (auto _ : state) {
+  run_draws(state, 4, "insert failed", [&](uint32_t d) {
     uint32_t slot = 0;
-    VNode *section = vt_locate(t.root, r[i] % count, &slot);
+    VNode *section = vt_locate(t.root, d % count, &slot);
     section->kids.insert(section->kids.begin() + slot + 1, new VNode{section, {}, 0});
     ++count;
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  });
 }
 
 // ---- Random run moves: up to 4 peers moved after a random page ----
@@ -630,69 +601,50 @@ constexpr uint32_t kRun = 4;
 void move_ours(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ours t;
-  std::vector<uint32_t> sections;
-  if (!have(state, build_ours_deep(n, skeleton_stream(deep_shape(n), &sections), sections, &t, false)
-                       ? &t
-                       : nullptr))
-    return;
-  std::vector<uint32_t> r = draws(5);
-  size_t i = 0;
-  for (auto _ : state) {
-    uint32_t from = r[i] % (n - kRun);
-    uint32_t to = r[i + 1] % (n - kRun);
+  if (!have(state, make_ours(n, false, &t, false) ? &t : nullptr)) return;
+  run_draws(state, 5, "move failed", [&](uint32_t a, uint32_t b) {
+    uint32_t from = a % (n - kRun);
+    uint32_t to = b % (n - kRun);
     if (to >= from) to += kRun; // never inside the run
     uint32_t src = 0, dest = 0;
-    if (ZoTreeFindNode(t.tree, 1, from, 0, &src) != 0 || ZoTreeFindNode(t.tree, 1, to, 0, &dest) != 0 ||
-        ZoTreeNodeMoveEx(t.tree, dest, src, kRun) < 0) {
-      state.SkipWithError("move failed");
-      break;
-    }
-    i = (i + 2) & (kDraws - 1);
-  }
-  per_item(state, 1);
+    return ZoTreeFindNode(t.tree, 1, from, 0, &src) == 0 && ZoTreeFindNode(t.tree, 1, to, 0, &dest) == 0 &&
+           ZoTreeNodeMoveEx(t.tree, dest, src, kRun) >= 0;
+  });
 }
 
 void move_pbds(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ost t;
-  for (uint32_t i = 0; i < n; ++i) t.insert(int(i) * kKeySpacing);
-  std::vector<uint32_t> r = draws(5);
-  size_t i = 0;
+  fill_pbds(n, &t);
   // A key-ordered tree moves elements by taking them out and keying them
   // in again after the destination.
-  for (auto _ : state) {
+  run_draws(state, 5, "move failed", [&](uint32_t a, uint32_t b) {
     uint32_t size = uint32_t(t.size());
-    uint32_t from = r[i] % (size - kRun);
+    uint32_t from = a % (size - kRun);
     for (uint32_t k = 0; k < kRun; ++k) t.erase(t.find_by_order(from));
-    int dest = *t.find_by_order(r[i + 1] % (size - kRun));
+    int dest = *t.find_by_order(b % (size - kRun));
     auto next = t.upper_bound(dest);
     int limit = next == t.end() ? dest + 4 * kKeySpacing : *next;
     for (uint32_t k = 0; k < kRun; ++k) t.insert(dest + int((uint64_t(limit - dest) * (k + 1)) / (kRun + 1)));
-    i = (i + 2) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  });
 }
 
 void move_vec(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   VTree t;
   build_vector(n, false, &t, false);
-  std::vector<uint32_t> r = draws(5);
-  size_t i = 0;
   std::vector<VNode *> run;
-  for (auto _ : state) {
+  run_draws(state, 5, "move failed", [&](uint32_t a, uint32_t b) {
     uint32_t slot = 0;
-    VNode *from = vt_locate(t.root, r[i] % (n - kRun), &slot);
+    VNode *from = vt_locate(t.root, a % (n - kRun), &slot);
     uint32_t taken = std::min<uint32_t>(kRun, uint32_t(from->kids.size()) - slot);
     run.assign(from->kids.begin() + slot, from->kids.begin() + slot + taken);
     from->kids.erase(from->kids.begin() + slot, from->kids.begin() + slot + taken);
     uint32_t destSlot = 0;
-    VNode *to = vt_locate(t.root, r[i + 1] % (n - taken), &destSlot);
+    VNode *to = vt_locate(t.root, b % (n - taken), &destSlot);
     for (VNode *page : run) page->parent = to;
     to->kids.insert(to->kids.begin() + destSlot + 1, run.begin(), run.end());
-    i = (i + 2) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  });
 }
 
 // ---- Random run deletes: up to 4 peers from a random page ----
@@ -702,60 +654,42 @@ uint32_t delete_count(uint32_t pages) { return std::min<uint32_t>(pages / 8, 100
 void delete_ours(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ours t;
-  std::vector<uint32_t> sections;
-  if (!have(state, build_ours_deep(n, skeleton_stream(deep_shape(n), &sections), sections, &t, false)
-                       ? &t
-                       : nullptr))
-    return;
-  std::vector<uint32_t> r = draws(6);
+  if (!have(state, make_ours(n, false, &t, false) ? &t : nullptr)) return;
   uint32_t count = n;
-  size_t i = 0;
-  for (auto _ : state) {
+  run_draws(state, 6, "delete failed", [&](uint32_t d) {
     uint32_t node = 0;
-    int32_t deleted = ZoTreeFindNode(t.tree, 1, r[i] % count, 0, &node);
+    int32_t deleted = ZoTreeFindNode(t.tree, 1, d % count, 0, &node);
     if (deleted == 0) deleted = ZoTreeNodeDelete(t.tree, node, kRun);
-    if (deleted <= 0) {
-      state.SkipWithError("delete failed");
-      break;
-    }
+    if (deleted <= 0) return false;
     count -= uint32_t(deleted);
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+    return true;
+  });
 }
 
 void delete_pbds(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ost t;
-  for (uint32_t i = 0; i < n; ++i) t.insert(int(i) * kKeySpacing);
-  std::vector<uint32_t> r = draws(6);
-  size_t i = 0;
-  for (auto _ : state) {
-    uint32_t from = r[i] % uint32_t(t.size());
+  fill_pbds(n, &t);
+  run_draws(state, 6, "delete failed", [&](uint32_t d) {
+    uint32_t from = d % uint32_t(t.size());
     auto it = t.find_by_order(from);
     for (uint32_t k = 0; k < kRun && it != t.end(); ++k) it = t.erase(it);
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  });
 }
 
 void delete_vec(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   VTree t;
   build_vector(n, false, &t, false);
-  std::vector<uint32_t> r = draws(6);
   uint32_t count = n;
-  size_t i = 0;
-  for (auto _ : state) {
+  run_draws(state, 6, "delete failed", [&](uint32_t d) {
     uint32_t slot = 0;
-    VNode *section = vt_locate(t.root, r[i] % count, &slot);
+    VNode *section = vt_locate(t.root, d % count, &slot);
     uint32_t taken = std::min<uint32_t>(kRun, uint32_t(section->kids.size()) - slot);
     for (uint32_t k = 0; k < taken; ++k) delete section->kids[slot + k];
     section->kids.erase(section->kids.begin() + slot, section->kids.begin() + slot + taken);
     count -= taken;
-    i = (i + 1) & (kDraws - 1);
-  }
-  per_item(state, 1);
+  });
 }
 
 // ---- Save and restore of the whole tree ----
@@ -992,13 +926,10 @@ int memory_one(const std::string &kind, uint32_t pages) {
   Ost pbds;
   VTree vec;
   bool ok = true;
-  if (kind == "ours_deep") {
-    std::vector<uint32_t> sections;
-    ok = build_ours_deep(pages, skeleton_stream(deep_shape(pages), &sections), sections, &ours, false);
-  } else if (kind == "ours_flat") {
-    ok = build_ours_flat(pages, &ours, false);
+  if (kind == "ours_deep" || kind == "ours_flat") {
+    ok = make_ours(pages, kind == "ours_flat", &ours, false);
   } else if (kind == "pbds") {
-    for (uint32_t i = 0; i < pages; ++i) pbds.insert(int(i) * kKeySpacing);
+    fill_pbds(pages, &pbds);
   } else if (kind == "vector") {
     build_vector(pages, false, &vec, false);
   } else {
