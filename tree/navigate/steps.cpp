@@ -63,31 +63,15 @@ int32_t checked_parent_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t 
 int32_t peer_step(ZoTree *tree, uint32_t top, uint32_t node, int offset, uint32_t *result) {
   *result = 0;
   if (node == top) return ZOTREE_E_PATH;
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
-  if (status != 0) return status;
-  uint32_t parent = rec_parent(rec);
-  uint32_t level = rec_level(rec);
-  uint32_t hint = rec_slot_hint(rec);
-  if (parent == 0) {
-    node_release(tree, node);
-    return ZOTREE_E_PATH;
-  }
+  uint32_t parent = 0, level = 0, slot = 0;
   uint8_t *parentRec = nullptr;
-  status = node_pin(tree, parent, &parentRec);
-  if (status != 0) {
-    node_release(tree, node);
-    return status;
-  }
-  uint32_t slot = 0;
-  status = refresh_slot_under(tree, parentRec, node, level, hint, &slot);
-  node_release(tree, node);
-  if (status == 0) {
-    if (offset < 0 && slot == 0) {
-      status = ZOTREE_E_PATH;
-    } else {
-      status = child_at_slot_under(tree, parentRec, offset < 0 ? slot - 1 : slot + 1, result);
-    }
+  int32_t status = refresh_own_slot(tree, node, &parent, &parentRec, &level, &slot);
+  if (status != 0) return status;
+  if (parent == 0) return ZOTREE_E_PATH;
+  if (offset < 0 && slot == 0) {
+    status = ZOTREE_E_PATH;
+  } else {
+    status = child_at_slot_under(tree, parentRec, offset < 0 ? slot - 1 : slot + 1, result);
   }
   node_release(tree, parent);
   return status;

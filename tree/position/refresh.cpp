@@ -169,29 +169,37 @@ int32_t child_at_slot(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t *ch
 // Makes node's cached value of level l right: its slotHint for a page or for
 // l at or above its level, else its leadIn of level l (after its slotHint).
 // 0 for the root; ZOTREE_E_STALE when the parent does not list the node;
-// pin failures. The node and its parent stay pinned throughout: neither is
-// resized while positions are refreshed.
-int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t l) {
+// pin failures. The parent stays pinned while its children's positions are
+// refreshed.
+int32_t refresh_own_slot(ZoTree *tree, uint32_t node, uint32_t *parent, uint8_t **parentRec, uint32_t *level,
+                         uint32_t *slot) {
   uint8_t *rec = nullptr;
   int32_t status = node_pin(tree, node, &rec);
   if (status != 0) return status;
-  uint32_t level = rec_level(rec);
-  uint32_t parent = rec_parent(rec);
+  *level = rec_level(rec);
+  *parent = rec_parent(rec);
   uint32_t hint = rec_slot_hint(rec);
-  if (parent == 0) {
+  if (*parent == 0) {
     node_release(tree, node);
     return 0;
   }
-  uint8_t *parentRec = nullptr;
-  status = node_pin(tree, parent, &parentRec);
+  status = node_pin(tree, *parent, parentRec);
   if (status != 0) {
     node_release(tree, node);
     return status;
   }
-  uint32_t slot = 0;
-  status = refresh_slot_under(tree, parentRec, node, level, hint, &slot);
-  if (status == 0 && l < level) status = refresh_lead_in_under(tree, parentRec, l, slot);
-  node_release(tree, parent);
+  status = refresh_slot_under(tree, *parentRec, node, *level, hint, slot);
   node_release(tree, node);
+  if (status != 0) node_release(tree, *parent);
+  return status;
+}
+
+int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t l) {
+  uint32_t parent = 0, level = 0, slot = 0;
+  uint8_t *parentRec = nullptr;
+  int32_t status = refresh_own_slot(tree, node, &parent, &parentRec, &level, &slot);
+  if (status != 0 || parent == 0) return status;
+  if (l < level) status = refresh_lead_in_under(tree, parentRec, l, slot);
+  node_release(tree, parent);
   return status;
 }

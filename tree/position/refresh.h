@@ -35,6 +35,14 @@ int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t level);
 int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint32_t nodeLevel, uint32_t hint,
                            uint32_t *slot);
 
+// Pins node and its parent and makes node's slotHint right under the parent,
+// the first half of every slot lookup. On 0 with *parent not 0, the parent
+// stays pinned (the caller releases it), node is released, and *level and
+// *slot are node's; *parent 0 means node is the root and nothing is pinned.
+// Pin failures and refresh_slot_under's leave nothing pinned.
+int32_t refresh_own_slot(ZoTree *tree, uint32_t node, uint32_t *parent, uint8_t **parentRec, uint32_t *level,
+                         uint32_t *slot);
+
 // Lead-in refresh of level l for the child at slot (whose slot is known to
 // be right) under the pinned parentRec: renumbers the stale stretch from the
 // parent's mark of level l up to slot and raises the mark over it.
