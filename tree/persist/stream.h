@@ -43,15 +43,15 @@
 #include <cstdint>
 
 #include "store/record.h"
+#include "store/tree.h"
 #include "wvtreen.h"
 
 constexpr uint32_t kStreamEndMark = 0x1234;
 constexpr uint32_t kStreamEndMarkSize = 4;
 // Stream bytes of a branch header: parent, level, flags, index, childCount.
 constexpr uint32_t kStreamBranchHeaderSize = kRecHeaderSize + 4;
-// The highest index a stream may hold: index + 25 (the high-water mark)
-// must not wrap.
-constexpr uint32_t kStreamMaxIndex = UINT32_MAX - 25;
+// The highest index a stream may hold: the highest the tree ever keeps.
+constexpr uint32_t kStreamMaxIndex = kHighestIndex;
 // Arguments passed to create and open as they stand.
 constexpr uint32_t kStreamOpenMode = 64;
 

@@ -213,7 +213,7 @@ int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t c
   rec_set_index(record, index);
   rec_set_level(record, uint8_t(level));
   if (index < tree->highWater) return 0;
-  tree->highWater = index + 25;
+  tree->highWater = index + kHighWaterLead;
   status = notify_high_water(tree, tree->highWater);
   // A refused record must not stay behind uninitialised: for index 1 the
   // next access would take it for the root.

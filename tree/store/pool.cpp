@@ -10,10 +10,8 @@ namespace {
 // Indices drawn from nextIndex each time the pool runs dry.
 constexpr int kPoolRefill = 6;
 
-// The highest index ever drawn: index + 25 (the high-water mark) must not
-// wrap, nor nextIndex run round to 0 and 1 again. Only a restored index near
+// The highest index ever drawn is kHighestIndex: only a restored index near
 // the top brings a tree there.
-constexpr uint32_t kMaxDrawnIndex = UINT32_MAX - 25;
 
 // Unlinks entry from the pool and releases it.
 void pool_unlink(ZoTree *tree, PoolEntry *entry) {
@@ -28,7 +26,7 @@ void pool_unlink(ZoTree *tree, PoolEntry *entry) {
 // empty).
 void pool_refill(ZoTree *tree) {
   for (int i = 0; i < kPoolRefill; ++i) {
-    if (tree->nextIndex > kMaxDrawnIndex) return;
+    if (tree->nextIndex > kHighestIndex) return;
     auto *entry = static_cast<PoolEntry *>(block_alloc(sizeof(PoolEntry), false));
     if (!entry) return;
     entry->poolIndex = tree->nextIndex++;

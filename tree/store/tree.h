@@ -9,6 +9,13 @@
 
 struct NodeCache;
 
+// How far the index high-water mark runs ahead of the index that raised it:
+// a record made for index i at or above the mark moves it to i + 25. Every
+// index the tree draws or restores stays at or below kHighestIndex, so that
+// neither the mark nor nextIndex can wrap.
+constexpr uint32_t kHighWaterLead = 25;
+constexpr uint32_t kHighestIndex = UINT32_MAX - kHighWaterLead;
+
 // One spare node index in the pool.
 struct PoolEntry {
   PoolEntry *next;    // toward the tail
