@@ -140,7 +140,7 @@ std::vector<uint32_t> build_tree(ZoTree *tree, const char *outline) {
       abort_test("build_tree needs a fresh handle");
     }
   }
-  int32_t status = node_create(tree, root.level, 1);
+  int32_t status = node_create(tree, 1, root.level);
   if (status != 0) abort_test("build_tree: root creation failed with " + std::to_string(status));
   if (tree->nextIndex < 2) tree->nextIndex = 2;
   std::vector<uint32_t> made{1};
@@ -150,7 +150,7 @@ std::vector<uint32_t> build_tree(ZoTree *tree, const char *outline) {
 
 uint32_t make_node(ZoTree *tree, uint32_t level) {
   uint32_t index = tree->nextIndex++;
-  int32_t status = node_create(tree, level, index);
+  int32_t status = node_create(tree, index, level);
   if (status != 0) abort_test("make_node: creation failed with " + std::to_string(status));
   return index;
 }

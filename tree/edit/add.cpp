@@ -8,13 +8,20 @@
 // the level counts stay exact and the position marks are lowered; nothing
 // here holds a record pointer across another call.
 #include "edit/children.h"
+#include "navigate/steps.h"
 #include "platform/alloc.h"
+#include "position/find_count.h"
+#include "store/damage.h"
 #include "store/node.h"
+#include "store/node_free.h"
+#include "store/pool.h"
 #include "store/record.h"
 
 namespace {
 
 // ---- Private helpers ----
+
+int32_t node_add(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result);
 
 // True when node stands in a child list: its parent index names an existing
 // branch that lists it. The root always counts as placed, since it can never
@@ -31,7 +38,7 @@ bool node_is_placed(ZoTree *tree, uint32_t node, uint32_t parent) {
   node_release(tree, parent);
   if (!branch) return false;
   uint32_t slot = 0;
-  return ZoTreeNodeCount(tree, node, -1, &slot) == 0;
+  return node_slot(tree, node, &slot) == 0;
 }
 
 // Undoes an intermediate branch whose own add failed: takes it out of the
@@ -41,9 +48,9 @@ void discard_intermediate(ZoTree *tree, uint32_t node) {
   NodeSummary self;
   if (node_read(tree, node, &self) == 0 && node_is_placed(tree, node, self.parent)) {
     uint32_t slot = 0, taken = 0;
-    if (ZoTreeNodeCount(tree, node, -1, &slot) == 0) children_take(tree, self.parent, slot, 1, &taken);
+    if (node_slot(tree, node, &slot) == 0) children_take(tree, self.parent, slot, 1, &taken);
   }
-  ZoTreeNodeFree(tree, node);
+  node_free(tree, node);
 }
 
 // Makes a branch of level and adds it after cur. On success *made is the
@@ -51,9 +58,9 @@ void discard_intermediate(ZoTree *tree, uint32_t node) {
 // the creation or of the add is returned.
 int32_t add_intermediate(ZoTree *tree, uint32_t cur, uint32_t level, uint32_t *made) {
   uint32_t node = 0;
-  int32_t status = ZoTreeNodeNew(tree, level, &node);
+  int32_t status = node_new(tree, level, &node);
   if (status != 0) return status;
-  status = ZoTreeNodeAdd(tree, cur, node, nullptr);
+  status = node_add(tree, cur, node, nullptr);
   if (status != 0) {
     discard_intermediate(tree, node);
     return status;
@@ -80,7 +87,7 @@ int32_t add_below(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t 
 // a parent (the root) cannot have one: ZOTREE_E_PARAM.
 int32_t add_equal(ZoTree *tree, uint32_t reference, uint32_t refParent, uint32_t node) {
   uint32_t slot = 0;
-  int32_t status = ZoTreeNodeCount(tree, reference, -1, &slot);
+  int32_t status = node_slot(tree, reference, &slot);
   if (status != 0) return status;
   if (refParent == 0) return ZOTREE_E_PARAM;
   return children_put(tree, refParent, slot + 1, 1, &node);
@@ -101,10 +108,10 @@ int32_t split_after(ZoTree *tree, uint32_t parent, uint32_t after, uint32_t coun
   return status;
 }
 
-// Climbs from cur by levels steps of the parent chain. Step failures.
-int32_t climb(ZoTree *tree, uint32_t *cur, uint32_t levels) {
+// Climbs from cur by levels parent steps. Step failures.
+int32_t climb_by(ZoTree *tree, uint32_t *cur, uint32_t levels) {
   for (uint32_t i = 0; i < levels; ++i) {
-    int32_t status = ZoTreeParentEx(tree, 1, *cur, cur);
+    int32_t status = parent_step(tree, 1, *cur, cur);
     if (status != 0) return status;
   }
   return 0;
@@ -122,7 +129,7 @@ int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t
   uint32_t cur = reference;
   uint32_t successor = 0;
   int32_t status = 0;
-  if (ZoTreeNextEx(tree, 1, reference, &successor) == 0) {
+  if (next_step(tree, 1, reference, &successor) == 0) {
     NodeSummary succ;
     status = node_read(tree, successor, &succ);
     if (status != 0) return status;
@@ -133,17 +140,17 @@ int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t
         if (status != 0) return status;
         if (*first == 0) *first = made;
       }
-      status = climb(tree, &cur, 1);
+      status = climb_by(tree, &cur, 1);
       if (status != 0) return status;
     }
   } else {
     // Nothing follows the reference: no later peers anywhere to split off.
-    status = climb(tree, &cur, level - refLevel - 1);
+    status = climb_by(tree, &cur, level - refLevel - 1);
     if (status != 0) return status;
   }
 
   uint32_t parent = 0;
-  status = ZoTreeParentEx(tree, 1, cur, &parent);
+  status = parent_step(tree, 1, cur, &parent);
   if (status != 0) return status;
   NodeSummary holder;
   status = node_read(tree, parent, &holder);
@@ -153,24 +160,20 @@ int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t
   uint32_t grand = holder.parent;
 
   uint32_t parentSlot = 0;
-  status = ZoTreeNodeCount(tree, parent, -1, &parentSlot);
+  status = node_slot(tree, parent, &parentSlot);
   if (status != 0) return status;
   if (grand == 0) return ZOTREE_E_PARAM; // P is the root: nothing can stand beside it
   status = children_put(tree, grand, parentSlot + 1, 1, &node);
   if (status != 0) return status;
 
   uint32_t curSlot = 0;
-  status = ZoTreeNodeCount(tree, cur, -1, &curSlot);
+  status = node_slot(tree, cur, &curSlot);
   if (status != 0) return status;
-  if (curSlot >= childCount) return ZOTREE_E_STALE;
+  if (curSlot >= childCount) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint32_t later = childCount - (curSlot + 1);
   if (later == 0) return 0;
   return split_after(tree, parent, curSlot, later, node);
 }
-
-} // namespace
-
-// ---- Exports ----
 
 // Places node directly after reference in pre-order. *result (may be null)
 // gets the first intermediate made, else node; 0 on any failure after both
@@ -179,8 +182,7 @@ int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t
 // changes), a node of the root's level, or a level-1 intermediate;
 // ZOTREE_E_PATH above the root's level; ZOTREE_E_NOMEM; failures part-way
 // leave the intermediates already placed.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeAdd(ZoTree *tree, uint32_t reference, uint32_t node,
-                                                         uint32_t *result) {
+int32_t node_add(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result) {
   NodeSummary ref, self;
   int32_t status = node_read(tree, reference, &ref);
   if (status != 0) return status;
@@ -205,9 +207,21 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeAdd(ZoTree *tree, uint32_t 
   return status;
 }
 
+} // namespace
+
+// ---- Exports ----
+
+// node_add.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeAdd(ZoTree *tree, uint32_t reference, uint32_t node,
+                                                         uint32_t *result) {
+  EXPORT_PIN_CHECK(tree);
+  return node_add(tree, reference, node, result);
+}
+
 // ZoTreeNodeAdd after the node in *position, which then holds the result.
 // ZOTREE_E_PARAM for a null position.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeInsert(ZoTree *tree, uint32_t *position, uint32_t node) {
   if (!position) return ZOTREE_E_PARAM;
-  return ZoTreeNodeAdd(tree, *position, node, position);
+  EXPORT_PIN_CHECK(tree);
+  return node_add(tree, *position, node, position);
 }

@@ -14,11 +14,17 @@
 // refresh writes only correct values, so that is no change of the tree.)
 #include "edit/children.h"
 
-#include "position/refresh.h"
+#include "position/find_count.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
 
 namespace {
+
+// A refusal of put or take: ZOTREE_E_STALE where take finds its own list
+// contradicting itself (damage), ZOTREE_E_PATH where put is handed a node
+// that cannot go there (the caller's mistake).
+int32_t refusal(int32_t status) { return status == ZOTREE_E_STALE ? WVTREEN_DAMAGED(status) : status; }
 
 // What a run brings to (or takes from) each ancestor: its own level and,
 // for each level below, the sum of its members' counts of that level.
@@ -54,14 +60,14 @@ int32_t sum_run(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t level,
       for (uint32_t l = 0; l < level; ++l) run->sums[l] += br_level_count(rec, l);
     }
     node_release(tree, nodes[i]);
-    if (!fits) return wrongLevel;
+    if (!fits) return refusal(wrongLevel);
   }
   return 0;
 }
 
 // Collects the holder and each of its ancestors up to the root with the mark
 // of each: slot for the holder, one past the slot of the path's child for
-// every higher one, looked up with ZoTreeNodeCount. ZOTREE_E_STALE when the
+// every higher one, looked up with node_slot. ZOTREE_E_STALE when the
 // levels do not rise strictly up the chain (which also bounds it); pin and
 // lookup failures.
 int32_t collect_chain(ZoTree *tree, uint32_t holder, uint32_t slot, uint32_t runLevel, Chain *chain) {
@@ -75,11 +81,11 @@ int32_t collect_chain(ZoTree *tree, uint32_t holder, uint32_t slot, uint32_t run
     if (status != 0) return status;
     uint32_t level = link.level;
     uint32_t up = link.parent;
-    if (level <= below || chain->length == kLevelCount) return ZOTREE_E_STALE;
+    if (level <= below || chain->length == kLevelCount) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     chain->links[chain->length++] = {node, mark};
     if (up == 0) return 0;
     uint32_t nodeSlot = 0;
-    status = ZoTreeNodeCount(tree, node, -1, &nodeSlot);
+    status = node_slot(tree, node, &nodeSlot);
     if (status != 0) return status;
     mark = nodeSlot + 1;
     below = level;
@@ -144,14 +150,42 @@ int32_t read_holder(ZoTree *tree, uint32_t holder, int32_t notBranch, uint32_t *
   *level = rec_level(rec);
   if (*level == 0) {
     node_release(tree, holder);
-    return notBranch;
+    return refusal(notBranch);
   }
   *count = br_child_count(rec);
   *capacity = br_child_capacity(rec);
   *room = br_child_room(rec, node_record_size(rec));
   bool sound = listed_children(rec) == *count;
   node_release(tree, holder);
-  return sound ? 0 : ZOTREE_E_STALE;
+  return sound ? 0 : WVTREEN_DAMAGED(ZOTREE_E_STALE);
+}
+
+// What put and take learn of the holder before they change anything.
+struct Holder {
+  uint32_t level;    // the holder's level; the run's is one below
+  uint32_t count;    // children listed
+  uint32_t capacity; // childCapacity
+  uint32_t room;     // entries the record has room for
+};
+
+// The opening that put and take share: a run of count nodes (1..65,535,
+// nodes not null) for the branch parent. ZOTREE_E_PARAM for a null array or
+// a run above 65,535; notBranch for a page; read_holder's failures.
+int32_t open_edit(ZoTree *tree, uint32_t parent, uint32_t count, const uint32_t *nodes, int32_t notBranch,
+                  Holder *holder) {
+  if (!nodes || count > kMaxChildren) return ZOTREE_E_PARAM;
+  return read_holder(tree, parent, notBranch, &holder->level, &holder->count, &holder->capacity,
+                     &holder->room);
+}
+
+// The second half of the shared opening, once the run's nodes are known:
+// sums the run (wrongLevel for a member not one level below the holder) and
+// collects the chain of ancestors whose counts change. Nothing is written.
+int32_t plan_edit(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes,
+                  const Holder &holder, int32_t wrongLevel, RunCounts *run, Chain *chain) {
+  int32_t status = sum_run(tree, nodes, count, holder.level - 1, wrongLevel, run);
+  if (status != 0) return status;
+  return collect_chain(tree, parent, slot, holder.level - 1, chain);
 }
 
 } // namespace
@@ -165,23 +199,21 @@ int32_t read_holder(ZoTree *tree, uint32_t holder, int32_t notBranch, uint32_t *
 // slot lookup failures. Nothing changes on failure.
 int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes) {
   if (count == 0) return 0;
-  if (!nodes || count > kMaxChildren) return ZOTREE_E_PARAM;
-  uint32_t level = 0, listed = 0, capacity = 0, room = 0;
-  int32_t status = read_holder(tree, parent, ZOTREE_E_PATH, &level, &listed, &capacity, &room);
+  Holder holder;
+  int32_t status = open_edit(tree, parent, count, nodes, ZOTREE_E_PATH, &holder);
   if (status != 0) return status;
+  uint32_t listed = holder.count;
   if (slot > listed || listed + count > kMaxChildren) return ZOTREE_E_PARAM;
   RunCounts run;
-  status = sum_run(tree, nodes, count, level - 1, ZOTREE_E_PATH, &run);
-  if (status != 0) return status;
   Chain chain;
-  status = collect_chain(tree, parent, slot, level - 1, &chain);
+  status = plan_edit(tree, parent, slot, count, nodes, holder, ZOTREE_E_PATH, &run, &chain);
   if (status != 0) return status;
 
   uint32_t newCount = listed + count;
-  uint32_t newCapacity = capacity;
-  if (capacity < newCount || room < newCount) {
+  uint32_t newCapacity = holder.capacity;
+  if (holder.capacity < newCount || holder.room < newCount) {
     newCapacity = grown_capacity(newCount);
-    status = record_resize(tree, parent, level, newCapacity);
+    status = record_resize(tree, parent, holder.level, newCapacity);
     if (status != 0) return status;
   }
 
@@ -191,10 +223,11 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
   uint8_t *rec = nullptr;
   status = node_pin(tree, parent, &rec);
   if (status != 0) return status;
-  br_move_children(rec, slot, slot + count, listed - slot);
-  for (uint32_t i = 0; i < count; ++i) br_set_child(rec, slot + i, nodes[i]);
+  // The new size first: the list's entries are written within it.
   br_set_child_capacity(rec, newCapacity);
   br_set_child_count(rec, newCount);
+  br_move_children(rec, slot, slot + count, listed - slot);
+  for (uint32_t i = 0; i < count; ++i) br_set_child(rec, slot + i, nodes[i]);
   node_release(tree, parent);
   return 0;
 }
@@ -208,11 +241,11 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
 // slot lookup failures. Only nodes may have been written on failure.
 int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, uint32_t *nodes) {
   if (count == 0) return 0;
-  if (!nodes || count > kMaxChildren) return ZOTREE_E_PARAM;
-  uint32_t level = 0, listed = 0, capacity = 0, room = 0;
-  int32_t status = read_holder(tree, parent, ZOTREE_E_STALE, &level, &listed, &capacity, &room);
+  Holder holder;
+  int32_t status = open_edit(tree, parent, count, nodes, ZOTREE_E_STALE, &holder);
   if (status != 0) return status;
-  if (slot >= listed || uint64_t(slot) + count > listed) return ZOTREE_E_STALE;
+  uint32_t listed = holder.count;
+  if (slot >= listed || uint64_t(slot) + count > listed) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint8_t *rec = nullptr;
   status = node_pin(tree, parent, &rec);
   if (status != 0) return status;
@@ -220,10 +253,8 @@ int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t cou
   node_release(tree, parent);
 
   RunCounts run;
-  status = sum_run(tree, nodes, count, level - 1, ZOTREE_E_STALE, &run);
-  if (status != 0) return status;
   Chain chain;
-  status = collect_chain(tree, parent, slot, level - 1, &chain);
+  status = plan_edit(tree, parent, slot, count, nodes, holder, ZOTREE_E_STALE, &run, &chain);
   if (status != 0) return status;
 
   status = ancestor_update(tree, &chain, &run, count, -1);

@@ -3,8 +3,13 @@
 // node. Every failure after the take puts the run back at its old slot, so a
 // failed move leaves the structure as it was (only lowered position marks
 // remain, which cost a recomputation and nothing else).
+#include "edit/move.h"
+
 #include "edit/children.h"
 #include "platform/alloc.h"
+#include "position/find_count.h"
+#include "store/counts.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
 
@@ -27,20 +32,20 @@ int32_t move_target(ZoTree *tree, uint32_t dest, uint32_t srcLevel, uint32_t *ta
     *target = destination.parent;
     return 0;
   }
-  return ZoTreeFindNode(tree, dest, 0, srcLevel + 1, target);
+  return find_node(tree, dest, 0, srcLevel + 1, target);
 }
 
 // Length of the run of up to count peers from slot in parent, clamped to the
-// children that follow. ZoTreeTotalCounts failures; ZOTREE_E_STALE when the
+// children that follow. Level total failures; ZOTREE_E_STALE when the
 // slot lies past the list or the count past any list.
 int32_t run_length(ZoTree *tree, uint32_t parent, uint32_t level, uint32_t slot, uint32_t count,
                    uint32_t *length) {
   uint32_t total = 0;
-  int32_t status = ZoTreeTotalCounts(tree, parent, int32_t(level), &total);
+  int32_t status = level_total(tree, parent, int32_t(level), &total);
   if (status != 0) return status;
   // No list holds more children: a larger count is a lie that must not
   // size the scratch array.
-  if (slot >= total || total > kMaxChildren) return ZOTREE_E_STALE;
+  if (slot >= total || total > kMaxChildren) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   *length = count < total - slot ? count : total - slot;
   return 0;
 }
@@ -54,13 +59,13 @@ int32_t move_run(ZoTree *tree, uint32_t src, uint32_t srcParent, uint32_t slot, 
   if (status != 0) return status;
   if (run[0] != src) {
     // The slot lookup and the child list disagree about where src stands.
-    status = ZOTREE_E_INTERNAL;
+    status = WVTREEN_DAMAGED(ZOTREE_E_INTERNAL);
   } else {
     uint32_t at = 0;
     if (afterDest) {
       // Asked only now that the run is out: a dest inside the run has no
       // slot (ZOTREE_E_STALE), and a dest after it has moved down.
-      status = ZoTreeNodeCount(tree, dest, -1, &at);
+      status = node_slot(tree, dest, &at);
       ++at;
     }
     if (status == 0) status = children_put(tree, target, at, n, run);
@@ -71,20 +76,10 @@ int32_t move_run(ZoTree *tree, uint32_t src, uint32_t srcParent, uint32_t slot, 
 
 } // namespace
 
-// ---- Exports ----
-
-// Moves the run of up to count peers from src right after dest (same level)
-// or to the front of the first branch one level above src in dest's
-// sub-tree. Returns the number moved (0 for count 0, with nothing changed),
-// or ZOTREE_E_PARAM (src = dest, moving the root), ZOTREE_E_PATH (no such
-// branch under dest), ZOTREE_E_NOMEM (the scratch array of a run of two or
-// more), ZOTREE_E_STALE, ZOTREE_E_INTERNAL; the structure is unchanged on
-// every failure.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMoveEx(ZoTree *tree, uint32_t dest, uint32_t src,
-                                                            uint32_t count) {
+int32_t node_move(ZoTree *tree, uint32_t dest, uint32_t src, uint32_t count) {
   if (src == dest) return ZOTREE_E_PARAM;
   uint32_t slot = 0;
-  int32_t status = ZoTreeNodeCount(tree, src, -1, &slot);
+  int32_t status = node_slot(tree, src, &slot);
   if (status != 0) return status;
   NodeSummary source;
   status = node_read(tree, src, &source);
@@ -112,6 +107,15 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMoveEx(ZoTree *tree, uint32
   status = move_run(tree, src, srcParent, slot, n, run, dest, target, afterDest);
   if (run != &single) block_release(run);
   return status != 0 ? status : int32_t(n);
+}
+
+// ---- Exports ----
+
+// node_move.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMoveEx(ZoTree *tree, uint32_t dest, uint32_t src,
+                                                            uint32_t count) {
+  EXPORT_PIN_CHECK(tree);
+  return node_move(tree, dest, src, count);
 }
 
 // ZoTreeNodeMoveEx of one node; 0 on success, its failures otherwise.

@@ -1,10 +1,16 @@
 // Taking nodes out of the tree: dissolving a node into its previous peer,
 // deleting a run of peers with their sub-trees, and removing empty branches
-// upward. A node taken out is passed to ZoTreeNodeFree, whose status is
+// upward. A node taken out is passed to node_free, whose status is
 // never reported: once out of its child list the node counts as deleted.
 #include "edit/children.h"
+#include "edit/move.h"
+#include "navigate/steps.h"
 #include "platform/alloc.h"
+#include "position/find_count.h"
+#include "store/counts.h"
+#include "store/damage.h"
 #include "store/node.h"
+#include "store/node_free.h"
 #include "store/record.h"
 
 namespace {
@@ -14,9 +20,9 @@ namespace {
 // Slot of node in its parent and the parent itself. ZOTREE_E_PATH for the
 // root; slot lookup and node access failures.
 int32_t slot_and_parent(ZoTree *tree, uint32_t node, uint32_t *slot, uint32_t *parent) {
-  int32_t status = ZoTreeNodeCount(tree, node, -1, slot);
+  int32_t status = node_slot(tree, node, slot);
   if (status != 0) return status;
-  return ZoTreeParentEx(tree, 1, node, parent);
+  return parent_step(tree, 1, node, parent);
 }
 
 // Takes node alone out of its parent's child list and frees it. Failures
@@ -27,7 +33,7 @@ int32_t take_and_free(ZoTree *tree, uint32_t node) {
   if (status != 0) return status;
   status = children_take(tree, parent, slot, 1, &taken);
   if (status != 0) return status;
-  ZoTreeNodeFree(tree, taken);
+  node_free(tree, taken);
   return 0;
 }
 
@@ -36,16 +42,16 @@ int32_t take_and_free(ZoTree *tree, uint32_t node) {
 // no children to append after; the move's failures, with nothing changed.
 int32_t hand_children_to(ZoTree *tree, uint32_t node, uint32_t prev, uint32_t childLevel, uint32_t n) {
   uint32_t parent = 0, first = 0, prevCount = 0, last = 0;
-  int32_t status = ZoTreeParentEx(tree, 1, node, &parent);
+  int32_t status = parent_step(tree, 1, node, &parent);
   if (status != 0) return status;
-  status = ZoTreeFindNode(tree, node, 0, childLevel, &first);
+  status = find_node(tree, node, 0, childLevel, &first);
   if (status != 0) return status;
-  status = ZoTreeTotalCounts(tree, prev, int32_t(childLevel), &prevCount);
+  status = level_total(tree, prev, int32_t(childLevel), &prevCount);
   if (status != 0) return status;
   // With prevCount 0 the position wraps and the lookup gives ZOTREE_E_PATH.
-  status = ZoTreeFindNode(tree, prev, prevCount - 1, childLevel, &last);
+  status = find_node(tree, prev, prevCount - 1, childLevel, &last);
   if (status != 0) return status;
-  status = ZoTreeNodeMoveEx(tree, last, first, n);
+  status = node_move(tree, last, first, n);
   return status < 0 ? status : 0;
 }
 
@@ -54,7 +60,7 @@ int32_t hand_children_to(ZoTree *tree, uint32_t node, uint32_t prev, uint32_t ch
 // ZOTREE_E_NODELETE for a page or a branch with children; lookup and take
 // failures, with nothing changed.
 int32_t remove_if_barren(ZoTree *tree, uint32_t node, uint32_t *parent) {
-  if (node == 1) return ZOTREE_E_PATH;
+  if (node == 1) return kWalkEnd;
   uint8_t *rec = nullptr;
   int32_t status = node_pin(tree, node, &rec);
   if (status != 0) return status;
@@ -75,8 +81,9 @@ int32_t remove_if_barren(ZoTree *tree, uint32_t node, uint32_t *parent) {
 // children whose previous peer has none (nothing changes). A failure after
 // the children moved leaves them with the peer and node, childless, in place.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeExtract(ZoTree *tree, uint32_t node) {
+  EXPORT_PIN_CHECK(tree);
   uint32_t prev = 0;
-  int32_t status = ZoTreePrevPeerEx(tree, 1, node, &prev);
+  int32_t status = peer_step(tree, 1, node, -1, &prev);
   if (status != 0) return status;
   NodeSummary self;
   status = node_read(tree, node, &self);
@@ -84,7 +91,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeExtract(ZoTree *tree, uint3
   uint32_t level = self.level;
 
   uint32_t children = 0;
-  if (level > 0) ZoTreeTotalCounts(tree, node, int32_t(level - 1), &children);
+  if (level > 0) level_total(tree, node, int32_t(level - 1), &children);
   if (children > 0) {
     status = hand_children_to(tree, node, prev, level - 1, children);
     if (status != 0) return status;
@@ -98,6 +105,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeExtract(ZoTree *tree, uint3
 // scratch array, lookup and take failures with nothing changed.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32_t node, uint32_t count) {
   if (count == 0) return 0;
+  EXPORT_PIN_CHECK(tree);
   if (count == 1) {
     int32_t status = take_and_free(tree, node);
     return status != 0 ? status : 1;
@@ -110,14 +118,14 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32
   if (status != 0) return status;
   // What the record really holds: a lying count must not size the scratch.
   uint32_t childCount = holder.childCount;
-  if (slot >= childCount) return ZOTREE_E_STALE;
+  if (slot >= childCount) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint32_t n = count < childCount - slot ? count : childCount - slot;
 
   auto *run = static_cast<uint32_t *>(local_alloc(size_t(n) * 4, false));
   if (!run) return ZOTREE_E_NOMEM;
   status = children_take(tree, parent, slot, n, run);
   if (status == 0) {
-    for (uint32_t i = 0; i < n; ++i) ZoTreeNodeFree(tree, run[i]);
+    for (uint32_t i = 0; i < n; ++i) node_free(tree, run[i]);
   }
   local_release(run);
   return status != 0 ? status : int32_t(n);
@@ -129,6 +137,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32
 // children; failures of the first removal. Later steps' statuses are not
 // reported: they only tell where the chain stopped.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelIfBarren(ZoTree *tree, uint32_t node) {
+  EXPORT_PIN_CHECK(tree);
   uint32_t parent = 0;
   int32_t status = remove_if_barren(tree, node, &parent);
   if (status != 0) return status;

@@ -1,20 +1,20 @@
 // Page steps: the next or previous page (a node of level 0) in pre-order
 // within a top node. They walk node by node through the pre-order steps, so
 // branches, empty ones included, are simply passed over.
+#include "navigate/steps.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "wvtreen.h"
 
 namespace {
 
-using PreorderStep = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, uint32_t, uint32_t *);
+using PreorderStep = int32_t (*)(ZoTree *, uint32_t, uint32_t, uint32_t *);
 
 // Takes step from node within top until it reaches a page, which goes to
-// *result. node itself is never the answer. ZOTREE_E_PARAM for a null
-// result; the step's failures (ZOTREE_E_PATH at the end of top's sub-tree)
-// and node access failures, ZOTREE_E_STALE for a walk longer than the tree,
-// with *result 0.
+// *result (0 on every failure). node itself is never the answer. The step's
+// failures (kWalkEnd at the end of top's sub-tree) and node access
+// failures; ZOTREE_E_STALE for a walk longer than the tree.
 int32_t step_to_page(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result, PreorderStep step) {
-  if (!result) return ZOTREE_E_PARAM;
   *result = 0;
   uint32_t cur = node;
   // A walk of a sound tree meets each node once, so one that meets more
@@ -22,31 +22,36 @@ int32_t step_to_page(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result
   for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
     int32_t status = step(tree, top, cur, &cur);
     if (status != 0) return status;
-    uint8_t level = 0;
-    status = ZoTreeGetLevel(tree, cur, &level);
+    NodeSummary reached;
+    status = node_read(tree, cur, &reached);
     if (status != 0) return status;
-    if (level == 0) {
+    if (reached.level == 0) {
       *result = cur;
       return 0;
     }
   }
-  return ZOTREE_E_STALE;
+  return WVTREEN_DAMAGED(ZOTREE_E_STALE);
 }
 
 } // namespace
 
 // The first page after node in pre-order within top. ZOTREE_E_PATH past the
-// last page; node access and slot failures. *result 0 on every failure.
+// last page; ZOTREE_E_PARAM for a null result; node access and slot
+// failures. *result 0 on every failure.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPageEx(ZoTree *tree, uint32_t top, uint32_t node,
                                                             uint32_t *result) {
-  return step_to_page(tree, top, node, result, ZoTreeNextEx);
+  if (!result) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return step_to_page(tree, top, node, result, next_step);
 }
 
 // The last page before node in pre-order within top. ZOTREE_E_PATH before
-// the first page; node access and slot failures. *result 0 on every failure.
+// the first page; otherwise as ZoTreeNextPageEx.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPageEx(ZoTree *tree, uint32_t top, uint32_t node,
                                                             uint32_t *result) {
-  return step_to_page(tree, top, node, result, ZoTreePrevEx);
+  if (!result) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return step_to_page(tree, top, node, result, prev_step);
 }
 
 // ZoTreeNextPageEx with top 1.

@@ -15,10 +15,14 @@
 // one, with no record behind it.
 #include <cstdint>
 
-#include "navigate/view.h"
+#include "navigate/steps.h"
+#include "position/find_count.h"
 #include "position/refresh.h"
+#include "store/counts.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
+#include "store/view.h"
 #include "wvtreen.h"
 
 namespace {
@@ -31,25 +35,6 @@ bool collapsed_shown(const ZoTreeView *view, uint32_t index, uint32_t level) {
   return level != 0 && level_shown(view, level) && view_collapsed(view, index);
 }
 
-// ---- Node facts ----
-
-// What a step needs of one node, read under a single pin.
-struct NodeFacts {
-  uint32_t index;      // the node read
-  uint32_t parent;     // 0 for the root
-  uint32_t childCount; // children the record holds; 0 for a page
-  uint8_t level;       // 0 for a page
-};
-
-// Pins index, copies its facts and releases it. Node access failures.
-int32_t read_facts(ZoTree *tree, uint32_t index, NodeFacts *facts) {
-  NodeSummary summary;
-  int32_t status = node_read(tree, index, &summary);
-  if (status != 0) return status;
-  *facts = NodeFacts{index, summary.parent, summary.childCount, summary.level};
-  return 0;
-}
-
 // ---- Tree steps ----
 
 // The first node after the whole sub-tree of node in pre-order, within top:
@@ -57,15 +42,15 @@ int32_t read_facts(ZoTree *tree, uint32_t index, NodeFacts *facts) {
 // ZOTREE_E_PATH past the end of top's sub-tree; ZOTREE_E_STALE when a parent
 // is not one level above its child (which also bounds the climb); peer-step
 // and node access failures.
-int32_t next_past_subtree(ZoTree *tree, uint32_t top, NodeFacts node, uint32_t *next) {
+int32_t next_past_subtree(ZoTree *tree, uint32_t top, NodeSummary node, uint32_t *next) {
   for (;;) {
-    int32_t status = ZoTreeNextPeerEx(tree, top, node.index, next);
-    if (status != ZOTREE_E_PATH) return status;
-    if (node.parent == 0 || node.index == top) return ZOTREE_E_PATH;
+    int32_t status = peer_step(tree, top, node.index, +1, next);
+    if (status != kWalkEnd) return status;
+    if (node.parent == 0 || node.index == top) return kWalkEnd;
     uint32_t childLevel = node.level;
-    status = read_facts(tree, node.parent, &node);
+    status = node_read(tree, node.parent, &node);
     if (status != 0) return status;
-    if (node.level != childLevel + 1) return ZOTREE_E_STALE;
+    if (node.level != childLevel + 1) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   }
 }
 
@@ -73,14 +58,14 @@ int32_t next_past_subtree(ZoTree *tree, uint32_t top, NodeFacts node, uint32_t *
 // descent takes the last child until a page, an empty branch or a collapsed
 // shown branch. Each step down is checked, which bounds the descent by the
 // levels. Node access and checked-step failures.
-int32_t last_shown_descendant(ZoTree *tree, const ZoTreeView *view, uint32_t from, NodeFacts *last) {
-  int32_t status = read_facts(tree, from, last);
+int32_t last_shown_descendant(ZoTree *tree, const ZoTreeView *view, uint32_t from, NodeSummary *last) {
+  int32_t status = node_read(tree, from, last);
   if (status != 0) return status;
   while (last->childCount != 0 && !collapsed_shown(view, last->index, last->level)) {
     uint32_t child = 0;
     status = child_at_slot(tree, last->index, last->childCount - 1, &child);
     if (status != 0) return status;
-    status = read_facts(tree, child, last);
+    status = node_read(tree, child, last);
     if (status != 0) return status;
   }
   return 0;
@@ -107,20 +92,20 @@ int32_t find_group(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t 
     int32_t status = node_read(tree, top, &topNode);
     if (status != 0) return status;
     while (groupLevel < topNode.level && !level_shown(view, groupLevel)) {
-      status = ZoTreeParentEx(tree, top, groupNode, &groupNode);
+      status = parent_step(tree, top, groupNode, &groupNode);
       if (status != 0) return status;
       ++groupLevel;
     }
   }
   group->node = groupNode;
-  return ZoTreeNodeCount(tree, page, int32_t(groupLevel), &group->pageNumber);
+  return node_count(tree, page, int32_t(groupLevel), &group->pageNumber);
 }
 
 // ---- Row steps ----
 
 // The node after cur (a branch) from which the next row is sought: past the
 // whole sub-tree of a collapsed shown branch, else its pre-order successor.
-int32_t next_after_branch(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &cur,
+int32_t next_after_branch(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeSummary &cur,
                           uint32_t *next) {
   if (!collapsed_shown(view, cur.index, cur.level) && cur.childCount != 0) {
     return child_at_slot(tree, cur.index, 0, next);
@@ -132,7 +117,7 @@ int32_t next_after_branch(ZoTree *tree, uint32_t top, const ZoTreeView *view, co
 // next row of its group, or, from the group's last row, the node after the
 // group's last page. With level 0 hidden no page row can be the answer, so
 // the walk goes straight to the group's end.
-int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &cur,
+int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeSummary &cur,
                         uint32_t *next) {
   PageGroup group;
   int32_t status = find_group(tree, top, view, cur.index, cur.parent, &group);
@@ -140,16 +125,16 @@ int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, cons
   if (level_shown(view, 0)) {
     uint32_t width = view->pagesPerRow;
     status = find_node_checked(tree, group.node, (group.pageNumber / width + 1) * width, 0, next);
-    if (status != ZOTREE_E_PATH) return status;
+    if (status != kWalkEnd) return status;
   }
   uint32_t pages = 0;
-  status = ZoTreeTotalCounts(tree, group.node, 0, &pages);
+  status = level_total(tree, group.node, 0, &pages);
   if (status != 0) return status;
   uint32_t lastPage = 0;
   status = find_node_checked(tree, group.node, pages - 1, 0, &lastPage);
   if (status != 0) return status;
-  NodeFacts last;
-  status = read_facts(tree, lastPage, &last);
+  NodeSummary last;
+  status = node_read(tree, lastPage, &last);
   if (status != 0) return status;
   return next_past_subtree(tree, top, last, next);
 }
@@ -159,8 +144,8 @@ int32_t next_after_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, cons
 // sub-tree; ZOTREE_E_STALE for a walk longer than the tree; step, find and
 // access failures.
 int32_t next_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *row) {
-  NodeFacts cur;
-  int32_t status = read_facts(tree, node, &cur);
+  NodeSummary cur;
+  int32_t status = node_read(tree, node, &cur);
   if (status != 0) return status;
   // Each round moves on to a node not met before, in a sound tree; lying
   // counts could send the jumps between rows back and forth.
@@ -175,33 +160,33 @@ int32_t next_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t no
       status = next_after_page(tree, top, view, cur, &next);
     }
     if (status != 0) return status;
-    status = read_facts(tree, next, &cur);
+    status = node_read(tree, next, &cur);
     if (status != 0) return status;
     if (level_shown(view, cur.level)) {
       *row = next;
       return 0;
     }
   }
-  return ZOTREE_E_STALE;
+  return WVTREEN_DAMAGED(ZOTREE_E_STALE);
 }
 
 // The node before cur (a branch): the last node, as the view shows it, of
 // the previous peer's sub-tree, else cur's parent within top.
-int32_t prev_before_branch(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &cur,
-                           NodeFacts *prev) {
+int32_t prev_before_branch(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeSummary &cur,
+                           NodeSummary *prev) {
   uint32_t peer = 0;
-  int32_t status = ZoTreePrevPeerEx(tree, top, cur.index, &peer);
+  int32_t status = peer_step(tree, top, cur.index, -1, &peer);
   if (status == 0) return last_shown_descendant(tree, view, peer, prev);
-  if (status != ZOTREE_E_PATH) return status;
-  if (cur.index == top || cur.parent == 0) return ZOTREE_E_PATH;
-  return read_facts(tree, cur.parent, prev);
+  if (status != kWalkEnd) return status;
+  if (cur.index == top || cur.parent == 0) return kWalkEnd;
+  return node_read(tree, cur.parent, prev);
 }
 
 // The node before the row of cur (a page, not top): the first page of the
 // previous row of its group, or the group node itself before the first row.
 // With level 0 hidden that is always the group node.
-int32_t prev_before_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &cur,
-                         NodeFacts *prev) {
+int32_t prev_before_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeSummary &cur,
+                         NodeSummary *prev) {
   PageGroup group;
   int32_t status = find_group(tree, top, view, cur.index, cur.parent, &group);
   if (status != 0) return status;
@@ -212,12 +197,12 @@ int32_t prev_before_page(ZoTree *tree, uint32_t top, const ZoTreeView *view, con
     status = find_node_checked(tree, group.node, (rowNumber - 1) * width, 0, &before);
     if (status != 0) return status;
   }
-  return read_facts(tree, before, prev);
+  return node_read(tree, before, prev);
 }
 
 // The first page of the row of page: the page of its group numbered at the
 // start of that row.
-int32_t first_of_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeFacts &page,
+int32_t first_of_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, const NodeSummary &page,
                      uint32_t *first) {
   PageGroup group;
   int32_t status = find_group(tree, top, view, page.index, page.parent, &group);
@@ -232,11 +217,11 @@ int32_t first_of_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, const N
 // of top's sub-tree; ZOTREE_E_STALE for a walk longer than the tree; step,
 // find and access failures.
 int32_t prev_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, uint32_t *row) {
-  NodeFacts cur;
-  int32_t status = read_facts(tree, node, &cur);
+  NodeSummary cur;
+  int32_t status = node_read(tree, node, &cur);
   if (status != 0) return status;
   for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
-    NodeFacts prev;
+    NodeSummary prev;
     bool fromBranch = cur.level != 0;
     if (fromBranch) {
       status = prev_before_branch(tree, top, view, cur, &prev);
@@ -256,7 +241,7 @@ int32_t prev_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t no
     }
     cur = prev;
   }
-  return ZOTREE_E_STALE;
+  return WVTREEN_DAMAGED(ZOTREE_E_STALE);
 }
 
 // ---- Column steps ----
@@ -266,16 +251,16 @@ int32_t prev_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t no
 // or start of a row; find, count and access failures.
 int32_t column_step(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, bool forward,
                     uint32_t *page) {
-  NodeFacts cur;
-  int32_t status = read_facts(tree, node, &cur);
+  NodeSummary cur;
+  int32_t status = node_read(tree, node, &cur);
   if (status != 0) return status;
-  if (cur.level != 0 || node == top) return ZOTREE_E_PATH;
+  if (cur.level != 0 || node == top) return kWalkEnd;
   PageGroup group;
   status = find_group(tree, top, view, node, cur.parent, &group);
   if (status != 0) return status;
   uint32_t width = view->pagesPerRow;
   uint32_t number = group.pageNumber;
-  if (forward ? (number + 1) % width == 0 : number % width == 0) return ZOTREE_E_PATH;
+  if (forward ? (number + 1) % width == 0 : number % width == 0) return kWalkEnd;
   return find_node_checked(tree, group.node, forward ? number + 1 : number - 1, 0, page);
 }
 
@@ -291,6 +276,7 @@ int32_t run_step(RowStep step, ZoTree *tree, uint32_t top, const ZoTreeView *vie
   if (result == nullptr) return ZOTREE_E_PARAM;
   *result = 0;
   if (view == nullptr || view->pagesPerRow == 0) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   uint32_t found = 0;
   int32_t status = step(tree, top, view, node, &found);
   if (status == 0) *result = found;

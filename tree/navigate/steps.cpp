@@ -1,8 +1,11 @@
-// Parent, pre-order and peer steps. Each gives one neighbour of a node and
-// never climbs above the top node; the plain exports are the Ex exports with
-// the root as top. Slots come from the position refresh (as ZoTreeNodeCount
-// with level -1 gives them), so no step ever searches a child list.
+// Parent, pre-order and peer steps (navigate/steps.h) and their exports;
+// the plain exports are the Ex exports with the root as top. Slots come
+// from the position refresh, as node_slot gives them, so no step ever
+// searches a child list.
+#include "navigate/steps.h"
+
 #include "position/refresh.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
 
@@ -14,68 +17,55 @@ namespace {
 // those braces.
 constexpr int kMaxRounds = int(kLevelCount);
 
-// Parent of node, refusing to go above top. ZOTREE_E_PATH for top itself or
-// the root; pin failures. *result is 0 on failure.
-int32_t parent_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
+// Parent of node, refusing to go above top. With checkLevel, the parent,
+// when it has a record, must stand exactly one level above node: the
+// export's step and every climb of a walk that has not just looked up
+// node's slot (a slot lookup makes that check itself, so the climbs of the
+// pre-order steps leave it out).
+int32_t parent_within(ZoTree *tree, uint32_t top, uint32_t node, bool checkLevel, uint32_t *result) {
   *result = 0;
-  if (node == top) return ZOTREE_E_PATH;
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
+  if (node == top) return kWalkEnd;
+  NodeSummary self;
+  int32_t status = node_read(tree, node, &self);
   if (status != 0) return status;
-  uint32_t parent = rec_parent(rec);
-  node_release(tree, node);
-  if (parent == 0) return ZOTREE_E_PATH;
-  *result = parent;
-  return 0;
-}
-
-// The parent step of the ParentEx export: as parent_step, and the parent,
-// when it has a record, must stand exactly one level above node (internal
-// climbs get that check from the slot lookup before them). ZOTREE_E_STALE
-// when it does not. A parent without a record (the top node of a restored
-// branch names one) is given as it stands.
-int32_t checked_parent_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
-  *result = 0;
-  if (node == top) return ZOTREE_E_PATH;
+  if (self.parent == 0) return kWalkEnd;
   uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
-  if (status != 0) return status;
-  uint32_t parent = rec_parent(rec);
-  uint32_t level = rec_level(rec);
-  node_release(tree, node);
-  if (parent == 0) return ZOTREE_E_PATH;
-  if (node_pin_quiet(tree, parent, &rec) == 0) {
-    bool oneUp = rec_level(rec) == level + 1;
-    node_release(tree, parent);
-    if (!oneUp) return ZOTREE_E_STALE;
+  if (checkLevel && node_pin_quiet(tree, self.parent, &rec) == 0) {
+    bool oneUp = rec_level(rec) == self.level + 1u;
+    node_release(tree, self.parent);
+    if (!oneUp) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   }
-  *result = parent;
+  *result = self.parent;
   return 0;
 }
 
-// The child of node's parent at node's slot + offset (+1 or -1). ZOTREE_E_PATH
-// at either end of the list, for top and for the root; pin, slot lookup and
-// checked-step failures. *result is 0 on failure.
-//
-// The slot is the one ZoTreeNodeCount with level -1 gives: node's own-slot
-// refresh under its parent, done here with node and parent pinned once
-// each, so the peer's checked pin costs no more pins than the lookup did.
+} // namespace
+
+int32_t parent_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
+  return parent_within(tree, top, node, true, result);
+}
+
+// The slot is the one node_slot gives: node's own-slot refresh under its
+// parent, done here with node and parent pinned once each, so the peer's
+// checked pin costs no more pins than the lookup did.
 int32_t peer_step(ZoTree *tree, uint32_t top, uint32_t node, int offset, uint32_t *result) {
   *result = 0;
-  if (node == top) return ZOTREE_E_PATH;
+  if (node == top) return kWalkEnd;
   uint32_t parent = 0, level = 0, slot = 0;
   uint8_t *parentRec = nullptr;
   int32_t status = refresh_own_slot(tree, node, &parent, &parentRec, &level, &slot);
   if (status != 0) return status;
-  if (parent == 0) return ZOTREE_E_PATH;
+  if (parent == 0) return kWalkEnd;
   if (offset < 0 && slot == 0) {
-    status = ZOTREE_E_PATH;
+    status = kWalkEnd;
   } else {
     status = child_at_slot_under(tree, parentRec, offset < 0 ? slot - 1 : slot + 1, result);
   }
   node_release(tree, parent);
   return status;
 }
+
+namespace {
 
 // The last node in pre-order of node's sub-tree: down through last children
 // until a page or a branch without children. Each step is a checked step
@@ -96,43 +86,12 @@ int32_t last_descendant(ZoTree *tree, uint32_t node, uint32_t *result) {
     }
     node = last;
   }
-  return ZOTREE_E_STALE;
+  return WVTREEN_DAMAGED(ZOTREE_E_STALE);
 }
 
 } // namespace
 
-// ---- Ex forms ----
-
-// Parent of node within top. ZOTREE_E_PATH for top or the root (node is not
-// read when it is top), ZOTREE_E_PARAM for a null result, pin failures.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeParentEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                          uint32_t *result) {
-  if (!result) return ZOTREE_E_PARAM;
-  return checked_parent_step(tree, top, node, result);
-}
-
-// Child after node in its parent's list. ZOTREE_E_PATH at the end, for top
-// and for the root; ZOTREE_E_PARAM for a null result; lookup failures.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPeerEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                            uint32_t *result) {
-  if (!result) return ZOTREE_E_PARAM;
-  return peer_step(tree, top, node, +1, result);
-}
-
-// Child before node in its parent's list. As ZoTreeNextPeerEx.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPeerEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                            uint32_t *result) {
-  if (!result) return ZOTREE_E_PARAM;
-  return peer_step(tree, top, node, -1, result);
-}
-
-// Pre-order successor within top: the first child, else the next peer of
-// node or of its nearest ancestor below top that has one. ZOTREE_E_PATH
-// after the last node of top's sub-tree; ZOTREE_E_PARAM for a null result;
-// pin and lookup failures.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                        uint32_t *result) {
-  if (!result) return ZOTREE_E_PARAM;
+int32_t next_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
   *result = 0;
   uint8_t *rec = nullptr;
   int32_t status = node_pin(tree, node, &rec);
@@ -144,30 +103,62 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextEx(ZoTree *tree, uint32_t t
     *result = first;
     return 0;
   }
-  if (status != ZOTREE_E_PATH) return status;
+  if (status != kWalkEnd) return status;
   uint32_t cur = node;
   for (int round = 0; round <= kMaxRounds; ++round) {
     status = peer_step(tree, top, cur, +1, result);
-    if (status != ZOTREE_E_PATH) return status;
-    status = parent_step(tree, top, cur, &cur);
+    if (status != kWalkEnd) return status;
+    status = parent_within(tree, top, cur, false, &cur);
     if (status != 0) return status;
   }
   *result = 0;
-  return ZOTREE_E_STALE;
+  return WVTREEN_DAMAGED(ZOTREE_E_STALE);
 }
 
-// Pre-order predecessor within top: the last node of the previous peer's
-// sub-tree, else the parent. ZOTREE_E_PATH for top itself; ZOTREE_E_PARAM
-// for a null result; pin and lookup failures.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevEx(ZoTree *tree, uint32_t top, uint32_t node,
-                                                        uint32_t *result) {
-  if (!result) return ZOTREE_E_PARAM;
+int32_t prev_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
   uint32_t peer = 0;
   int32_t status = peer_step(tree, top, node, -1, &peer);
-  if (status == ZOTREE_E_PATH) return parent_step(tree, top, node, result);
+  if (status == kWalkEnd) return parent_within(tree, top, node, false, result);
   if (status == 0) status = last_descendant(tree, peer, result);
   if (status != 0) *result = 0;
   return status;
+}
+
+// ---- Exports: each checks its result pointer and takes its step ----
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeParentEx(ZoTree *tree, uint32_t top, uint32_t node,
+                                                          uint32_t *result) {
+  if (!result) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return parent_step(tree, top, node, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPeerEx(ZoTree *tree, uint32_t top, uint32_t node,
+                                                            uint32_t *result) {
+  if (!result) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return peer_step(tree, top, node, +1, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPeerEx(ZoTree *tree, uint32_t top, uint32_t node,
+                                                            uint32_t *result) {
+  if (!result) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return peer_step(tree, top, node, -1, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextEx(ZoTree *tree, uint32_t top, uint32_t node,
+                                                        uint32_t *result) {
+  if (!result) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return next_step(tree, top, node, result);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevEx(ZoTree *tree, uint32_t top, uint32_t node,
+                                                        uint32_t *result) {
+  if (!result) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return prev_step(tree, top, node, result);
 }
 
 // ---- Plain forms: the Ex forms with the root as top ----

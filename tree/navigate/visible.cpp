@@ -9,10 +9,13 @@
 // first (or last) child. A failure above the starting parent ends the list
 // (ZOTREE_E_PATH); only failures on the starting node's own parent and on
 // the last descent pass through as they are.
-#include "navigate/view.h"
+#include "navigate/steps.h"
+#include "position/find_count.h"
 #include "position/refresh.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
+#include "store/view.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ enum class Direction { Next, Prev };
 
 // A failure at climb depth 0 is the caller's own; deeper, it only ends the
 // list of peers.
-int32_t failure_at(uint32_t depth, int32_t status) { return depth == 0 ? status : ZOTREE_E_PATH; }
+int32_t failure_at(uint32_t depth, int32_t status) { return depth == 0 ? status : kWalkEnd; }
 
 // The peer of cur in its parent's list in direction, or 0 when cur is at
 // that end; the parent and its level go to *parent and *parentLevel. Parent
@@ -29,10 +32,10 @@ int32_t failure_at(uint32_t depth, int32_t status) { return depth == 0 ? status 
 int32_t peer_in_parent(ZoTree *tree, uint32_t top, uint32_t cur, Direction dir, uint32_t *parent,
                        uint8_t *parentLevel, uint32_t *peer) {
   *peer = 0;
-  int32_t status = ZoTreeParentEx(tree, top, cur, parent);
+  int32_t status = parent_step(tree, top, cur, parent);
   if (status != 0) return status;
   uint32_t slot = 0;
-  status = ZoTreeNodeCount(tree, cur, -1, &slot);
+  status = node_slot(tree, cur, &slot);
   if (status != 0) return status;
   uint8_t *record = nullptr;
   status = node_pin(tree, *parent, &record);
@@ -40,7 +43,7 @@ int32_t peer_in_parent(ZoTree *tree, uint32_t top, uint32_t cur, Direction dir, 
   uint32_t count = listed_children(record);
   *parentLevel = rec_level(record);
   if (slot >= count) {
-    status = ZOTREE_E_STALE;
+    status = WVTREEN_DAMAGED(ZOTREE_E_STALE);
   } else if (dir == Direction::Next) {
     if (slot + 1 < count) status = child_at_slot_under(tree, record, slot + 1, peer);
   } else if (slot != 0) {
@@ -57,7 +60,7 @@ int32_t end_child(ZoTree *tree, uint32_t node, Direction dir, uint32_t *child) {
   int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
   uint32_t count = listed_children(record);
-  status = ZOTREE_E_PATH;
+  status = kWalkEnd;
   if (count != 0) status = child_at_slot_under(tree, record, dir == Direction::Next ? 0 : count - 1, child);
   node_release(tree, node);
   return status;
@@ -76,7 +79,7 @@ int32_t visible_peer(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_
     int32_t status = peer_in_parent(tree, top, cur, dir, &parent, &parentLevel, &peer);
     if (status != 0) return failure_at(depth, status);
     if (peer != 0) break;
-    if (level_shown(view, parentLevel) || depth == kMaxLevel) return ZOTREE_E_PATH;
+    if (level_shown(view, parentLevel) || depth == kMaxLevel) return kWalkEnd;
     cur = parent;
     ++depth;
   }
@@ -96,6 +99,7 @@ int32_t run_visible_peer(ZoTree *tree, uint32_t top, const ZoTreeView *view, uin
   if (!result) return ZOTREE_E_PARAM;
   *result = 0;
   if (!view) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   return visible_peer(tree, top, view, node, dir, result);
 }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "persist/stream.h"
+#include "store/damage.h"
 #include "store/node.h"
+#include "store/node_free.h"
 #include "store/pool.h"
 #include "store/record.h"
 #include "store/tree.h"
@@ -32,7 +34,7 @@ struct StreamHeader {
 // failing read.
 int32_t read_exact(RestoreRun *run, uint8_t *bytes, size_t length) {
   int32_t n = run->ops->read(run->handle, bytes, uint32_t(length));
-  return n >= 0 && size_t(n) == length ? 0 : ZOTREE_E_EOF;
+  return n >= 0 && size_t(n) == length ? 0 : WVTREEN_DAMAGED(ZOTREE_E_EOF);
 }
 
 // Reads the next record's header into *header, or sets *done at the end
@@ -48,7 +50,7 @@ int32_t read_header(RestoreRun *run, StreamHeader *header, bool *done) {
       *done = true;
       return 0;
     }
-    return ZOTREE_E_EOF;
+    return WVTREEN_DAMAGED(ZOTREE_E_EOF);
   }
   header->level = rec_level(header->bytes);
   header->index = rec_index(header->bytes);
@@ -58,7 +60,7 @@ int32_t read_header(RestoreRun *run, StreamHeader *header, bool *done) {
     if (status != 0) return status;
     header->entries = stream_child_entries(get_u32(header->bytes + kRecHeaderSize));
   }
-  if (header->index == 0 || header->index > kStreamMaxIndex) return ZOTREE_E_PARAM;
+  if (header->index == 0 || header->index > kStreamMaxIndex) return WVTREEN_DAMAGED(ZOTREE_E_PARAM);
   return 0;
 }
 
@@ -92,7 +94,7 @@ int32_t fill_record(RestoreRun *run, const StreamHeader *header) {
   // too small for the stream's record.
   if (node_record_size(record) < record_size(header->level, header->entries)) {
     node_release(run->tree, header->index);
-    return ZOTREE_E_INTERNAL;
+    return WVTREEN_DAMAGED(ZOTREE_E_INTERNAL);
   }
   rec_set_header(record, header->bytes);
   if (header->level == 0) {
@@ -130,7 +132,7 @@ int32_t restore_record(RestoreRun *run, const StreamHeader *header) {
   if (status == 0) status = fill_record(run, header);
   if (status != 0) {
     // The record has no children yet, so no other node is touched.
-    ZoTreeNodeFree(run->tree, header->index);
+    node_free(run->tree, header->index);
     return status;
   }
   return 0;
@@ -161,6 +163,7 @@ int32_t restore_records(RestoreRun *run) {
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeRestoreBranch(ZoTree *tree, const void *streamName,
                                                                const ZoTreeStreamOps *ops) {
   if (!tree || (!ops && !streamName)) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   RestoreRun run = {};
   run.tree = tree;
   run.ops = stream_ops_or_builtin(ops);

@@ -6,8 +6,10 @@
 // amount once the marks are current.
 #include <cstring>
 
+#include "navigate/steps.h"
 #include "persist/stream.h"
 #include "position/refresh.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
 
@@ -45,7 +47,7 @@ int32_t copy_record(SaveRun *run, uint32_t node, uint32_t *level) {
     size = record_size(*level, stream_child_entries(br_child_count(record)));
   }
   if (size > node_record_size(record)) {
-    status = ZOTREE_E_INTERNAL;
+    status = WVTREEN_DAMAGED(ZOTREE_E_INTERNAL);
   } else if (!scratch_reserve(&run->copy, size)) {
     status = ZOTREE_E_NOMEM;
   } else {
@@ -83,29 +85,30 @@ int32_t write_record(SaveRun *run, uint32_t node, uint32_t nodeLevel) {
 }
 
 // The node after cur in the saved part's pre-order and its level, into
-// *next and *nextLevel (*next 0 when the save is complete). Below the cut the walk skips children: it moves
-// to the next peer, climbing towards the start node while there is none. The navigation's failure otherwise;
+// *next and *nextLevel (*next 0 when the save is complete). Below the cut
+// the walk skips children: it moves to the next peer, climbing towards the
+// start node while there is none. The step's failure otherwise;
 // ZOTREE_E_STALE for a climb that never reaches the start node.
 int32_t next_saved(SaveRun *run, uint32_t cur, uint32_t curLevel, uint32_t *next, uint32_t *nextLevel) {
   *next = 0;
   uint32_t found = 0;
   if (!run->hasCut || curLevel > run->cut) {
-    int32_t status = ZoTreeNextEx(run->tree, 1, cur, &found);
-    if (status == ZOTREE_E_PATH) return 0;
+    int32_t status = next_step(run->tree, 1, cur, &found);
+    if (status == kWalkEnd) return 0;
     if (status != 0) return status;
   } else {
-    int32_t status = ZoTreeNextPeerEx(run->tree, 1, cur, &found);
-    for (uint32_t climbs = 0; status == ZOTREE_E_PATH; ++climbs) {
+    int32_t status = peer_step(run->tree, 1, cur, +1, &found);
+    for (uint32_t climbs = 0; status == kWalkEnd; ++climbs) {
       // A climb from the cut level back to the start node takes at most
       // kMaxLevel parent steps; reaching kLevelCount (one to spare) means a
       // damaged tree.
-      if (climbs == kLevelCount) return ZOTREE_E_STALE;
+      if (climbs == kLevelCount) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
       uint32_t parent = 0;
-      status = ZoTreeParentEx(run->tree, 1, cur, &parent);
+      status = parent_step(run->tree, 1, cur, &parent);
       if (status != 0) return status;
       if (parent == run->start) return 0;
       cur = parent;
-      status = ZoTreeNextPeerEx(run->tree, 1, cur, &found);
+      status = peer_step(run->tree, 1, cur, +1, &found);
     }
     if (status != 0) return status;
   }
@@ -124,7 +127,7 @@ int32_t save_records(SaveRun *run, uint32_t depth) {
   // A sound branch has no more nodes than the tree's records; a walk that
   // writes more is going round a damaged one.
   for (uint32_t budget = node_walk_budget(run->tree);; --budget) {
-    if (budget == 0) return ZOTREE_E_STALE;
+    if (budget == 0) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     int32_t status = write_record(run, cur, curLevel);
     if (status != 0) return status;
     if (depth == 1) break;
@@ -152,6 +155,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeSaveBranch(ZoTree *tree, uint32
                                                             const void *streamName,
                                                             const ZoTreeStreamOps *ops) {
   if (!tree || (!ops && !streamName)) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   SaveRun run = {};
   run.tree = tree;
   run.ops = stream_ops_or_builtin(ops);

@@ -39,6 +39,8 @@
 #include "platform/alloc.h"
 #include "platform/localize.h"
 #include "platform/numtext.h"
+#include "position/find_count.h"
+#include "store/counts.h"
 #include "store/node.h"
 #include "store/record.h"
 
@@ -206,13 +208,13 @@ int32_t level_token_value(ZoTree *tree, uint32_t node, uint32_t d, uint32_t e, u
   uint32_t x = 0;
   int32_t status = find_level_node(tree, node, d, &x);
   if (status != 0) return status;
-  if (e < d) return ZoTreeTotalCounts(tree, x, int32_t(e), value);
+  if (e < d) return level_total(tree, x, int32_t(e), value);
   if (e == d) {
     *value = 1;
     return 0;
   }
   uint32_t before = 0;
-  status = ZoTreeNodeCount(tree, x, int32_t(e), &before);
+  status = node_count(tree, x, int32_t(e), &before);
   if (status != 0) return status;
   *value = before + 1;
   return 0;
@@ -247,21 +249,13 @@ int32_t expand_at_token(ZoTree *tree, uint32_t node, char *output, int32_t room,
   return 0;
 }
 
-} // namespace
-
 // Expands the token at the head of templ into output (room bytes):
 // *consumed receives the template characters it takes (0: no token),
 // *byteLength always 0. Returns 0 when a token was expanded or the head is
 // no token; a level token whose node or number is not found gives the walk's
 // or count's status (ZOTREE_E_PATH, ZOTREE_E_PARAM, ZOTREE_E_STALE).
-// ZOTREE_E_PARAM for a null output, consumed or byteLength.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringToken(ZoTree *tree, uint32_t node, char *output,
-                                                             int32_t room, const char *templ,
-                                                             const void *reserved1, const void *reserved2,
-                                                             int32_t *consumed, uint32_t *byteLength) {
-  (void)reserved1;
-  (void)reserved2;
-  if (!output || !consumed || !byteLength) return ZOTREE_E_PARAM;
+int32_t string_token(ZoTree *tree, uint32_t node, char *output, int32_t room, const char *templ,
+                     int32_t *consumed, uint32_t *byteLength) {
   *consumed = 0;
   *byteLength = 0;
   if (room <= 0) return 0;
@@ -277,6 +271,8 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringToken(ZoTree *tree, uint3
   return expand_at_token(tree, node, output, room, templ, consumed);
 }
 
+} // namespace
+
 // Expands templ for node into output (size bytes, terminator included; 0:
 // the caller gives enough room). A token that fails is copied as plain
 // text. Returns 0; ZOTREE_E_PARAM for a null output or a negative size;
@@ -285,7 +281,10 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringToken(ZoTree *tree, uint3
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringEx(ZoTree *tree, uint32_t node, char *output,
                                                           int32_t size, const char *templ,
                                                           const void *reserved1, const void *reserved2) {
+  (void)reserved1; // read by no token
+  (void)reserved2;
   if (!output || size < 0) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   if (!templ) templ = "";
   size_t limit = size == 0 ? SIZE_MAX : size_t(size) - 1;
   if (std::strcmp(templ, kCountsTemplate) == 0) {
@@ -304,8 +303,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringEx(ZoTree *tree, uint32_t
     if (room > scratchSize) room = scratchSize;
     int32_t consumed = 0;
     uint32_t byteLength = 0;
-    int32_t status =
-        ZoTreeStringToken(tree, node, scratch, room, p, reserved1, reserved2, &consumed, &byteLength);
+    int32_t status = string_token(tree, node, scratch, room, p, &consumed, &byteLength);
     if (status == 0 && consumed != 0) {
       size_t n = std::strlen(scratch);
       if (n > limit - count) n = limit - count;
@@ -320,6 +318,18 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringEx(ZoTree *tree, uint32_t
   output[count] = '\0';
   block_release(scratch);
   return 0;
+}
+
+// string_token. ZOTREE_E_PARAM for a null output, consumed or byteLength.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringToken(ZoTree *tree, uint32_t node, char *output,
+                                                             int32_t room, const char *templ,
+                                                             const void *reserved1, const void *reserved2,
+                                                             int32_t *consumed, uint32_t *byteLength) {
+  (void)reserved1; // read by no token
+  (void)reserved2;
+  if (!output || !consumed || !byteLength) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return string_token(tree, node, output, room, templ, consumed, byteLength);
 }
 
 // ZoTreeStringEx without a size.

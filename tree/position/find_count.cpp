@@ -9,7 +9,10 @@
 // pin it, so a failing pin is met, and reported, at the same node.
 #include <climits>
 
+#include "position/find_count.h"
+
 #include "position/refresh.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
 
@@ -42,7 +45,7 @@ uint32_t count_target_level(uint32_t level, int32_t arg) {
 int32_t probe_range(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t probe, uint8_t *probeRec,
                     uint32_t l, uint32_t *leadIn, uint32_t *count) {
   uint32_t level = rec_level(probeRec);
-  if (rec_parent(probeRec) != cur || level <= l) return ZOTREE_E_STALE;
+  if (rec_parent(probeRec) != cur || level <= l) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint32_t slot = 0;
   int32_t status = refresh_slot_under(tree, curRec, probe, level, rec_slot_hint(probeRec), &slot);
   if (status == 0) status = refresh_lead_in_under(tree, curRec, l, slot);
@@ -66,41 +69,6 @@ int32_t probe_slot(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t slot, u
   return status;
 }
 
-// Binary search of cur's children (cur pinned, at least two levels above l)
-// for the one whose range of level-l descendants holds *k. On success the
-// child is left pinned in *found with *k made relative to it. ZOTREE_E_PATH
-// when no child holds it; probe failures. Each probe refreshes the child it
-// looks at, so after an edit the search renumbers at most up to the highest
-// slot it probes.
-int32_t bisect_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
-                        uint8_t **foundRec) {
-  uint32_t n = listed_children(curRec);
-  int64_t lo = 0;
-  int64_t hi = n;
-  while (lo <= hi) {
-    int64_t mid = (lo + hi) / 2;
-    if (mid >= int64_t(n)) return ZOTREE_E_PATH;
-    uint32_t child = 0, leadIn = 0, count = 0;
-    uint8_t *childRec = nullptr;
-    int32_t status = probe_slot(tree, cur, curRec, uint32_t(mid), l, &child, &childRec, &leadIn, &count);
-    if (status != 0) return status;
-    // Compared in 64 bits: leadIn + count may exceed 32 bits in a damaged
-    // tree, and must then not wrap into a false hit.
-    if (*k < leadIn) {
-      hi = mid - 1;
-    } else if (uint64_t(*k) >= uint64_t(leadIn) + count) {
-      lo = mid + 1;
-    } else {
-      *k -= leadIn;
-      *found = child;
-      *foundRec = childRec;
-      return 0;
-    }
-    node_release(tree, child);
-  }
-  return ZOTREE_E_PATH;
-}
-
 // True when both marks that a search of level l relies on cover cur's whole
 // list: every child's slot hint and level-l lead-in is then known right, no
 // probe writes anything, and which children a search probes cannot be seen,
@@ -110,32 +78,43 @@ bool positions_current(const uint8_t *curRec, uint32_t l, uint32_t n) {
   return br_valid_up_to(curRec, own) >= n && br_valid_up_to(curRec, l) >= n;
 }
 
-// The search of bisect_children over a list whose positions are current.
-// It finds the same child, but guesses where k lies from the counts (k over
-// the level-l descendants of the stretch still in question) for its first
-// two probes: with children of similar size that lands on the child or next
-// to it, so a search of 100 children costs two probes in place of seven.
-// Later probes halve, so a list of uneven children still costs
-// O(log children) probes. ZOTREE_E_PATH and probe failures as there.
-int32_t guess_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
-                       uint8_t **foundRec) {
+// Finds the child of cur (pinned, at least two levels above l) whose range
+// of level-l descendants holds *k. On success the child is left pinned in
+// *found with *k made relative to it. ZOTREE_E_PATH when no child holds it;
+// probe failures.
+//
+// Over a list whose positions are current, the first two probes guess where
+// k lies from the counts (k over the level-l descendants of the stretch
+// still in question): with children of similar size that lands on the
+// child or next to it, so a search of 100 children costs two probes in
+// place of seven. Later probes halve, so a list of uneven children still
+// costs O(log children) probes. Otherwise every probe halves, and since
+// each probe refreshes the child it looks at, a search after an edit
+// renumbers at most up to the highest slot it probes; that search keeps
+// the list's end as its upper bound, where a probe ends it.
+int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
+                        uint8_t **foundRec) {
   uint32_t n = listed_children(curRec);
+  bool guess = positions_current(curRec, l, n);
   uint64_t below = 0;                        // level-l nodes before slot lo
   uint64_t upTo = br_level_count(curRec, l); // level-l nodes before slot hi + 1
-  if (*k >= upTo) return ZOTREE_E_PATH;
+  if (guess && *k >= upTo) return ZOTREE_E_PATH;
   int64_t lo = 0;
-  int64_t hi = int64_t(n) - 1;
+  int64_t hi = guess ? int64_t(n) - 1 : int64_t(n);
   for (int round = 0; lo <= hi; ++round) {
     int64_t mid = (lo + hi) / 2;
-    if (round < 2 && upTo > below) {
+    if (guess && round < 2 && upTo > below) {
       uint64_t span = uint64_t(hi - lo + 1);
       mid = lo + int64_t((*k - below) * span / (upTo - below));
       if (mid > hi) mid = hi;
     }
+    if (mid >= int64_t(n)) return ZOTREE_E_PATH;
     uint32_t child = 0, leadIn = 0, count = 0;
     uint8_t *childRec = nullptr;
     int32_t status = probe_slot(tree, cur, curRec, uint32_t(mid), l, &child, &childRec, &leadIn, &count);
     if (status != 0) return status;
+    // Compared in 64 bits: leadIn + count may exceed 32 bits in a damaged
+    // tree, and must then not wrap into a false hit.
     if (*k < leadIn) {
       hi = mid - 1;
       upTo = leadIn;
@@ -155,26 +134,11 @@ int32_t guess_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, 
   return ZOTREE_E_PATH;
 }
 
-// Finds the child of cur holding *k among the level-l descendants.
-int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
-                        uint8_t **foundRec) {
-  if (positions_current(curRec, l, listed_children(curRec)))
-    return guess_children(tree, cur, curRec, l, k, found, foundRec);
-  return bisect_children(tree, cur, curRec, l, k, found, foundRec);
-}
-
 } // namespace
 
 // ---- Count ----
 
-// Writes to *count how many nodes of node's own level come before it within
-// its ancestor of the asked level (arg >= 0) or arg levels up (arg < 0; -1
-// gives the slot). Its own level gives 0 untouched; a level above the root's
-// counts within the whole tree. ZOTREE_E_PARAM for a null count; pin and
-// refresh failures (ZOTREE_E_STALE also for an ancestor not above the
-// node's level), with *count unchanged.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_t node, int32_t arg,
-                                                           uint32_t *count) {
+int32_t node_count(ZoTree *tree, uint32_t node, int32_t arg, uint32_t *count) {
   if (!count) return ZOTREE_E_PARAM;
   uint8_t *rec = nullptr;
   int32_t status = node_pin(tree, node, &rec);
@@ -206,7 +170,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_
   // the node's level; the ancestor stays pinned until its parent is.
   while (rec_level(ancestorRec) < target) {
     if (rec_level(ancestorRec) <= level) {
-      status = ZOTREE_E_STALE;
+      status = WVTREEN_DAMAGED(ZOTREE_E_STALE);
       break;
     }
     uint32_t up = rec_parent(ancestorRec);
@@ -242,11 +206,10 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_
 
 namespace {
 
-// ZoTreeFindNode, with the last step down checked as a walk's step when
+// find_node, with the last step down checked as a walk's step when
 // checkAnswer is set (child_at_slot_under), else only bounded by the list.
-int32_t find_node(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, uint32_t *result,
-                  bool checkAnswer) {
-  if (!result) return ZOTREE_E_PARAM;
+int32_t find_descendant(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, uint32_t *result,
+                        bool checkAnswer) {
   *result = 0;
   uint8_t *rec = nullptr;
   int32_t status = node_pin(tree, node, &rec);
@@ -284,7 +247,7 @@ int32_t find_node(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, ui
     // would let a damaged list walk in circles.
     if (rec_level(nextRec) >= level) {
       node_release(tree, next);
-      status = ZOTREE_E_STALE;
+      status = WVTREEN_DAMAGED(ZOTREE_E_STALE);
       break;
     }
     node_release(tree, cur);
@@ -298,17 +261,28 @@ int32_t find_node(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, ui
 
 } // namespace
 
-int32_t find_node_checked(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, uint32_t *result) {
-  return find_node(tree, node, position, l, result, true);
+int32_t find_node(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, uint32_t *result) {
+  return find_descendant(tree, node, position, l, result, false);
 }
 
-// Writes to *result the node at 0-based position among node's descendants of
-// level l (node itself for its own level and position 0), 0 on every
-// failure. ZOTREE_E_PARAM for a null result; ZOTREE_E_PATH when there is no
-// node there (l above node's level included); pin and refresh failures.
-// The answer is a lookup, not a step: the node found is not pinned, and
-// walks that step to it use find_node_checked.
+int32_t find_node_checked(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, uint32_t *result) {
+  return find_descendant(tree, node, position, l, result, true);
+}
+
+// ---- Exports ----
+
+// node_count. ZOTREE_E_PARAM for a null count.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_t node, int32_t arg,
+                                                           uint32_t *count) {
+  if (!count) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return node_count(tree, node, arg, count);
+}
+
+// find_node. ZOTREE_E_PARAM for a null result.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeFindNode(ZoTree *tree, uint32_t node, uint32_t position,
                                                           uint32_t l, uint32_t *result) {
-  return find_node(tree, node, position, l, result, false);
+  if (!result) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  return find_node(tree, node, position, l, result);
 }

@@ -18,10 +18,12 @@
 // it.
 #include <cstdint>
 
-#include "navigate/view.h"
+#include "position/find_count.h"
 #include "position/refresh.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
+#include "store/view.h"
 #include "wvtreen.h"
 
 namespace {
@@ -56,7 +58,7 @@ int32_t collect_path(ZoTree *tree, uint32_t top, uint32_t node, PathStep *path, 
     NodeSummary above;
     status = node_read(tree, parent, &above);
     if (status != 0) return status;
-    if (above.level != level + 1u || *depth == kLevelCount) return ZOTREE_E_STALE;
+    if (above.level != level + 1u || *depth == kLevelCount) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     path[(*depth)++] = PathStep{node, above.childCount, level};
     node = parent;
     level = above.level;
@@ -83,10 +85,10 @@ int32_t node_range_base(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint
   while (depth != 0) {
     const PathStep &step = path[--depth];
     uint32_t slot = 0;
-    status = ZoTreeNodeCount(tree, step.node, -1, &slot);
+    status = node_slot(tree, step.node, &slot);
     if (status != 0) return status;
     uint32_t count = step.parentChildCount;
-    if (slot >= count) return ZOTREE_E_STALE;
+    if (slot >= count) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     uint32_t q = (hi - b) / count;
     uint32_t lo;
     if (step.level == 0) {
@@ -107,12 +109,12 @@ int32_t node_range_base(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint
 int32_t first_page_of_row(ZoTree *tree, const ZoTreeView *view, uint32_t page, uint32_t parent,
                           uint32_t *first) {
   uint32_t slot = 0;
-  int32_t status = ZoTreeNodeCount(tree, page, -1, &slot);
+  int32_t status = node_slot(tree, page, &slot);
   if (status != 0) return status;
   uint32_t width = view->pagesPerRow;
   *first = 0;
   status = child_at_slot(tree, parent, slot / width * width, first);
-  return status == ZOTREE_E_PATH ? ZOTREE_E_STALE : status;
+  return status == ZOTREE_E_PATH ? WVTREEN_DAMAGED(ZOTREE_E_STALE) : status;
 }
 
 // Resolves position within [low, high] given to top, following expanded
@@ -183,6 +185,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNodeEx(ZoTree *tree, uin
                                                                uint32_t low, uint32_t high,
                                                                uint32_t *result) {
   if (!view_usable(view)) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   uint32_t base = 0;
   int32_t status = node_range_base(tree, top, view, node, low, high, &base);
   if (status != 0) return status;
@@ -205,6 +208,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPosEx(ZoTree *tree, uin
   if (result == nullptr) return ZOTREE_E_PARAM;
   *result = 0;
   if (!view_usable(view)) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   uint32_t found = 0;
   int32_t status = node_at_position(tree, top, view, low, high, position, &found);
   if (status == 0) *result = found;

@@ -12,6 +12,7 @@
 // so the values below every mark are right at all times.
 #include "position/refresh.h"
 
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
 
@@ -22,7 +23,7 @@ int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint
   // Strict levels: a record not one level above the node is no parent of
   // it, whatever it lists. Checked first, it also makes every climb through
   // slot lookups rise a level per step, so no parent chain can loop.
-  if (rec_level(parentRec) != nodeLevel + 1) return ZOTREE_E_STALE;
+  if (rec_level(parentRec) != nodeLevel + 1) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint32_t n = listed_children(parentRec);
   // Fast check: a hint that names the node is right, mark or no mark.
   if (hint < n && br_child(parentRec, hint) == node) {
@@ -32,7 +33,7 @@ int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint
   uint32_t parent = rec_index(parentRec);
   uint32_t u = br_valid_up_to(parentRec, nodeLevel);
   for (;;) {
-    if (u >= n) return ZOTREE_E_STALE;
+    if (u >= n) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     uint32_t child = br_child(parentRec, u);
     uint8_t *childRec = nullptr;
     int32_t status = node_pin_listed(tree, child, &childRec);
@@ -42,7 +43,7 @@ int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint
     bool own = rec_parent(childRec) == parent && rec_level(childRec) == nodeLevel;
     if (own) rec_set_slot_hint(childRec, u);
     node_release(tree, child);
-    if (!own) return ZOTREE_E_STALE;
+    if (!own) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     ++u;
     if (child == node) break;
   }
@@ -52,7 +53,7 @@ int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint
 }
 
 int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint32_t slot) {
-  if (rec_level(parentRec) <= l) return ZOTREE_E_STALE;
+  if (rec_level(parentRec) <= l) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint32_t u = br_valid_up_to(parentRec, l);
   if (u > slot) return 0;
   uint32_t n = listed_children(parentRec);
@@ -63,14 +64,14 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
   // Lead-in plus count of the child before u: the next child's lead-in.
   uint32_t running = 0;
   if (u == 0) {
-    if (n == 0) return ZOTREE_E_STALE;
+    if (n == 0) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     uint32_t first = br_child(parentRec, 0);
     uint8_t *rec = nullptr;
     int32_t status = node_pin_listed(tree, first, &rec);
     if (status != 0) return status;
     if (unfit(rec)) {
       node_release(tree, first);
-      return ZOTREE_E_STALE;
+      return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     }
     br_set_lead_in(rec, l, 0);
     running = br_level_count(rec, l);
@@ -80,7 +81,7 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
     // The child before the mark has a correct lead-in; it is read only
     // after the child at the mark has been pinned, so a failure names the
     // same node as a walk that pins both of every pair would.
-    if (u >= n) return ZOTREE_E_STALE;
+    if (u >= n) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     uint32_t at = br_child(parentRec, u);
     uint32_t before = br_child(parentRec, u - 1);
     uint8_t *atRec = nullptr;
@@ -100,20 +101,20 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
     }
     node_release(tree, before);
     node_release(tree, at);
-    if (!groupsExist) return ZOTREE_E_STALE;
+    if (!groupsExist) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     ++u;
   }
   // Each further child needs only itself: the running sum carries the
   // previous child's lead-in and count, both just written or read.
   for (; u <= slot; ++u) {
-    if (u >= n) return ZOTREE_E_STALE;
+    if (u >= n) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     uint32_t child = br_child(parentRec, u);
     uint8_t *rec = nullptr;
     int32_t status = node_pin_listed(tree, child, &rec);
     if (status != 0) return status;
     if (unfit(rec)) {
       node_release(tree, child);
-      return ZOTREE_E_STALE;
+      return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     }
     br_set_lead_in(rec, l, running);
     running += br_level_count(rec, l);
@@ -128,7 +129,7 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
 int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uint32_t *child) {
   if (slot >= listed_children(parentRec)) return ZOTREE_E_PATH;
   uint32_t found = br_child(parentRec, slot);
-  if (found == 0) return ZOTREE_E_STALE;
+  if (found == 0) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint8_t *rec = nullptr;
   // A child without a record (below the cut of a partly saved branch) is
   // given as it stands: no step can go on from it, and asking for it shows
@@ -142,14 +143,14 @@ int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uin
   uint32_t level = rec_level(rec);
   uint32_t hint = rec_slot_hint(rec);
   node_release(tree, found);
-  if (!fits) return ZOTREE_E_STALE;
+  if (!fits) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   // A hint of slot proves the place (the list holds the child there); any
   // other hint is stale or names another slot that lists the child too.
   if (hint != slot) {
     uint32_t at = 0;
     status = refresh_slot_under(tree, parentRec, found, level, hint, &at);
     if (status != 0) return status;
-    if (at != slot) return ZOTREE_E_STALE;
+    if (at != slot) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   }
   *child = found;
   return 0;
@@ -166,11 +167,8 @@ int32_t child_at_slot(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t *ch
 
 // ---- The refresh ----
 
-// Makes node's cached value of level l right: its slotHint for a page or for
-// l at or above its level, else its leadIn of level l (after its slotHint).
-// 0 for the root; ZOTREE_E_STALE when the parent does not list the node;
-// pin failures. The parent stays pinned while its children's positions are
-// refreshed.
+// The parent stays pinned from the own-slot refresh to the lead-in refresh
+// of position_refresh, so its record is looked up once.
 int32_t refresh_own_slot(ZoTree *tree, uint32_t node, uint32_t *parent, uint8_t **parentRec, uint32_t *level,
                          uint32_t *slot) {
   uint8_t *rec = nullptr;

@@ -21,10 +21,8 @@
 int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t level);
 
 // ---- Pieces for callers that already hold the parent pinned ----
-// (find and count walk down or up a path and keep each record pinned once.)
-
-// (listed_children, the bound on every child-list read, is node access's:
-// store/node.h.)
+// (find and count walk down or up a path and keep each record pinned once;
+// listed_children of store/node.h bounds every child-list read.)
 
 // Own-slot refresh of node (of level nodeLevel, cached slot hint) under its
 // parent, whose record parentRec the caller holds pinned; *slot receives the
@@ -67,9 +65,5 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
 int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uint32_t *child);
 // As child_at_slot_under, pinning parent for the call.
 int32_t child_at_slot(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t *child);
-// ZoTreeFindNode for walks that step to the node found: the last step down
-// is a checked one. The export leaves it unchecked (and the answer unpinned),
-// since a find is a lookup that clients make by the million.
-int32_t find_node_checked(ZoTree *tree, uint32_t node, uint32_t position, uint32_t level, uint32_t *result);
 
 #endif

@@ -1,3 +1,5 @@
+// The node cache (store/cache.h): buckets that double as the tree grows,
+// entries made and released, and the memo of recent lookups.
 #include "store/cache.h"
 
 #include "platform/alloc.h"

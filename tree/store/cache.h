@@ -94,10 +94,13 @@ inline CacheEntry *cache_find(NodeCache *cache, uint32_t index) {
 void cache_insert(NodeCache *cache, CacheEntry *entry);
 // Takes entry out of its bucket and clears its links.
 void cache_unlink(NodeCache *cache, CacheEntry *entry);
-// Unpins the newest entry of index; nothing happens when there is none.
-inline void cache_release(NodeCache *cache, uint32_t index) {
+// Unpins the newest entry of index; false (nothing happens) when there is
+// none.
+inline bool cache_release(NodeCache *cache, uint32_t index) {
   CacheEntry *entry = cache_find(cache, index);
-  if (entry) --entry->pinCount;
+  if (!entry) return false;
+  --entry->pinCount;
+  return true;
 }
 
 #endif

@@ -1,12 +1,12 @@
-// Node flags and node info. A node's flag bits live in two places: the
-// client's per-node byte in a ZoTreeView, kept outside the tree, and the
-// record's flag byte, which travels with the record into saved streams. The
-// mask picks the place: bits only within 0x0F mean the view's byte, any bit of
-// 0xF0 means the record's byte, with the whole mask (low bits included).
-#include "navigate/view.h"
+// Node flags and node info, and the walk that flags a node's descendants. A node's flag bits live in two
+// places: the client's per-node byte in a ZoTreeView, kept outside the tree, and the record's flag byte,
+// which travels with the record into saved streams. The mask picks the place: bits only within 0x0F mean the
+// view's byte, any bit of 0xF0 means the record's byte, with the whole mask (low bits included).
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
 #include "store/tree.h"
+#include "store/view.h"
 
 namespace {
 
@@ -63,36 +63,63 @@ int32_t read_info(ZoTree *tree, const ZoTreeView *view, uint32_t node, ZoTreeNod
   return 0;
 }
 
-// Sets or clears mask on every descendant of node down to level. A child
-// must stand exactly one level below its parent: that keeps the recursion
-// no deeper than node's level, and a child that breaks it ends the walk with
-// ZOTREE_E_STALE. At most node's childCount children are visited, so a
-// damaged child list cannot keep the peer walk going. Node access failures
-// are returned.
+// The child at slot of node and its slot hint's verdict, read with node
+// pinned and released again: *child is the listed entry. ZOTREE_E_PATH past
+// the listed children; ZOTREE_E_STALE for an entry 0. Node access failures.
+int32_t listed_child(ZoTree *tree, uint32_t node, uint32_t slot, uint32_t *child) {
+  ScopedPin pin(tree, node);
+  if (!pin.record) return pin.status;
+  if (slot >= listed_children(pin.record)) return ZOTREE_E_PATH;
+  *child = br_child(pin.record, slot);
+  return *child == 0 ? WVTREEN_DAMAGED(ZOTREE_E_STALE) : 0;
+}
+
+// True when child, listed at slot of the branch record parentRec, is listed
+// at its own slot hint as well: the list names it twice. A hint that names
+// another node is only stale (an edit moved the child since).
+bool listed_twice(const uint8_t *parentRec, uint32_t slot, uint32_t child, uint32_t hint) {
+  return hint != slot && hint < listed_children(parentRec) && br_child(parentRec, hint) == child;
+}
+
+// Checks that child, listed at slot of parent (of level parentLevel), is one
+// of parent's own: it names parent, stands one level below, and is not
+// listed twice. ZOTREE_E_STALE when not; node access failures.
+int32_t check_own_child(ZoTree *tree, uint32_t parent, uint32_t parentLevel, uint32_t slot, uint32_t child) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, child, &record);
+  if (status != 0) return status;
+  bool own = rec_parent(record) == parent && rec_level(record) + 1u == parentLevel;
+  uint32_t hint = rec_slot_hint(record);
+  node_release(tree, child);
+  if (!own) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
+  ScopedPin parentPin(tree, parent);
+  if (!parentPin.record) return parentPin.status;
+  return listed_twice(parentPin.record, slot, child, hint) ? WVTREEN_DAMAGED(ZOTREE_E_STALE) : 0;
+}
+
+// Sets or clears mask on every descendant of node down to level, walking
+// the child lists slot by slot. A child must name node and stand exactly
+// one level below it: that keeps the recursion no deeper than node's level,
+// and a child that breaks it ends the walk with ZOTREE_E_STALE, as does a
+// list that names a child twice or a walk that meets more nodes than the
+// tree holds (*budget counts them down). Node access failures are returned.
 int32_t flag_descendants(ZoTree *tree, const ZoTreeView *view, uint32_t node, uint32_t mask, FlagOp op,
-                         uint32_t level) {
-  ZoTreeNodeInfo info{};
-  int32_t status = read_info(tree, view, node, &info);
+                         uint32_t level, uint32_t *budget) {
+  NodeSummary self;
+  int32_t status = node_read(tree, node, &self);
   if (status != 0) return status;
-  if (info.childCount == 0 || level >= info.level) return 0;
-  uint32_t child = 0;
-  status = ZoTreeNextEx(tree, 1, node, &child);
-  if (status != 0) return status;
-  for (uint32_t visited = 0; child != 0 && visited < info.childCount; ++visited) {
-    ZoTreeNodeInfo childInfo{};
-    status = read_info(tree, view, child, &childInfo);
+  if (self.childCount == 0 || level >= self.level) return 0;
+  for (uint32_t slot = 0; slot < self.childCount; ++slot) {
+    if (*budget == 0) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
+    --*budget;
+    uint32_t child = 0;
+    status = listed_child(tree, node, slot, &child);
+    if (status == ZOTREE_E_PATH) break;
+    if (status == 0) status = check_own_child(tree, node, self.level, slot, child);
     if (status != 0) return status;
-    if (childInfo.level + 1 != info.level) return ZOTREE_E_STALE;
     // The child was just read, so a failure here cannot be a missing record.
     (void)change_flag(tree, view, child, mask, op);
-    if (childInfo.childCount != 0) {
-      status = flag_descendants(tree, view, child, mask, op, level);
-      if (status != 0) return status;
-    }
-    // The end of the list is the end of the walk; a peer step that finds a
-    // damaged list says so.
-    status = ZoTreeNextPeerEx(tree, 1, child, &child);
-    if (status == ZOTREE_E_PATH) break;
+    status = flag_descendants(tree, view, child, mask, op, level, budget);
     if (status != 0) return status;
   }
   return 0;
@@ -109,6 +136,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeGetInfo(ZoTree *tree, const ZoT
                                                          ZoTreeNodeInfo *info, uint32_t infoSize) {
   (void)infoSize; // the caller's size is not read
   if (!info) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   return read_info(tree, view, node, info);
 }
 
@@ -116,6 +144,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeGetInfo(ZoTree *tree, const ZoT
 // failures, with *level untouched.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeGetLevel(ZoTree *tree, uint32_t node, uint8_t *level) {
   if (!level) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   uint8_t *record = nullptr;
   int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
@@ -128,6 +157,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeGetLevel(ZoTree *tree, uint32_t
 // the record's byte.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeToggleFlag(ZoTree *tree, const ZoTreeView *view,
                                                             uint32_t node, uint32_t mask) {
+  EXPORT_PIN_CHECK(tree);
   return change_flag(tree, view, node, mask, FlagOp::Toggle);
 }
 
@@ -135,6 +165,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeToggleFlag(ZoTree *tree, const 
 // access failures for the record's byte.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeSetFlag(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                                          uint32_t mask, uint32_t on) {
+  EXPORT_PIN_CHECK(tree);
   return change_flag(tree, view, node, mask, on ? FlagOp::Set : FlagOp::Clear);
 }
 
@@ -142,6 +173,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeSetFlag(ZoTree *tree, const ZoT
 // view byte that does not exist; node access failures for the record's byte.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeTestFlag(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                                           uint32_t mask) {
+  EXPORT_PIN_CHECK(tree);
   uint8_t bits = uint8_t(mask);
   if (!mask_selects_record(mask)) {
     const uint8_t *byte = view_byte(view, node);
@@ -161,5 +193,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeTestFlag(ZoTree *tree, const Zo
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeFlagChildren(ZoTree *tree, const ZoTreeView *view,
                                                               uint32_t node, uint32_t mask, uint32_t on,
                                                               uint32_t level) {
-  return flag_descendants(tree, view, node, mask, on ? FlagOp::Set : FlagOp::Clear, level);
+  EXPORT_PIN_CHECK(tree);
+  uint32_t budget = node_walk_budget(tree);
+  return flag_descendants(tree, view, node, mask, on ? FlagOp::Set : FlagOp::Clear, level, &budget);
 }

@@ -1,7 +1,10 @@
+// The tree handle: making and destroying it, its attributes, and the
+// exports kept only for clients that still call them.
 #include <cstring>
 
 #include "platform/alloc.h"
 #include "store/cache.h"
+#include "store/node.h"
 #include "store/notify.h"
 #include "store/pool.h"
 #include "store/tree.h"
@@ -102,6 +105,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeDone(ZoTree *tree) {
   if (tree->nodeCache) {
     cache_destroy(tree->nodeCache);
     tree->nodeCache = nullptr;
+    tree->pinsHeld = 0;
   }
   notify_tree_done(tree);
   // A notification that still read the tree or drew a node made a new cache.
@@ -118,6 +122,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeDone(ZoTree *tree) {
 // ZOTREE_E_TAG for an unknown or read-only code (nothing changes).
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeSet(ZoTree *tree, int32_t code, uintptr_t value) {
   if (!tree) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   AttrField field;
   if (!attr_field(tree, code, &field) || field.kind == AttrKind::kReadOnly) return ZOTREE_E_TAG;
   if (field.kind == AttrKind::kValue32) {
@@ -132,6 +137,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeSet(ZoTree *tree, int32_t code,
 // ZOTREE_E_TAG for an unknown code (nothing written).
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeGet(ZoTree *tree, int32_t code, uintptr_t *out) {
   if (!tree || !out) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
   AttrField field;
   if (!attr_field(tree, code, &field)) return ZOTREE_E_TAG;
   uintptr_t value = 0;

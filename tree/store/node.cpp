@@ -1,3 +1,5 @@
+// Node access (store/node.h): pin and release, the bad-node message, record
+// allocation and resize, and node creation.
 #include "store/node.h"
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "platform/message.h"
 #include "platform/numtext.h"
 #include "store/cache.h"
+#include "store/node_free.h"
 #include "store/notify.h"
 #include "store/record.h"
 #include "store/tree.h"
@@ -107,6 +110,7 @@ bool pin_existing(ZoTree *tree, uint32_t index, uint8_t **record) {
   CacheEntry *entry = cache_find(tree->nodeCache, index);
   if (!entry) return false;
   ++entry->pinCount;
+  pin_count_change(tree, +1);
   *record = cache_record(entry);
   return true;
 }
@@ -149,6 +153,11 @@ int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
   return pin_existing(tree, index, record) ? 0 : ZOTREE_E_PARAM;
 }
 
+ScopedPin::ScopedPin(ZoTree *t, uint32_t i) : tree(t), index(i), record(nullptr) {
+  status = node_pin(t, i, &record);
+  if (status != 0) record = nullptr;
+}
+
 size_t node_record_size(const uint8_t *record) { return cache_entry_of(record)->recordSize; }
 
 uint32_t listed_children(const uint8_t *record) {
@@ -162,6 +171,7 @@ int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary) {
   uint8_t *record = nullptr;
   int32_t status = node_pin(tree, index, &record);
   if (status != 0) return status;
+  summary->index = index;
   summary->parent = rec_parent(record);
   summary->childCount = listed_children(record);
   summary->level = rec_level(record);
@@ -243,13 +253,13 @@ int32_t record_resize(ZoTree *tree, uint32_t index, uint32_t level, uint32_t cap
 
 // ---- Node creation ----
 
-int32_t node_create(ZoTree *tree, uint32_t level, uint32_t index) {
+int32_t node_create(ZoTree *tree, uint32_t index, uint32_t level) {
   int32_t status = record_allocate(tree, index, level, 1);
   if (status < 0) return status;
   uint8_t *record = nullptr;
   status = node_pin_quiet(tree, index, &record);
   if (status != 0) {
-    ZoTreeNodeFree(tree, index);
+    node_free(tree, index);
     return status;
   }
   // The high-water notification came before this and may already have put
@@ -263,7 +273,7 @@ int32_t node_create(ZoTree *tree, uint32_t level, uint32_t index) {
   node_release(tree, index);
   status = notify_node_created(tree, index, level);
   if (status != 0) {
-    ZoTreeNodeFree(tree, index);
+    node_free(tree, index);
     return status;
   }
   return 0;

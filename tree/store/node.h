@@ -11,9 +11,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/assert.h"
 #include "store/cache.h"
 #include "store/tree.h"
 #include "wvtreen.h"
+
+// Counts a pin taken (+1) or given back (-1) in builds that check that no
+// export leaves one behind; nothing otherwise.
+inline void pin_count_change(ZoTree *tree, int32_t change) {
+  if (WVTREEN_ASSERTS) tree->pinsHeld += change;
+}
 
 // node_pin's full path: every case, the memo of recent entries included.
 int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
@@ -29,6 +36,7 @@ inline int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record) {
     CacheEntry *hit = tree->nodeCache->recent[index & (kCacheRecentSlots - 1)];
     if (hit && hit->nodeIndex == index) {
       ++hit->pinCount;
+      pin_count_change(tree, +1);
       *record = cache_record(hit);
       return 0;
     }
@@ -47,8 +55,41 @@ int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record);
 int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record);
 // Unpins index; an index without a record is ignored.
 inline void node_release(ZoTree *tree, uint32_t index) {
-  if (tree && tree->nodeCache) cache_release(tree->nodeCache, index);
+  if (tree && tree->nodeCache && cache_release(tree->nodeCache, index)) pin_count_change(tree, -1);
 }
+
+// A pin released when the scope ends, for functions with several ways out.
+// record is null when the pin failed (status then says why).
+struct ScopedPin {
+  ZoTree *tree;
+  uint32_t index;
+  uint8_t *record;
+  int32_t status;
+
+  ScopedPin(ZoTree *t, uint32_t i);
+  ~ScopedPin() {
+    if (record) node_release(tree, index);
+  }
+  ScopedPin(const ScopedPin &) = delete;
+  ScopedPin &operator=(const ScopedPin &) = delete;
+};
+
+// Checks, in builds with WVTREEN_ASSERTS, that an export gives back every
+// pin it took: between two exported calls nothing is pinned. Compared with
+// the count at entry, so an export a client calls from a notification
+// inside another one is held to the same rule. Declared first in every
+// export that takes a tree, through EXPORT_PIN_CHECK.
+struct PinBalanceCheck {
+#if WVTREEN_ASSERTS
+  ZoTree *tree;
+  int32_t pinsAtEntry;
+  explicit PinBalanceCheck(ZoTree *t) : tree(t), pinsAtEntry(t ? t->pinsHeld : 0) {}
+  ~PinBalanceCheck() { WVTREEN_ASSERT(!tree || tree->pinsHeld == pinsAtEntry); }
+#else
+  explicit PinBalanceCheck(ZoTree *) {}
+#endif
+};
+#define EXPORT_PIN_CHECK(tree) PinBalanceCheck pinBalanceCheck(tree)
 // Size in bytes of a pinned record.
 size_t node_record_size(const uint8_t *record);
 // Entries of a pinned record's child list that may be read: childCount, cut
@@ -58,6 +99,7 @@ uint32_t listed_children(const uint8_t *record);
 // What one pin of a node tells a step that reads it and lets it go again
 // before its next call.
 struct NodeSummary {
+  uint32_t index;      // the node read
   uint32_t parent;     // 0 for the root and for a node in no child list
   uint32_t childCount; // listed_children: entries the record really holds
   uint8_t level;       // 0 for a page
@@ -85,6 +127,6 @@ int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t c
 int32_t record_resize(ZoTree *tree, uint32_t index, uint32_t level, uint32_t capacity);
 // Record allocation with capacity 1, branch initialisation and the
 // node-created notification, whose refusal frees the node and is returned.
-int32_t node_create(ZoTree *tree, uint32_t level, uint32_t index);
+int32_t node_create(ZoTree *tree, uint32_t index, uint32_t level);
 
 #endif

@@ -1,3 +1,6 @@
+// Freeing a node with its sub-tree (store/node_free.h), and its export.
+#include "store/node_free.h"
+
 #include "store/node.h"
 #include "store/notify.h"
 #include "store/record.h"
@@ -31,12 +34,7 @@ bool next_child_to_free(ZoTree *tree, uint32_t index, uint32_t slot, bool *past_
 
 } // namespace
 
-// Marks node and everything below it freed: the detached flag top-down, the
-// node-freed notification bottom-up. Records stay and the node stays in its
-// parent's child list. Returns node access's failure for node, else the
-// notification's result when one is set, else the last failure among the
-// children (0 when none failed).
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFree(ZoTree *tree, uint32_t node) {
+int32_t node_free(ZoTree *tree, uint32_t node) {
   uint8_t *record = nullptr;
   int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
@@ -50,11 +48,18 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFree(ZoTree *tree, uint32_t
   for (uint32_t slot = 0; !pastEnd; ++slot) {
     uint32_t child = 0;
     if (!next_child_to_free(tree, node, slot, &pastEnd, &child)) continue;
-    int32_t s = ZoTreeNodeFree(tree, child);
+    int32_t s = node_free(tree, child);
     if (s != 0) childStatus = s;
   }
 
   bool sent = false;
   int32_t freed = notify_node_freed(tree, node, &sent);
   return sent ? freed : childStatus;
+}
+
+// ---- Export ----
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFree(ZoTree *tree, uint32_t node) {
+  EXPORT_PIN_CHECK(tree);
+  return node_free(tree, node);
 }

@@ -1,3 +1,4 @@
+// The four client notifications (store/notify.h).
 #include "store/notify.h"
 
 #include "store/tree.h"

@@ -1,3 +1,4 @@
+// The index pool (store/pool.h) and node creation from it.
 #include "store/pool.h"
 
 #include "platform/alloc.h"
@@ -61,18 +62,25 @@ void pool_release_all(ZoTree *tree) {
   while (!pool_empty(tree)) pool_unlink(tree, tree->pool.next);
 }
 
-// Draws a never-used index and creates its record, in no child list.
-// ZOTREE_E_PARAM for a null tree, level 1 (the root's) or a level above 255,
-// before any index is drawn; ZOTREE_E_NOMEM when the pool cannot be refilled
-// (memory, or every index up to the highest drawn is spent);
-// node creation's failure otherwise, with the index spent.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeNew(ZoTree *tree, uint32_t level, uint32_t *out) {
-  if (!tree || level == 1 || level > kMaxLevel) return ZOTREE_E_PARAM;
+int32_t node_new(ZoTree *tree, uint32_t level, uint32_t *out) {
+  if (level == 1 || level > kMaxLevel) return ZOTREE_E_PARAM;
   if (pool_empty(tree)) pool_refill(tree);
   if (pool_empty(tree)) return ZOTREE_E_NOMEM;
   uint32_t index = pool_take_head(tree);
-  int32_t status = node_create(tree, level, index);
+  int32_t status = node_create(tree, index, level);
   if (status != 0) return status;
-  if (out) *out = index;
+  *out = index;
   return 0;
+}
+
+// ---- Export ----
+
+// node_new; out may be null. ZOTREE_E_PARAM for a null tree.
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeNew(ZoTree *tree, uint32_t level, uint32_t *out) {
+  if (!tree) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  uint32_t index = 0;
+  int32_t status = node_new(tree, level, &index);
+  if (status == 0 && out) *out = index;
+  return status;
 }

@@ -18,4 +18,11 @@ void pool_withdraw(ZoTree *tree, uint32_t index);
 // Releases every entry; the pool is left empty.
 void pool_release_all(ZoTree *tree);
 
+// Draws a never-used index and creates its record, in no child list; the
+// index goes to *out. ZOTREE_E_PARAM for level 1 (the root's) or a level
+// above 255, before any index is drawn; ZOTREE_E_NOMEM when the pool cannot
+// be refilled (memory, or every index up to kHighestIndex is spent); node
+// creation's failure otherwise, with the index spent.
+int32_t node_new(ZoTree *tree, uint32_t level, uint32_t *out);
+
 #endif

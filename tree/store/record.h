@@ -42,6 +42,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/assert.h"
+
 // ---- Raw little-endian access ----
 
 inline uint32_t get_u32(const uint8_t *p) {
@@ -80,6 +82,12 @@ enum : uint32_t {
 // level).
 constexpr uint32_t kMaxLevel = 255;
 constexpr uint32_t kLevelCount = kMaxLevel + 1;
+
+static_assert(kRecHeaderSize == kRecIndex + 4, "the header ends with the index");
+static_assert(kLeafSize == kLeafSlotHint + 4, "a page ends with its slot hint");
+static_assert(kBranchChildCount + 4 == kBranchGroups, "the level groups follow childCount");
+static_assert(kBranchFixedSize == kBranchGroups + 4, "the fixed part holds the slot hint after the groups");
+static_assert(kGroupSize == 3 * 4, "a level group holds leadIn, levelCount and validUpTo");
 
 constexpr uint8_t kFlagDetached = 0x20;
 // Child lists count their entries in 16 bits.
@@ -125,20 +133,41 @@ inline uint32_t rec_slot_hint(const uint8_t *r) { return get_u32(r + rec_slot_hi
 inline void rec_set_slot_hint(uint8_t *r, uint32_t v) { put_u32(r + rec_slot_hint_offset(r), v); }
 
 // ---- Branch fields (callers check rec_is_branch first) ----
+//
+// The checks below state what every caller guarantees, whatever the record
+// holds: branch fields are read only from branches, level groups only below
+// the record's level, and child entries only within the record's room.
+// Child entries are reached only in records of the node cache, whose size
+// node access knows (store/node.h).
+size_t node_record_size(const uint8_t *record);
+// True when slots up to end (exclusive) lie within the branch record r.
+inline bool br_slots_fit(const uint8_t *r, uint64_t end) {
+  return rec_is_branch(r) &&
+         uint64_t(branch_child_list_offset(rec_level(r))) + 4 * end <= node_record_size(r);
+}
 
 inline uint32_t br_child_offset(const uint8_t *r) { return get_u32(r + kBranchChildOffset); }
 inline void br_set_child_offset(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildOffset, v); }
 inline uint32_t br_child_capacity(const uint8_t *r) { return get_u32(r + kBranchChildCapacity); }
 inline void br_set_child_capacity(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildCapacity, v); }
-inline uint32_t br_child_count(const uint8_t *r) { return get_u32(r + kBranchChildCount); }
+inline uint32_t br_child_count(const uint8_t *r) {
+  WVTREEN_ASSERT(rec_is_branch(r));
+  return get_u32(r + kBranchChildCount);
+}
 inline void br_set_child_count(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildCount, v); }
 
 // childCount, the level groups and slotHint lie back to back, from offset 18
 // up to the child list: the branch fields a stream keeps after the header.
 inline const uint8_t *br_count_and_groups(const uint8_t *r) { return r + kBranchChildCount; }
 
-inline uint8_t *br_group(uint8_t *r, uint32_t l) { return r + kBranchGroups + kGroupSize * l; }
-inline const uint8_t *br_group(const uint8_t *r, uint32_t l) { return r + kBranchGroups + kGroupSize * l; }
+inline uint8_t *br_group(uint8_t *r, uint32_t l) {
+  WVTREEN_ASSERT(l < rec_level(r));
+  return r + kBranchGroups + kGroupSize * l;
+}
+inline const uint8_t *br_group(const uint8_t *r, uint32_t l) {
+  WVTREEN_ASSERT(l < rec_level(r));
+  return r + kBranchGroups + kGroupSize * l;
+}
 inline uint32_t br_lead_in(const uint8_t *r, uint32_t l) { return get_u32(br_group(r, l)); }
 inline void br_set_lead_in(uint8_t *r, uint32_t l, uint32_t v) { put_u32(br_group(r, l), v); }
 inline uint32_t br_level_count(const uint8_t *r, uint32_t l) { return get_u32(br_group(r, l) + 4); }
@@ -150,8 +179,14 @@ inline void br_set_valid_up_to(uint8_t *r, uint32_t l, uint32_t v) { put_u32(br_
 // childOffset, so a damaged offset cannot send a read outside the record.
 inline uint8_t *br_children(uint8_t *r) { return r + branch_child_list_offset(rec_level(r)); }
 inline const uint8_t *br_children(const uint8_t *r) { return r + branch_child_list_offset(rec_level(r)); }
-inline uint32_t br_child(const uint8_t *r, uint32_t slot) { return get_u32(br_children(r) + 4 * slot); }
-inline void br_set_child(uint8_t *r, uint32_t slot, uint32_t v) { put_u32(br_children(r) + 4 * slot, v); }
+inline uint32_t br_child(const uint8_t *r, uint32_t slot) {
+  WVTREEN_ASSERT(br_slots_fit(r, uint64_t(slot) + 1));
+  return get_u32(br_children(r) + 4 * slot);
+}
+inline void br_set_child(uint8_t *r, uint32_t slot, uint32_t v) {
+  WVTREEN_ASSERT(br_slots_fit(r, uint64_t(slot) + 1));
+  put_u32(br_children(r) + 4 * slot, v);
+}
 // Child entries a branch record of size bytes has room for: the whole
 // entries past its level's list start, 0 when it ends before the list.
 inline uint32_t br_child_room(const uint8_t *r, size_t size) {
@@ -161,6 +196,7 @@ inline uint32_t br_child_room(const uint8_t *r, size_t size) {
 // Moves count child entries from slot from to slot to; the two runs may
 // overlap. The caller keeps both within the record's room.
 inline void br_move_children(uint8_t *r, uint32_t from, uint32_t to, uint32_t count) {
+  WVTREEN_ASSERT(count == 0 || br_slots_fit(r, uint64_t(from > to ? from : to) + count));
   uint8_t *list = br_children(r);
   std::memmove(list + 4 * size_t(to), list + 4 * size_t(from), 4 * size_t(count));
 }

@@ -1,5 +1,5 @@
-// The tree handle: private layout. Clients reach it only through ZoTreeSet
-// and ZoTreeGet.
+// The tree handle: private layout, and the constants of its index
+// counters. Clients reach it only through ZoTreeSet and ZoTreeGet.
 #ifndef WVTREEN_STORE_TREE_H
 #define WVTREEN_STORE_TREE_H
 
@@ -40,6 +40,7 @@ struct ZoTree {
   uint16_t poolCount;   // entries in pool
   uint32_t highWater;   // index high-water mark (attribute 260)
   PoolEntry pool;       // circular list head; empty: points to itself
+  int32_t pinsHeld;     // pins outstanding, counted only by builds with WVTREEN_ASSERTS
 };
 
 #endif

@@ -1,8 +1,8 @@
 // Reading a client's view: which levels it shows and the per-node bytes it
 // keeps outside the tree. Every step that follows a view reads it through
 // these, so each rule is written once.
-#ifndef WVTREEN_NAVIGATE_VIEW_H
-#define WVTREEN_NAVIGATE_VIEW_H
+#ifndef WVTREEN_STORE_VIEW_H
+#define WVTREEN_STORE_VIEW_H
 
 #include <cstdint>
 
