@@ -1,3 +1,6 @@
+// Page, in-level and visible-peer walks: each step checked against an
+// outline read here independently of the library, for every top, level and
+// view; the refusals of bad nodes, results and views; and slot failures.
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// The status texts looked up natively: every status code's text, unknown
+// ids, and cut or empty buffers.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Node flags and info: the mask that picks the view's byte or the record's,
+// set, toggle and test, GetInfo and GetLevel with their refusals, and
+// FlagChildren down to a level, also on a damaged child list.
 #include <gtest/gtest.h>
 
 #include <cstring>
