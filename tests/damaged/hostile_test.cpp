@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/cache.h"
+#include "store/damage.h"
 #include "store/node.h"
 #include "store/record.h"
 #include "store/tree.h"
@@ -382,15 +383,28 @@ ZoTree *restored(const std::vector<uint8_t> &bytes) {
   return tree;
 }
 
+// The file under tree/ of the guard that reported damage last, or "" when
+// none did since the last reset.
+std::string last_guard() {
+  DamageSite site = damage_last_site();
+  if (!site.file) return "";
+  std::string file = site.file;
+  size_t at = file.rfind("tree/");
+  return at == std::string::npos ? file : file.substr(at + 5);
+}
+
 TEST(HostileSteps, AStepDownNeedsTheChildToNameItsBranchAndSlot) {
   // 1 lists 2 twice; 3 lists 4, which names 5 as its parent.
   ZoTree *tree =
       restored(stream({branch({1, 0, 2, {2, 3, 5}, 3}), branch({2, 1, 1, {}}),
                        branch({3, 1, 1, {4}, 1, 0, 1}), page(4, 5), branch({5, 1, 1, {4}, 1, 0, 2})}));
   uint32_t out = 99;
-  // The first step down from 3 meets 4, which is not 3's child.
+  // The first step down from 3 meets 4, which is not 3's child: the checked
+  // step down says so.
+  damage_reset();
   EXPECT_EQ(ZoTreeNextEx(tree, 1, 3, &out), ZOTREE_E_STALE);
   EXPECT_EQ(out, 0u);
+  EXPECT_EQ(last_guard(), "position/refresh.cpp");
   // So does the in-level step, which goes down through a find; a plain
   // find is a lookup and gives the entry the list holds.
   EXPECT_EQ(ZoTreeNextInLevelEx(tree, 1, 3, 0, &out), ZOTREE_E_STALE);
@@ -415,11 +429,15 @@ TEST(HostileSteps, AStepUpGoesExactlyOneLevel) {
   // 3 (level 1) names 2, a level-3 branch, as its parent; 2 lists it.
   ZoTree *tree = restored(stream({branch({2, 0, 3, {3}, 1}), branch({3, 2, 1, {4}, 1}), page(4, 3)}));
   uint32_t out = 99;
+  damage_reset();
   EXPECT_EQ(ZoTreeParent(tree, 3, &out), ZOTREE_E_STALE);
   EXPECT_EQ(out, 0u);
+  EXPECT_EQ(last_guard(), "navigate/steps.cpp");
   uint32_t count = 77;
   EXPECT_EQ(ZoTreeNodeCount(tree, 3, -1, &count), ZOTREE_E_STALE);
   EXPECT_EQ(count, 77u);
+  EXPECT_EQ(last_guard(), "position/refresh.cpp");
+  EXPECT_EQ(damage_count(), 2u);
   // One level up is fine, even where the parent's parent is not.
   EXPECT_EQ(ZoTreeParent(tree, 4, &out), 0);
   EXPECT_EQ(out, 3u);
@@ -568,6 +586,7 @@ TEST(HostileSound, ChecksLeaveSoundTreesAlone) {
   ZoTree *tree = nullptr;
   ASSERT_EQ(ZoTreeNew(&tree), 0);
   build_tree(tree, "3(2(1(0 0) 1 1(0)) 2 2(1(0 0 0)))");
+  damage_reset();
   std::vector<uint32_t> order = preorder_model(tree);
   std::vector<uint32_t> walked{1};
   uint32_t cur = 1;
@@ -576,6 +595,8 @@ TEST(HostileSound, ChecksLeaveSoundTreesAlone) {
   std::vector<uint32_t> back{cur = order.back()};
   while (ZoTreePrev(tree, cur, &cur) == 0) back.insert(back.begin(), cur);
   EXPECT_EQ(back, order);
+  EXPECT_EQ(damage_count(), 0u) << "a guard fired on a sound tree at " << last_guard() << ":"
+                                << damage_last_site().line;
   EXPECT_TREE_OK(tree);
   ZoTreeDone(tree);
 }

@@ -416,3 +416,23 @@ TEST_F(StoreAccess, BadNodeMessageTranslations) {
 #endif
 
 } // namespace
+
+// Builds with integrity checks stop an export that leaves a pin behind: here
+// a node-created notification pins the new node and keeps it.
+#if WVTREEN_ASSERTS && GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+static int32_t ZOTREE_CALL keep_a_pin(ZoTree *tree, uint32_t index, uint32_t) {
+  uint8_t *record = nullptr;
+  return node_pin(tree, index, &record);
+}
+
+TEST(StoreAccessChecks, AnExportThatLeavesAPinStops) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  ZoTree *tree = nullptr;
+  ASSERT_EQ(ZoTreeNew(&tree), 0);
+  uint32_t out = 0;
+  ASSERT_EQ(ZoTreeNodeNew(tree, 0, &out), 0); // balanced: no check fires
+  ZoTreeSet(tree, ZOTREE_ATTR_NODE_CREATED_PROC, reinterpret_cast<uintptr_t>(&keep_a_pin));
+  EXPECT_DEATH(ZoTreeNodeNew(tree, 0, &out), "check failed: .*pinsHeld");
+  ZoTreeDone(tree);
+}
+#endif
