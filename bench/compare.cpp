@@ -43,7 +43,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "store/node.h"
+#include "store/node_access.h"
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "store/node.h"
+#include "store/node_access.h"
 #include "wvtreen.h"
 
 namespace {

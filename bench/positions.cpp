@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "edit/children.h"
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/record.h"
-#include "store/tree.h"
 #include "wvtreen.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/alloc.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"

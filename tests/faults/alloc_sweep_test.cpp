@@ -14,9 +14,9 @@
 
 #include "platform/alloc.h"
 #include "store/cache.h"
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/record.h"
-#include "store/tree.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"
 #include "wvtreen_deep.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 #include "support/test_helpers.h"
 #include "support/tree_fixture.h"

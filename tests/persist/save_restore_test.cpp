@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/record.h"
-#include "store/tree.h"
 #include "support/test_helpers.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"

@@ -7,7 +7,7 @@
 
 #include "edit/children.h"
 #include "position/refresh.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 #include "support/test_helpers.h"
 #include "support/tree_fixture.h"

@@ -7,9 +7,9 @@
 
 #include "platform/alloc.h"
 #include "store/cache.h"
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/record.h"
-#include "store/tree.h"
 #include "wvtreen.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "store/cache.h"
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/record.h"
-#include "store/tree.h"
 #include "support/test_helpers.h"
 #include "wvtreen.h"
 

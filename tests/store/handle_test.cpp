@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/alloc.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "wvtreen.h"
 
 namespace {

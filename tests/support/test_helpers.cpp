@@ -2,8 +2,8 @@
 #include "support/test_helpers.h"
 
 #include "store/cache.h"
+#include "store/handle.h"
 #include "store/record.h"
-#include "store/tree.h"
 #include "support/tree_fixture.h"
 
 uint8_t record_flags(ZoTree *tree, uint32_t node) {

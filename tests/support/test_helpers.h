@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "store/node.h"
+#include "store/node_access.h"
 #include "wvtreen.h"
 
 // Runs edit on the pinned record of index (also to read it), then releases

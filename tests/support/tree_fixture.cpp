@@ -14,9 +14,9 @@
 #include <unordered_set>
 
 #include "edit/children.h"
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/record.h"
-#include "store/tree.h"
 
 namespace {
 

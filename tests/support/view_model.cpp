@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 #include "support/tree_fixture.h"
 

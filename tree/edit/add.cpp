@@ -12,7 +12,7 @@
 #include "platform/alloc.h"
 #include "position/find_count.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/node_free.h"
 #include "store/pool.h"
 #include "store/record.h"
@@ -32,9 +32,9 @@ int32_t node_add(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *resu
 bool node_is_placed(ZoTree *tree, uint32_t node, uint32_t parent) {
   if (node == 1) return true;
   if (parent == 0) return false;
-  uint8_t *rec = nullptr;
-  if (node_pin_quiet(tree, parent, &rec) != 0) return false;
-  bool branch = rec_is_branch(rec);
+  uint8_t *record = nullptr;
+  if (node_pin_quiet(tree, parent, &record) != 0) return false;
+  bool branch = rec_is_branch(record);
   node_release(tree, parent);
   if (!branch) return false;
   uint32_t slot = 0;

@@ -16,7 +16,7 @@
 
 #include "position/find_count.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {
@@ -52,12 +52,12 @@ int32_t sum_run(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t level,
   run->level = level;
   for (uint32_t l = 0; l < level; ++l) run->sums[l] = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    uint8_t *rec = nullptr;
-    int32_t status = node_pin(tree, nodes[i], &rec);
+    uint8_t *record = nullptr;
+    int32_t status = node_pin(tree, nodes[i], &record);
     if (status != 0) return status;
-    bool fits = rec_level(rec) == level;
+    bool fits = rec_level(record) == level;
     if (fits) {
-      for (uint32_t l = 0; l < level; ++l) run->sums[l] += br_level_count(rec, l);
+      for (uint32_t l = 0; l < level; ++l) run->sums[l] += br_level_count(record, l);
     }
     node_release(tree, nodes[i]);
     if (!fits) return refusal(wrongLevel);
@@ -100,14 +100,14 @@ int32_t collect_chain(ZoTree *tree, uint32_t holder, uint32_t slot, uint32_t run
 int32_t ancestor_update(ZoTree *tree, const Chain *chain, const RunCounts *run, uint32_t n, int sign) {
   for (uint32_t i = 0; i < chain->length; ++i) {
     const ChainLink &link = chain->links[i];
-    uint8_t *rec = nullptr;
-    int32_t status = node_pin(tree, link.node, &rec);
+    uint8_t *record = nullptr;
+    int32_t status = node_pin(tree, link.node, &record);
     if (status != 0) return status;
     for (uint32_t l = 0; l <= run->level; ++l) {
       uint32_t delta = l == run->level ? n : run->sums[l];
-      uint32_t count = br_level_count(rec, l);
-      br_set_level_count(rec, l, sign > 0 ? count + delta : count - delta);
-      if (br_valid_up_to(rec, l) > link.mark) br_set_valid_up_to(rec, l, link.mark);
+      uint32_t count = br_level_count(record, l);
+      br_set_level_count(record, l, sign > 0 ? count + delta : count - delta);
+      if (br_valid_up_to(record, l) > link.mark) br_set_valid_up_to(record, l, link.mark);
     }
     node_release(tree, link.node);
   }
@@ -119,11 +119,11 @@ int32_t ancestor_update(ZoTree *tree, const Chain *chain, const RunCounts *run, 
 // pins cannot fail; the status is passed on all the same.
 int32_t mark_members(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t parent, bool detached) {
   for (uint32_t i = 0; i < n; ++i) {
-    uint8_t *rec = nullptr;
-    int32_t status = node_pin(tree, nodes[i], &rec);
+    uint8_t *record = nullptr;
+    int32_t status = node_pin(tree, nodes[i], &record);
     if (status != 0) return status;
-    if (parent != 0) rec_set_parent(rec, parent);
-    rec_set_detached(rec, detached);
+    if (parent != 0) rec_set_parent(record, parent);
+    rec_set_detached(record, detached);
     node_release(tree, nodes[i]);
   }
   return 0;
@@ -144,18 +144,18 @@ uint32_t grown_capacity(uint32_t count) {
 // count does not fit it. notBranch for a page.
 int32_t read_holder(ZoTree *tree, uint32_t holder, int32_t notBranch, uint32_t *level, uint32_t *count,
                     uint32_t *capacity, uint32_t *room) {
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, holder, &rec);
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, holder, &record);
   if (status != 0) return status;
-  *level = rec_level(rec);
+  *level = rec_level(record);
   if (*level == 0) {
     node_release(tree, holder);
     return refusal(notBranch);
   }
-  *count = br_child_count(rec);
-  *capacity = br_child_capacity(rec);
-  *room = br_child_room(rec, node_record_size(rec));
-  bool sound = listed_children(rec) == *count;
+  *count = br_child_count(record);
+  *capacity = br_child_capacity(record);
+  *room = br_child_room(record, node_record_size(record));
+  bool sound = listed_children(record) == *count;
   node_release(tree, holder);
   return sound ? 0 : WVTREEN_DAMAGED(ZOTREE_E_STALE);
 }
@@ -220,14 +220,14 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
   status = mark_members(tree, nodes, count, parent, false);
   if (status == 0) status = ancestor_update(tree, &chain, &run, count, +1);
   if (status != 0) return status;
-  uint8_t *rec = nullptr;
-  status = node_pin(tree, parent, &rec);
+  uint8_t *record = nullptr;
+  status = node_pin(tree, parent, &record);
   if (status != 0) return status;
   // The new size first: the list's entries are written within it.
-  br_set_child_capacity(rec, newCapacity);
-  br_set_child_count(rec, newCount);
-  br_move_children(rec, slot, slot + count, listed - slot);
-  for (uint32_t i = 0; i < count; ++i) br_set_child(rec, slot + i, nodes[i]);
+  br_set_child_capacity(record, newCapacity);
+  br_set_child_count(record, newCount);
+  br_move_children(record, slot, slot + count, listed - slot);
+  for (uint32_t i = 0; i < count; ++i) br_set_child(record, slot + i, nodes[i]);
   node_release(tree, parent);
   return 0;
 }
@@ -246,10 +246,10 @@ int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t cou
   if (status != 0) return status;
   uint32_t listed = holder.count;
   if (slot >= listed || uint64_t(slot) + count > listed) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-  uint8_t *rec = nullptr;
-  status = node_pin(tree, parent, &rec);
+  uint8_t *record = nullptr;
+  status = node_pin(tree, parent, &record);
   if (status != 0) return status;
-  for (uint32_t i = 0; i < count; ++i) nodes[i] = br_child(rec, slot + i);
+  for (uint32_t i = 0; i < count; ++i) nodes[i] = br_child(record, slot + i);
   node_release(tree, parent);
 
   RunCounts run;
@@ -259,10 +259,10 @@ int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t cou
 
   status = ancestor_update(tree, &chain, &run, count, -1);
   if (status != 0) return status;
-  status = node_pin(tree, parent, &rec);
+  status = node_pin(tree, parent, &record);
   if (status != 0) return status;
-  br_move_children(rec, slot + count, slot, listed - slot - count);
-  br_set_child_count(rec, listed - count);
+  br_move_children(record, slot + count, slot, listed - slot - count);
+  br_set_child_count(record, listed - count);
   node_release(tree, parent);
   return mark_members(tree, nodes, count, 0, true);
 }

@@ -10,7 +10,7 @@
 #include "position/find_count.h"
 #include "store/counts.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "position/find_count.h"
 #include "store/counts.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/node_free.h"
 #include "store/record.h"
 
@@ -61,11 +61,11 @@ int32_t hand_children_to(ZoTree *tree, uint32_t node, uint32_t prev, uint32_t ch
 // failures, with nothing changed.
 int32_t remove_if_barren(ZoTree *tree, uint32_t node, uint32_t *parent) {
   if (node == 1) return kWalkEnd;
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
-  bool barren = rec_is_branch(rec) && br_child_count(rec) == 0;
-  *parent = rec_parent(rec);
+  bool barren = rec_is_branch(record) && br_child_count(record) == 0;
+  *parent = rec_parent(record);
   node_release(tree, node);
   if (!barren) return ZOTREE_E_NODELETE;
   return take_and_free(tree, node);

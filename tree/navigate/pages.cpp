@@ -3,7 +3,7 @@
 // branches, empty ones included, are simply passed over.
 #include "navigate/steps.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "wvtreen.h"
 
 namespace {

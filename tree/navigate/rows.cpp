@@ -20,7 +20,7 @@
 #include "position/refresh.h"
 #include "store/counts.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 #include "store/view.h"
 #include "wvtreen.h"

@@ -6,7 +6,7 @@
 
 #include "position/refresh.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {
@@ -29,9 +29,9 @@ int32_t parent_within(ZoTree *tree, uint32_t top, uint32_t node, bool checkLevel
   int32_t status = node_read(tree, node, &self);
   if (status != 0) return status;
   if (self.parent == 0) return kWalkEnd;
-  uint8_t *rec = nullptr;
-  if (checkLevel && node_pin_quiet(tree, self.parent, &rec) == 0) {
-    bool oneUp = rec_level(rec) == self.level + 1u;
+  uint8_t *record = nullptr;
+  if (checkLevel && node_pin_quiet(tree, self.parent, &record) == 0) {
+    bool oneUp = rec_level(record) == self.level + 1u;
     node_release(tree, self.parent);
     if (!oneUp) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   }
@@ -52,14 +52,14 @@ int32_t peer_step(ZoTree *tree, uint32_t top, uint32_t node, int offset, uint32_
   *result = 0;
   if (node == top) return kWalkEnd;
   uint32_t parent = 0, level = 0, slot = 0;
-  uint8_t *parentRec = nullptr;
-  int32_t status = refresh_own_slot(tree, node, &parent, &parentRec, &level, &slot);
+  uint8_t *parentRecord = nullptr;
+  int32_t status = refresh_own_slot(tree, node, &parent, &parentRecord, &level, &slot);
   if (status != 0) return status;
   if (parent == 0) return kWalkEnd;
   if (offset < 0 && slot == 0) {
     status = kWalkEnd;
   } else {
-    status = child_at_slot_under(tree, parentRec, offset < 0 ? slot - 1 : slot + 1, result);
+    status = child_at_slot_under(tree, parentRecord, offset < 0 ? slot - 1 : slot + 1, result);
   }
   node_release(tree, parent);
   return status;
@@ -72,12 +72,12 @@ namespace {
 // down, so the descent ends within 256 rounds. Pin and checked-step failures.
 int32_t last_descendant(ZoTree *tree, uint32_t node, uint32_t *result) {
   for (int round = 0; round <= kMaxRounds; ++round) {
-    uint8_t *rec = nullptr;
-    int32_t status = node_pin(tree, node, &rec);
+    uint8_t *record = nullptr;
+    int32_t status = node_pin(tree, node, &record);
     if (status != 0) return status;
-    uint32_t n = listed_children(rec);
+    uint32_t n = listed_children(record);
     uint32_t last = 0;
-    if (n != 0) status = child_at_slot_under(tree, rec, n - 1, &last);
+    if (n != 0) status = child_at_slot_under(tree, record, n - 1, &last);
     node_release(tree, node);
     if (status != 0) return status;
     if (n == 0) {
@@ -93,11 +93,11 @@ int32_t last_descendant(ZoTree *tree, uint32_t node, uint32_t *result) {
 
 int32_t next_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
   *result = 0;
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
   uint32_t first = 0;
-  status = child_at_slot_under(tree, rec, 0, &first);
+  status = child_at_slot_under(tree, record, 0, &first);
   node_release(tree, node);
   if (status == 0) {
     *result = first;

@@ -6,11 +6,11 @@
 
 #include "persist/stream.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/node_free.h"
 #include "store/pool.h"
 #include "store/record.h"
-#include "store/tree.h"
 
 namespace {
 

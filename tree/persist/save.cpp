@@ -10,7 +10,7 @@
 #include "persist/stream.h"
 #include "position/refresh.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {
@@ -73,15 +73,15 @@ int32_t write_record(SaveRun *run, uint32_t node, uint32_t nodeLevel) {
   uint32_t level = 0;
   int32_t status = copy_record(run, node, &level);
   if (status != 0) return status;
-  const uint8_t *r = run->copy.bytes;
-  if (level == 0) return write_bytes(run, r, kLeafSize);
-  status = write_bytes(run, r, kRecHeaderSize);
+  const uint8_t *record = run->copy.bytes;
+  if (level == 0) return write_bytes(run, record, kLeafSize);
+  status = write_bytes(run, record, kRecHeaderSize);
   if (status != 0) return status;
-  status = write_bytes(run, br_count_and_groups(r), stream_group_bytes(level) + 4);
+  status = write_bytes(run, br_count_and_groups(record), stream_group_bytes(level) + 4);
   if (status != 0) return status;
-  uint32_t entries = stream_child_entries(br_child_count(r));
+  uint32_t entries = stream_child_entries(br_child_count(record));
   if (entries == 0) return 0;
-  return write_bytes(run, br_children(r), size_t(4) * entries);
+  return write_bytes(run, br_children(record), size_t(4) * entries);
 }
 
 // The node after cur in the saved part's pre-order and its level, into

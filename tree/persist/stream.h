@@ -42,8 +42,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "store/handle.h"
 #include "store/record.h"
-#include "store/tree.h"
 #include "wvtreen.h"
 
 constexpr uint32_t kStreamEndMark = 0x1234;

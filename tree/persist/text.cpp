@@ -41,7 +41,7 @@
 #include "platform/numtext.h"
 #include "position/find_count.h"
 #include "store/counts.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "position/refresh.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {
@@ -24,9 +24,9 @@ namespace {
 // this both reads wait for its level byte to arrive first, one full memory
 // latency later. A guess that is wrong (a damaged level) costs nothing:
 // prefetches never fault.
-inline void prefetch_branch(const uint8_t *rec, uint32_t level, uint32_t slot) {
-  __builtin_prefetch(rec + branch_child_list_offset(level) + 4 * size_t(slot));
-  __builtin_prefetch(rec + branch_slot_hint_offset(level));
+inline void prefetch_branch(const uint8_t *record, uint32_t level, uint32_t slot) {
+  __builtin_prefetch(record + branch_child_list_offset(level) + 4 * size_t(slot));
+  __builtin_prefetch(record + branch_slot_hint_offset(level));
 }
 
 // The level at which the count stops: arg itself when it is 0 or more, else
@@ -37,34 +37,34 @@ uint32_t count_target_level(uint32_t level, int32_t arg) {
   return target > kLevelCount ? kLevelCount : uint32_t(target);
 }
 
-// Refreshes probe (pinned, record probeRec) at level l for a search of the
-// branch cur (pinned, record curRec) and reads its lead-in and count of l.
+// Refreshes probe (pinned, record probeRecord) at level l for a search of the
+// branch cur (pinned, record curRecord) and reads its lead-in and count of l.
 // ZOTREE_E_STALE for a probe that does not name cur as its parent (the
 // search must not wander into another parent's children) or has no level-l
 // group; refresh failures.
-int32_t probe_range(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t probe, uint8_t *probeRec,
+int32_t probe_range(ZoTree *tree, uint32_t cur, uint8_t *curRecord, uint32_t probe, uint8_t *probeRecord,
                     uint32_t l, uint32_t *leadIn, uint32_t *count) {
-  uint32_t level = rec_level(probeRec);
-  if (rec_parent(probeRec) != cur || level <= l) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
+  uint32_t level = rec_level(probeRecord);
+  if (rec_parent(probeRecord) != cur || level <= l) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint32_t slot = 0;
-  int32_t status = refresh_slot_under(tree, curRec, probe, level, rec_slot_hint(probeRec), &slot);
-  if (status == 0) status = refresh_lead_in_under(tree, curRec, l, slot);
+  int32_t status = refresh_slot_under(tree, curRecord, probe, level, rec_slot_hint(probeRecord), &slot);
+  if (status == 0) status = refresh_lead_in_under(tree, curRecord, l, slot);
   if (status != 0) return status;
-  *leadIn = br_lead_in(probeRec, l);
-  *count = br_level_count(probeRec, l);
+  *leadIn = br_lead_in(probeRecord, l);
+  *count = br_level_count(probeRecord, l);
   return 0;
 }
 
 // Probes cur's child at slot and reads its range of level-l descendants;
 // the child stays pinned on success. Pin and probe failures.
-int32_t probe_slot(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t slot, uint32_t l, uint32_t *child,
-                   uint8_t **childRec, uint32_t *leadIn, uint32_t *count) {
-  *child = br_child(curRec, slot);
-  int32_t status = node_pin_listed(tree, *child, childRec);
+int32_t probe_slot(ZoTree *tree, uint32_t cur, uint8_t *curRecord, uint32_t slot, uint32_t l, uint32_t *child,
+                   uint8_t **childRecord, uint32_t *leadIn, uint32_t *count) {
+  *child = br_child(curRecord, slot);
+  int32_t status = node_pin_listed(tree, *child, childRecord);
   if (status != 0) return status;
   // The probe's slot hint, at its place for a child one level below cur.
-  __builtin_prefetch(*childRec + branch_slot_hint_offset(rec_level(curRec) - 1u));
-  status = probe_range(tree, cur, curRec, *child, *childRec, l, leadIn, count);
+  __builtin_prefetch(*childRecord + branch_slot_hint_offset(rec_level(curRecord) - 1u));
+  status = probe_range(tree, cur, curRecord, *child, *childRecord, l, leadIn, count);
   if (status != 0) node_release(tree, *child);
   return status;
 }
@@ -73,9 +73,9 @@ int32_t probe_slot(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t slot, u
 // list: every child's slot hint and level-l lead-in is then known right, no
 // probe writes anything, and which children a search probes cannot be seen,
 // only the child it finds.
-bool positions_current(const uint8_t *curRec, uint32_t l, uint32_t n) {
-  uint32_t own = rec_level(curRec) - 1u;
-  return br_valid_up_to(curRec, own) >= n && br_valid_up_to(curRec, l) >= n;
+bool positions_current(const uint8_t *curRecord, uint32_t l, uint32_t n) {
+  uint32_t own = rec_level(curRecord) - 1u;
+  return br_valid_up_to(curRecord, own) >= n && br_valid_up_to(curRecord, l) >= n;
 }
 
 // Finds the child of cur (pinned, at least two levels above l) whose range
@@ -92,12 +92,12 @@ bool positions_current(const uint8_t *curRec, uint32_t l, uint32_t n) {
 // each probe refreshes the child it looks at, a search after an edit
 // renumbers at most up to the highest slot it probes; that search keeps
 // the list's end as its upper bound, where a probe ends it.
-int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l, uint32_t *k, uint32_t *found,
-                        uint8_t **foundRec) {
-  uint32_t n = listed_children(curRec);
-  bool guess = positions_current(curRec, l, n);
-  uint64_t below = 0;                        // level-l nodes before slot lo
-  uint64_t upTo = br_level_count(curRec, l); // level-l nodes before slot hi + 1
+int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRecord, uint32_t l, uint32_t *k,
+                        uint32_t *found, uint8_t **foundRecord) {
+  uint32_t n = listed_children(curRecord);
+  bool guess = positions_current(curRecord, l, n);
+  uint64_t below = 0;                           // level-l nodes before slot lo
+  uint64_t upTo = br_level_count(curRecord, l); // level-l nodes before slot hi + 1
   if (guess && *k >= upTo) return ZOTREE_E_PATH;
   int64_t lo = 0;
   int64_t hi = guess ? int64_t(n) - 1 : int64_t(n);
@@ -110,8 +110,9 @@ int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l,
     }
     if (mid >= int64_t(n)) return ZOTREE_E_PATH;
     uint32_t child = 0, leadIn = 0, count = 0;
-    uint8_t *childRec = nullptr;
-    int32_t status = probe_slot(tree, cur, curRec, uint32_t(mid), l, &child, &childRec, &leadIn, &count);
+    uint8_t *childRecord = nullptr;
+    int32_t status =
+        probe_slot(tree, cur, curRecord, uint32_t(mid), l, &child, &childRecord, &leadIn, &count);
     if (status != 0) return status;
     // Compared in 64 bits: leadIn + count may exceed 32 bits in a damaged
     // tree, and must then not wrap into a false hit.
@@ -124,7 +125,7 @@ int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l,
     } else {
       *k -= leadIn;
       *found = child;
-      *foundRec = childRec;
+      *foundRecord = childRecord;
       return 0;
     }
     node_release(tree, child);
@@ -140,27 +141,27 @@ int32_t search_children(ZoTree *tree, uint32_t cur, uint8_t *curRec, uint32_t l,
 
 int32_t node_count(ZoTree *tree, uint32_t node, int32_t arg, uint32_t *count) {
   if (!count) return ZOTREE_E_PARAM;
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
-  uint32_t level = rec_level(rec);
+  uint32_t level = rec_level(record);
   if (int64_t(arg) == int64_t(level)) {
     node_release(tree, node);
     *count = 0;
     return 0;
   }
   uint32_t target = count_target_level(level, arg);
-  uint32_t ancestor = rec_parent(rec);
-  uint32_t position = rec_slot_hint(rec);
+  uint32_t ancestor = rec_parent(record);
+  uint32_t position = rec_slot_hint(record);
   if (ancestor == 0) {
     node_release(tree, node);
     *count = position;
     return 0;
   }
-  uint8_t *ancestorRec = nullptr;
-  status = node_pin(tree, ancestor, &ancestorRec);
-  if (status == 0) prefetch_branch(ancestorRec, level + 1, position);
-  if (status == 0) status = refresh_slot_under(tree, ancestorRec, node, level, position, &position);
+  uint8_t *ancestorRecord = nullptr;
+  status = node_pin(tree, ancestor, &ancestorRecord);
+  if (status == 0) prefetch_branch(ancestorRecord, level + 1, position);
+  if (status == 0) status = refresh_slot_under(tree, ancestorRecord, node, level, position, &position);
   node_release(tree, node);
   if (status != 0) {
     node_release(tree, ancestor);
@@ -168,31 +169,31 @@ int32_t node_count(ZoTree *tree, uint32_t node, int32_t arg, uint32_t *count) {
   }
   // Climb while the ancestor lies below the target, adding its lead-in of
   // the node's level; the ancestor stays pinned until its parent is.
-  while (rec_level(ancestorRec) < target) {
-    if (rec_level(ancestorRec) <= level) {
+  while (rec_level(ancestorRecord) < target) {
+    if (rec_level(ancestorRecord) <= level) {
       status = WVTREEN_DAMAGED(ZOTREE_E_STALE);
       break;
     }
-    uint32_t up = rec_parent(ancestorRec);
+    uint32_t up = rec_parent(ancestorRecord);
     if (up != 0) {
-      uint8_t *upRec = nullptr;
-      status = node_pin(tree, up, &upRec);
+      uint8_t *upRecord = nullptr;
+      status = node_pin(tree, up, &upRecord);
       if (status != 0) break;
-      prefetch_branch(upRec, rec_level(ancestorRec) + 1u, rec_slot_hint(ancestorRec));
+      prefetch_branch(upRecord, rec_level(ancestorRecord) + 1u, rec_slot_hint(ancestorRecord));
       uint32_t slot = 0;
-      status = refresh_slot_under(tree, upRec, ancestor, rec_level(ancestorRec), rec_slot_hint(ancestorRec),
-                                  &slot);
-      if (status == 0) status = refresh_lead_in_under(tree, upRec, level, slot);
+      status = refresh_slot_under(tree, upRecord, ancestor, rec_level(ancestorRecord),
+                                  rec_slot_hint(ancestorRecord), &slot);
+      if (status == 0) status = refresh_lead_in_under(tree, upRecord, level, slot);
       if (status != 0) {
         node_release(tree, up);
         break;
       }
-      position += br_lead_in(ancestorRec, level);
+      position += br_lead_in(ancestorRecord, level);
       node_release(tree, ancestor);
       ancestor = up;
-      ancestorRec = upRec;
+      ancestorRecord = upRecord;
     } else {
-      position += br_lead_in(ancestorRec, level);
+      position += br_lead_in(ancestorRecord, level);
       break;
     }
   }
@@ -211,15 +212,15 @@ namespace {
 int32_t find_descendant(ZoTree *tree, uint32_t node, uint32_t position, uint32_t l, uint32_t *result,
                         bool checkAnswer) {
   *result = 0;
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
   uint32_t cur = node;
   uint32_t k = position;
   // Each round descends one level, so the walk ends within 256 rounds even
   // when a damaged list names an ancestor.
   for (;;) {
-    uint32_t level = rec_level(rec);
+    uint32_t level = rec_level(record);
     if (level < l || (level == l && k != 0)) {
       status = ZOTREE_E_PATH;
       break;
@@ -230,29 +231,29 @@ int32_t find_descendant(ZoTree *tree, uint32_t node, uint32_t position, uint32_t
     }
     if (level == l + 1) {
       if (checkAnswer) {
-        status = child_at_slot_under(tree, rec, k, result);
-      } else if (k < listed_children(rec)) {
+        status = child_at_slot_under(tree, record, k, result);
+      } else if (k < listed_children(record)) {
         // Not pinned: that would cost a cache miss on most finds.
-        *result = br_child(rec, k);
+        *result = br_child(record, k);
       } else {
         status = ZOTREE_E_PATH;
       }
       break;
     }
     uint32_t next = 0;
-    uint8_t *nextRec = nullptr;
-    status = search_children(tree, cur, rec, l, &k, &next, &nextRec);
+    uint8_t *nextRecord = nullptr;
+    status = search_children(tree, cur, record, l, &k, &next, &nextRecord);
     if (status != 0) break;
     // A probe of a sound tree stands one level lower; one that does not
     // would let a damaged list walk in circles.
-    if (rec_level(nextRec) >= level) {
+    if (rec_level(nextRecord) >= level) {
       node_release(tree, next);
       status = WVTREEN_DAMAGED(ZOTREE_E_STALE);
       break;
     }
     node_release(tree, cur);
     cur = next;
-    rec = nextRec;
+    record = nextRecord;
   }
   node_release(tree, cur);
   if (status != 0) *result = 0;

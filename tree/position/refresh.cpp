@@ -13,68 +13,68 @@
 #include "position/refresh.h"
 
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 // ---- Pieces used with the parent pinned ----
 
-int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint32_t nodeLevel, uint32_t hint,
-                           uint32_t *slot) {
+int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
+                           uint32_t hint, uint32_t *slot) {
   // Strict levels: a record not one level above the node is no parent of
   // it, whatever it lists. Checked first, it also makes every climb through
   // slot lookups rise a level per step, so no parent chain can loop.
-  if (rec_level(parentRec) != nodeLevel + 1) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-  uint32_t n = listed_children(parentRec);
+  if (rec_level(parentRecord) != nodeLevel + 1) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
+  uint32_t n = listed_children(parentRecord);
   // Fast check: a hint that names the node is right, mark or no mark.
-  if (hint < n && br_child(parentRec, hint) == node) {
+  if (hint < n && br_child(parentRecord, hint) == node) {
     *slot = hint;
     return 0;
   }
-  uint32_t parent = rec_index(parentRec);
-  uint32_t u = br_valid_up_to(parentRec, nodeLevel);
+  uint32_t parent = rec_index(parentRecord);
+  uint32_t u = br_valid_up_to(parentRecord, nodeLevel);
   for (;;) {
     if (u >= n) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-    uint32_t child = br_child(parentRec, u);
-    uint8_t *childRec = nullptr;
-    int32_t status = node_pin_listed(tree, child, &childRec);
+    uint32_t child = br_child(parentRecord, u);
+    uint8_t *childRecord = nullptr;
+    int32_t status = node_pin_listed(tree, child, &childRecord);
     if (status != 0) return status;
     // Only the parent's own children are renumbered: a listed node of
     // another parent or level keeps its values, and the stretch ends here.
-    bool own = rec_parent(childRec) == parent && rec_level(childRec) == nodeLevel;
-    if (own) rec_set_slot_hint(childRec, u);
+    bool own = rec_parent(childRecord) == parent && rec_level(childRecord) == nodeLevel;
+    if (own) rec_set_slot_hint(childRecord, u);
     node_release(tree, child);
     if (!own) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     ++u;
     if (child == node) break;
   }
-  br_set_valid_up_to(parentRec, nodeLevel, u);
+  br_set_valid_up_to(parentRecord, nodeLevel, u);
   *slot = u - 1;
   return 0;
 }
 
-int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint32_t slot) {
-  if (rec_level(parentRec) <= l) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-  uint32_t u = br_valid_up_to(parentRec, l);
+int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRecord, uint32_t l, uint32_t slot) {
+  if (rec_level(parentRecord) <= l) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
+  uint32_t u = br_valid_up_to(parentRecord, l);
   if (u > slot) return 0;
-  uint32_t n = listed_children(parentRec);
-  uint32_t parent = rec_index(parentRec);
+  uint32_t n = listed_children(parentRecord);
+  uint32_t parent = rec_index(parentRecord);
   // A child with no level-l group, or one of another parent, ends the
   // stretch: its values are not this parent's to write.
-  auto unfit = [&](const uint8_t *rec) { return rec_level(rec) <= l || rec_parent(rec) != parent; };
+  auto unfit = [&](const uint8_t *record) { return rec_level(record) <= l || rec_parent(record) != parent; };
   // Lead-in plus count of the child before u: the next child's lead-in.
   uint32_t running = 0;
   if (u == 0) {
     if (n == 0) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-    uint32_t first = br_child(parentRec, 0);
-    uint8_t *rec = nullptr;
-    int32_t status = node_pin_listed(tree, first, &rec);
+    uint32_t first = br_child(parentRecord, 0);
+    uint8_t *record = nullptr;
+    int32_t status = node_pin_listed(tree, first, &record);
     if (status != 0) return status;
-    if (unfit(rec)) {
+    if (unfit(record)) {
       node_release(tree, first);
       return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     }
-    br_set_lead_in(rec, l, 0);
-    running = br_level_count(rec, l);
+    br_set_lead_in(record, l, 0);
+    running = br_level_count(record, l);
     node_release(tree, first);
     u = 1;
   } else {
@@ -82,22 +82,22 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
     // after the child at the mark has been pinned, so a failure names the
     // same node as a walk that pins both of every pair would.
     if (u >= n) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-    uint32_t at = br_child(parentRec, u);
-    uint32_t before = br_child(parentRec, u - 1);
-    uint8_t *atRec = nullptr;
-    uint8_t *beforeRec = nullptr;
-    int32_t status = node_pin_listed(tree, at, &atRec);
+    uint32_t at = br_child(parentRecord, u);
+    uint32_t before = br_child(parentRecord, u - 1);
+    uint8_t *atRecord = nullptr;
+    uint8_t *beforeRecord = nullptr;
+    int32_t status = node_pin_listed(tree, at, &atRecord);
     if (status != 0) return status;
-    status = node_pin_listed(tree, before, &beforeRec);
+    status = node_pin_listed(tree, before, &beforeRecord);
     if (status != 0) {
       node_release(tree, at);
       return status;
     }
-    bool groupsExist = !unfit(atRec) && !unfit(beforeRec);
+    bool groupsExist = !unfit(atRecord) && !unfit(beforeRecord);
     if (groupsExist) {
-      running = br_lead_in(beforeRec, l) + br_level_count(beforeRec, l);
-      br_set_lead_in(atRec, l, running);
-      running += br_level_count(atRec, l);
+      running = br_lead_in(beforeRecord, l) + br_level_count(beforeRecord, l);
+      br_set_lead_in(atRecord, l, running);
+      running += br_level_count(atRecord, l);
     }
     node_release(tree, before);
     node_release(tree, at);
@@ -108,47 +108,48 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
   // previous child's lead-in and count, both just written or read.
   for (; u <= slot; ++u) {
     if (u >= n) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-    uint32_t child = br_child(parentRec, u);
-    uint8_t *rec = nullptr;
-    int32_t status = node_pin_listed(tree, child, &rec);
+    uint32_t child = br_child(parentRecord, u);
+    uint8_t *record = nullptr;
+    int32_t status = node_pin_listed(tree, child, &record);
     if (status != 0) return status;
-    if (unfit(rec)) {
+    if (unfit(record)) {
       node_release(tree, child);
       return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     }
-    br_set_lead_in(rec, l, running);
-    running += br_level_count(rec, l);
+    br_set_lead_in(record, l, running);
+    running += br_level_count(record, l);
     node_release(tree, child);
   }
-  br_set_valid_up_to(parentRec, l, u);
+  br_set_valid_up_to(parentRecord, l, u);
   return 0;
 }
 
 // ---- Checked steps down ----
 
-int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uint32_t *child) {
-  if (slot >= listed_children(parentRec)) return ZOTREE_E_PATH;
-  uint32_t found = br_child(parentRec, slot);
+int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRecord, uint32_t slot, uint32_t *child) {
+  if (slot >= listed_children(parentRecord)) return ZOTREE_E_PATH;
+  uint32_t found = br_child(parentRecord, slot);
   if (found == 0) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-  uint8_t *rec = nullptr;
+  uint8_t *record = nullptr;
   // A child without a record (below the cut of a partly saved branch) is
   // given as it stands: no step can go on from it, and asking for it shows
   // the bad-node message then, as it always did.
-  if (node_pin_quiet(tree, found, &rec) != 0) {
+  if (node_pin_quiet(tree, found, &record) != 0) {
     *child = found;
     return 0;
   }
   int32_t status = 0;
-  bool fits = rec_parent(rec) == rec_index(parentRec) && rec_level(rec) + 1u == rec_level(parentRec);
-  uint32_t level = rec_level(rec);
-  uint32_t hint = rec_slot_hint(rec);
+  bool fits =
+      rec_parent(record) == rec_index(parentRecord) && rec_level(record) + 1u == rec_level(parentRecord);
+  uint32_t level = rec_level(record);
+  uint32_t hint = rec_slot_hint(record);
   node_release(tree, found);
   if (!fits) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   // A hint of slot proves the place (the list holds the child there); any
   // other hint is stale or names another slot that lists the child too.
   if (hint != slot) {
     uint32_t at = 0;
-    status = refresh_slot_under(tree, parentRec, found, level, hint, &at);
+    status = refresh_slot_under(tree, parentRecord, found, level, hint, &at);
     if (status != 0) return status;
     if (at != slot) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   }
@@ -157,10 +158,10 @@ int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uin
 }
 
 int32_t child_at_slot(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t *child) {
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, parent, &rec);
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, parent, &record);
   if (status != 0) return status;
-  status = child_at_slot_under(tree, rec, slot, child);
+  status = child_at_slot_under(tree, record, slot, child);
   node_release(tree, parent);
   return status;
 }
@@ -169,24 +170,24 @@ int32_t child_at_slot(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t *ch
 
 // The parent stays pinned from the own-slot refresh to the lead-in refresh
 // of position_refresh, so its record is looked up once.
-int32_t refresh_own_slot(ZoTree *tree, uint32_t node, uint32_t *parent, uint8_t **parentRec, uint32_t *level,
-                         uint32_t *slot) {
-  uint8_t *rec = nullptr;
-  int32_t status = node_pin(tree, node, &rec);
+int32_t refresh_own_slot(ZoTree *tree, uint32_t node, uint32_t *parent, uint8_t **parentRecord,
+                         uint32_t *level, uint32_t *slot) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
-  *level = rec_level(rec);
-  *parent = rec_parent(rec);
-  uint32_t hint = rec_slot_hint(rec);
+  *level = rec_level(record);
+  *parent = rec_parent(record);
+  uint32_t hint = rec_slot_hint(record);
   if (*parent == 0) {
     node_release(tree, node);
     return 0;
   }
-  status = node_pin(tree, *parent, parentRec);
+  status = node_pin(tree, *parent, parentRecord);
   if (status != 0) {
     node_release(tree, node);
     return status;
   }
-  status = refresh_slot_under(tree, *parentRec, node, *level, hint, slot);
+  status = refresh_slot_under(tree, *parentRecord, node, *level, hint, slot);
   node_release(tree, node);
   if (status != 0) node_release(tree, *parent);
   return status;
@@ -194,10 +195,10 @@ int32_t refresh_own_slot(ZoTree *tree, uint32_t node, uint32_t *parent, uint8_t 
 
 int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t l) {
   uint32_t parent = 0, level = 0, slot = 0;
-  uint8_t *parentRec = nullptr;
-  int32_t status = refresh_own_slot(tree, node, &parent, &parentRec, &level, &slot);
+  uint8_t *parentRecord = nullptr;
+  int32_t status = refresh_own_slot(tree, node, &parent, &parentRecord, &level, &slot);
   if (status != 0 || parent == 0) return status;
-  if (l < level) status = refresh_lead_in_under(tree, parentRec, l, slot);
+  if (l < level) status = refresh_lead_in_under(tree, parentRecord, l, slot);
   node_release(tree, parent);
   return status;
 }

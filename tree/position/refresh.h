@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "store/node.h"
+#include "store/node_access.h"
 #include "wvtreen.h"
 
 // Makes node's cached positions right for level: always its slotHint (its
@@ -22,31 +22,31 @@ int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t level);
 
 // ---- Pieces for callers that already hold the parent pinned ----
 // (find and count walk down or up a path and keep each record pinned once;
-// listed_children of store/node.h bounds every child-list read.)
+// listed_children of store/node_access.h bounds every child-list read.)
 
 // Own-slot refresh of node (of level nodeLevel, cached slot hint) under its
-// parent, whose record parentRec the caller holds pinned; *slot receives the
+// parent, whose record parentRecord the caller holds pinned; *slot receives the
 // node's real slot. ZOTREE_E_STALE when the parent does not stand exactly one
 // level above the node, or does not list it at or after its mark, or when the
 // renumbering meets a child that does not name the parent or is not of the
 // node's level; pin failures.
-int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t node, uint32_t nodeLevel, uint32_t hint,
-                           uint32_t *slot);
+int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
+                           uint32_t hint, uint32_t *slot);
 
 // Pins node and its parent and makes node's slotHint right under the parent,
 // the first half of every slot lookup. On 0 with *parent not 0, the parent
 // stays pinned (the caller releases it), node is released, and *level and
 // *slot are node's; *parent 0 means node is the root and nothing is pinned.
 // Pin failures and refresh_slot_under's leave nothing pinned.
-int32_t refresh_own_slot(ZoTree *tree, uint32_t node, uint32_t *parent, uint8_t **parentRec, uint32_t *level,
-                         uint32_t *slot);
+int32_t refresh_own_slot(ZoTree *tree, uint32_t node, uint32_t *parent, uint8_t **parentRecord,
+                         uint32_t *level, uint32_t *slot);
 
 // Lead-in refresh of level l for the child at slot (whose slot is known to
-// be right) under the pinned parentRec: renumbers the stale stretch from the
+// be right) under the pinned parentRecord: renumbers the stale stretch from the
 // parent's mark of level l up to slot and raises the mark over it.
 // ZOTREE_E_STALE when the stretch runs past the list or meets a child with no
 // level-l group or that does not name the parent; pin failures.
-int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint32_t slot);
+int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRecord, uint32_t l, uint32_t slot);
 
 // ---- Checked steps down ----
 // Every walk that goes from a branch to one of its children goes through
@@ -55,14 +55,14 @@ int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRec, uint32_t l, uint
 // ancestor, a node twice, or a node of another parent ends the walk with
 // ZOTREE_E_STALE instead.
 
-// The child at slot of the pinned branch parentRec, checked as a step down:
+// The child at slot of the pinned branch parentRecord, checked as a step down:
 // it stands exactly one level below, names the branch as its parent, and
 // stands at slot (its cached slot, refreshed when it does not say so).
 // ZOTREE_E_PATH when slot lies past the list (a page has none);
 // ZOTREE_E_STALE when a check fails; refresh failures. A child without a
 // record is given unchecked (nothing can be reached from it). *child is
 // written only on success. On a sound tree this costs the child's pin.
-int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRec, uint32_t slot, uint32_t *child);
+int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRecord, uint32_t slot, uint32_t *child);
 // As child_at_slot_under, pinning parent for the call.
 int32_t child_at_slot(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t *child);
 

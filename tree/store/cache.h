@@ -29,7 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/tree.h"
+#include "store/handle.h"
 
 // Links of a doubly linked circular list; a bucket head is one of these, and
 // an empty bucket's head points to itself both ways.

@@ -1,7 +1,7 @@
 // A node's level counts (store/counts.h), and ZoTreeTotalCounts.
 #include "store/counts.h"
 
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 int32_t level_total(ZoTree *tree, uint32_t node, int32_t level, uint32_t *count) {

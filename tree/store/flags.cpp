@@ -3,9 +3,9 @@
 // which travels with the record into saved streams. The mask picks the place: bits only within 0x0F mean the
 // view's byte, any bit of 0xF0 means the record's byte, with the whole mask (low bits included).
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/record.h"
-#include "store/tree.h"
 #include "store/view.h"
 
 namespace {
@@ -74,11 +74,11 @@ int32_t listed_child(ZoTree *tree, uint32_t node, uint32_t slot, uint32_t *child
   return *child == 0 ? WVTREEN_DAMAGED(ZOTREE_E_STALE) : 0;
 }
 
-// True when child, listed at slot of the branch record parentRec, is listed
+// True when child, listed at slot of the branch record parentRecord, is listed
 // at its own slot hint as well: the list names it twice. A hint that names
 // another node is only stale (an edit moved the child since).
-bool listed_twice(const uint8_t *parentRec, uint32_t slot, uint32_t child, uint32_t hint) {
-  return hint != slot && hint < listed_children(parentRec) && br_child(parentRec, hint) == child;
+bool listed_twice(const uint8_t *parentRecord, uint32_t slot, uint32_t child, uint32_t hint) {
+  return hint != slot && hint < listed_children(parentRecord) && br_child(parentRecord, hint) == child;
 }
 
 // Checks that child, listed at slot of parent (of level parentLevel), is one

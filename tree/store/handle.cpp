@@ -4,10 +4,10 @@
 
 #include "platform/alloc.h"
 #include "store/cache.h"
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/notify.h"
 #include "store/pool.h"
-#include "store/tree.h"
 
 // ---- Attribute table ----
 

@@ -1,10 +1,10 @@
 // Freeing a node with its sub-tree (store/node_free.h), and its export.
 #include "store/node_free.h"
 
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/notify.h"
 #include "store/record.h"
-#include "store/tree.h"
 
 namespace {
 

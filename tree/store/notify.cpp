@@ -1,7 +1,7 @@
 // The four client notifications (store/notify.h).
 #include "store/notify.h"
 
-#include "store/tree.h"
+#include "store/handle.h"
 
 // Each notification calls the Ex form when it is set, else the plain form,
 // else nothing (as if the client had answered 0).

@@ -2,9 +2,9 @@
 #include "store/pool.h"
 
 #include "platform/alloc.h"
-#include "store/node.h"
+#include "store/handle.h"
+#include "store/node_access.h"
 #include "store/record.h"
-#include "store/tree.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "store/tree.h"
+#include "store/handle.h"
 
 // True when the pool holds no index.
 inline bool pool_empty(const ZoTree *tree) { return tree->pool.next == &tree->pool; }

@@ -106,31 +106,38 @@ inline uint32_t branch_slot_hint_offset(uint32_t level) { return kBranchGroups +
 
 // ---- Common fields ----
 
-inline uint32_t rec_parent(const uint8_t *r) { return get_u32(r + kRecParent); }
-inline void rec_set_parent(uint8_t *r, uint32_t v) { put_u32(r + kRecParent, v); }
-inline uint8_t rec_level(const uint8_t *r) { return r[kRecLevel]; }
-inline void rec_set_level(uint8_t *r, uint8_t v) { r[kRecLevel] = v; }
-inline uint8_t rec_flags(const uint8_t *r) { return r[kRecFlags]; }
-inline void rec_set_flags(uint8_t *r, uint8_t v) { r[kRecFlags] = v; }
-inline bool rec_is_detached(const uint8_t *r) { return (r[kRecFlags] & kFlagDetached) != 0; }
-inline void rec_set_detached(uint8_t *r, bool on) {
-  r[kRecFlags] = on ? uint8_t(r[kRecFlags] | kFlagDetached) : uint8_t(r[kRecFlags] & ~kFlagDetached);
+inline uint32_t rec_parent(const uint8_t *record) { return get_u32(record + kRecParent); }
+inline void rec_set_parent(uint8_t *record, uint32_t v) { put_u32(record + kRecParent, v); }
+inline uint8_t rec_level(const uint8_t *record) { return record[kRecLevel]; }
+inline void rec_set_level(uint8_t *record, uint8_t v) { record[kRecLevel] = v; }
+inline uint8_t rec_flags(const uint8_t *record) { return record[kRecFlags]; }
+inline void rec_set_flags(uint8_t *record, uint8_t v) { record[kRecFlags] = v; }
+inline bool rec_is_detached(const uint8_t *record) { return (record[kRecFlags] & kFlagDetached) != 0; }
+inline void rec_set_detached(uint8_t *record, bool on) {
+  record[kRecFlags] =
+      on ? uint8_t(record[kRecFlags] | kFlagDetached) : uint8_t(record[kRecFlags] & ~kFlagDetached);
 }
-inline uint32_t rec_index(const uint8_t *r) { return get_u32(r + kRecIndex); }
-inline void rec_set_index(uint8_t *r, uint32_t v) { put_u32(r + kRecIndex, v); }
-inline bool rec_is_branch(const uint8_t *r) { return rec_level(r) != 0; }
+inline uint32_t rec_index(const uint8_t *record) { return get_u32(record + kRecIndex); }
+inline void rec_set_index(uint8_t *record, uint32_t v) { put_u32(record + kRecIndex, v); }
+inline bool rec_is_branch(const uint8_t *record) { return rec_level(record) != 0; }
 // Writes the common header (parent, level, flags, index) from kRecHeaderSize
 // bytes laid out as in a record.
-inline void rec_set_header(uint8_t *r, const uint8_t *bytes) { std::memcpy(r, bytes, kRecHeaderSize); }
+inline void rec_set_header(uint8_t *record, const uint8_t *bytes) {
+  std::memcpy(record, bytes, kRecHeaderSize);
+}
 
 // The slot hint lives at offset 10 in a page and after the level groups in a
 // branch.
-inline uint32_t rec_slot_hint_offset(const uint8_t *r) {
-  uint32_t level = rec_level(r);
+inline uint32_t rec_slot_hint_offset(const uint8_t *record) {
+  uint32_t level = rec_level(record);
   return level == 0 ? uint32_t(kLeafSlotHint) : kBranchGroups + kGroupSize * level;
 }
-inline uint32_t rec_slot_hint(const uint8_t *r) { return get_u32(r + rec_slot_hint_offset(r)); }
-inline void rec_set_slot_hint(uint8_t *r, uint32_t v) { put_u32(r + rec_slot_hint_offset(r), v); }
+inline uint32_t rec_slot_hint(const uint8_t *record) {
+  return get_u32(record + rec_slot_hint_offset(record));
+}
+inline void rec_set_slot_hint(uint8_t *record, uint32_t v) {
+  put_u32(record + rec_slot_hint_offset(record), v);
+}
 
 // ---- Branch fields (callers check rec_is_branch first) ----
 //
@@ -138,66 +145,72 @@ inline void rec_set_slot_hint(uint8_t *r, uint32_t v) { put_u32(r + rec_slot_hin
 // holds: branch fields are read only from branches, level groups only below
 // the record's level, and child entries only within the record's room.
 // Child entries are reached only in records of the node cache, whose size
-// node access knows (store/node.h).
+// node access knows (store/node_access.h).
 size_t node_record_size(const uint8_t *record);
-// True when slots up to end (exclusive) lie within the branch record r.
-inline bool br_slots_fit(const uint8_t *r, uint64_t end) {
-  return rec_is_branch(r) &&
-         uint64_t(branch_child_list_offset(rec_level(r))) + 4 * end <= node_record_size(r);
+// True when slots up to end (exclusive) lie within the branch record.
+inline bool br_slots_fit(const uint8_t *record, uint64_t end) {
+  return rec_is_branch(record) &&
+         uint64_t(branch_child_list_offset(rec_level(record))) + 4 * end <= node_record_size(record);
 }
 
-inline uint32_t br_child_offset(const uint8_t *r) { return get_u32(r + kBranchChildOffset); }
-inline void br_set_child_offset(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildOffset, v); }
-inline uint32_t br_child_capacity(const uint8_t *r) { return get_u32(r + kBranchChildCapacity); }
-inline void br_set_child_capacity(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildCapacity, v); }
-inline uint32_t br_child_count(const uint8_t *r) {
-  WVTREEN_ASSERT(rec_is_branch(r));
-  return get_u32(r + kBranchChildCount);
+inline uint32_t br_child_offset(const uint8_t *record) { return get_u32(record + kBranchChildOffset); }
+inline void br_set_child_offset(uint8_t *record, uint32_t v) { put_u32(record + kBranchChildOffset, v); }
+inline uint32_t br_child_capacity(const uint8_t *record) { return get_u32(record + kBranchChildCapacity); }
+inline void br_set_child_capacity(uint8_t *record, uint32_t v) { put_u32(record + kBranchChildCapacity, v); }
+inline uint32_t br_child_count(const uint8_t *record) {
+  WVTREEN_ASSERT(rec_is_branch(record));
+  return get_u32(record + kBranchChildCount);
 }
-inline void br_set_child_count(uint8_t *r, uint32_t v) { put_u32(r + kBranchChildCount, v); }
+inline void br_set_child_count(uint8_t *record, uint32_t v) { put_u32(record + kBranchChildCount, v); }
 
 // childCount, the level groups and slotHint lie back to back, from offset 18
 // up to the child list: the branch fields a stream keeps after the header.
-inline const uint8_t *br_count_and_groups(const uint8_t *r) { return r + kBranchChildCount; }
+inline const uint8_t *br_count_and_groups(const uint8_t *record) { return record + kBranchChildCount; }
 
-inline uint8_t *br_group(uint8_t *r, uint32_t l) {
-  WVTREEN_ASSERT(l < rec_level(r));
-  return r + kBranchGroups + kGroupSize * l;
+inline uint8_t *br_group(uint8_t *record, uint32_t l) {
+  WVTREEN_ASSERT(l < rec_level(record));
+  return record + kBranchGroups + kGroupSize * l;
 }
-inline const uint8_t *br_group(const uint8_t *r, uint32_t l) {
-  WVTREEN_ASSERT(l < rec_level(r));
-  return r + kBranchGroups + kGroupSize * l;
+inline const uint8_t *br_group(const uint8_t *record, uint32_t l) {
+  WVTREEN_ASSERT(l < rec_level(record));
+  return record + kBranchGroups + kGroupSize * l;
 }
-inline uint32_t br_lead_in(const uint8_t *r, uint32_t l) { return get_u32(br_group(r, l)); }
-inline void br_set_lead_in(uint8_t *r, uint32_t l, uint32_t v) { put_u32(br_group(r, l), v); }
-inline uint32_t br_level_count(const uint8_t *r, uint32_t l) { return get_u32(br_group(r, l) + 4); }
-inline void br_set_level_count(uint8_t *r, uint32_t l, uint32_t v) { put_u32(br_group(r, l) + 4, v); }
-inline uint32_t br_valid_up_to(const uint8_t *r, uint32_t l) { return get_u32(br_group(r, l) + 8); }
-inline void br_set_valid_up_to(uint8_t *r, uint32_t l, uint32_t v) { put_u32(br_group(r, l) + 8, v); }
+inline uint32_t br_lead_in(const uint8_t *record, uint32_t l) { return get_u32(br_group(record, l)); }
+inline void br_set_lead_in(uint8_t *record, uint32_t l, uint32_t v) { put_u32(br_group(record, l), v); }
+inline uint32_t br_level_count(const uint8_t *record, uint32_t l) { return get_u32(br_group(record, l) + 4); }
+inline void br_set_level_count(uint8_t *record, uint32_t l, uint32_t v) {
+  put_u32(br_group(record, l) + 4, v);
+}
+inline uint32_t br_valid_up_to(const uint8_t *record, uint32_t l) { return get_u32(br_group(record, l) + 8); }
+inline void br_set_valid_up_to(uint8_t *record, uint32_t l, uint32_t v) {
+  put_u32(br_group(record, l) + 8, v);
+}
 
 // The child list is found from the level, never from the stored
 // childOffset, so a damaged offset cannot send a read outside the record.
-inline uint8_t *br_children(uint8_t *r) { return r + branch_child_list_offset(rec_level(r)); }
-inline const uint8_t *br_children(const uint8_t *r) { return r + branch_child_list_offset(rec_level(r)); }
-inline uint32_t br_child(const uint8_t *r, uint32_t slot) {
-  WVTREEN_ASSERT(br_slots_fit(r, uint64_t(slot) + 1));
-  return get_u32(br_children(r) + 4 * slot);
+inline uint8_t *br_children(uint8_t *record) { return record + branch_child_list_offset(rec_level(record)); }
+inline const uint8_t *br_children(const uint8_t *record) {
+  return record + branch_child_list_offset(rec_level(record));
 }
-inline void br_set_child(uint8_t *r, uint32_t slot, uint32_t v) {
-  WVTREEN_ASSERT(br_slots_fit(r, uint64_t(slot) + 1));
-  put_u32(br_children(r) + 4 * slot, v);
+inline uint32_t br_child(const uint8_t *record, uint32_t slot) {
+  WVTREEN_ASSERT(br_slots_fit(record, uint64_t(slot) + 1));
+  return get_u32(br_children(record) + 4 * slot);
+}
+inline void br_set_child(uint8_t *record, uint32_t slot, uint32_t v) {
+  WVTREEN_ASSERT(br_slots_fit(record, uint64_t(slot) + 1));
+  put_u32(br_children(record) + 4 * slot, v);
 }
 // Child entries a branch record of size bytes has room for: the whole
 // entries past its level's list start, 0 when it ends before the list.
-inline uint32_t br_child_room(const uint8_t *r, size_t size) {
-  size_t listStart = branch_child_list_offset(rec_level(r));
+inline uint32_t br_child_room(const uint8_t *record, size_t size) {
+  size_t listStart = branch_child_list_offset(rec_level(record));
   return size > listStart ? uint32_t((size - listStart) / 4) : 0;
 }
 // Moves count child entries from slot from to slot to; the two runs may
 // overlap. The caller keeps both within the record's room.
-inline void br_move_children(uint8_t *r, uint32_t from, uint32_t to, uint32_t count) {
-  WVTREEN_ASSERT(count == 0 || br_slots_fit(r, uint64_t(from > to ? from : to) + count));
-  uint8_t *list = br_children(r);
+inline void br_move_children(uint8_t *record, uint32_t from, uint32_t to, uint32_t count) {
+  WVTREEN_ASSERT(count == 0 || br_slots_fit(record, uint64_t(from > to ? from : to) + count));
+  uint8_t *list = br_children(record);
   std::memmove(list + 4 * size_t(to), list + 4 * size_t(from), 4 * size_t(count));
 }
 

@@ -1,7 +1,7 @@
 // The tree handle: private layout, and the constants of its index
 // counters. Clients reach it only through ZoTreeSet and ZoTreeGet.
-#ifndef WVTREEN_STORE_TREE_H
-#define WVTREEN_STORE_TREE_H
+#ifndef WVTREEN_STORE_HANDLE_H
+#define WVTREEN_STORE_HANDLE_H
 
 #include <cstdint>
 

@@ -5,15 +5,15 @@
 // that node has happened since it was taken: after a resize, pin again.
 // Releases are by index, never by pointer, because a resize may replace the
 // entry while the node is pinned.
-#ifndef WVTREEN_STORE_NODE_H
-#define WVTREEN_STORE_NODE_H
+#ifndef WVTREEN_STORE_NODE_ACCESS_H
+#define WVTREEN_STORE_NODE_ACCESS_H
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/assert.h"
 #include "store/cache.h"
-#include "store/tree.h"
+#include "store/handle.h"
 #include "wvtreen.h"
 
 // Counts a pin taken (+1) or given back (-1) in builds that check that no

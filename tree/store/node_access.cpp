@@ -1,6 +1,6 @@
-// Node access (store/node.h): pin and release, the bad-node message, record
+// Node access (store/node_access.h): pin and release, the bad-node message, record
 // allocation and resize, and node creation.
-#include "store/node.h"
+#include "store/node_access.h"
 
 #include <cstring>
 
@@ -9,10 +9,10 @@
 #include "platform/message.h"
 #include "platform/numtext.h"
 #include "store/cache.h"
+#include "store/handle.h"
 #include "store/node_free.h"
 #include "store/notify.h"
 #include "store/record.h"
-#include "store/tree.h"
 
 // ---- The bad-node message ----
 

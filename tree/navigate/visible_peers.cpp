@@ -13,7 +13,7 @@
 #include "position/find_count.h"
 #include "position/refresh.h"
 #include "store/damage.h"
-#include "store/node.h"
+#include "store/node_access.h"
 #include "store/record.h"
 #include "store/view.h"
 
