@@ -46,6 +46,7 @@
 #include "store/node_access.h"
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
+#include "wvtreen_stream.h"
 
 extern char **environ;
 
@@ -93,28 +94,35 @@ uint32_t section_pages(uint32_t pages, uint32_t sections, uint32_t s) {
 
 // ---- Our trees ----
 
-void put8(std::vector<uint8_t> &out, uint8_t v) { out.push_back(v); }
-void put32(std::vector<uint8_t> &out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-// One branch record of the stream: parent, level, flags, index, child count,
-// a (leadIn, levelCount, validUpTo) group per level below, slotHint, children.
+// Appends one branch record of the stream: flags 0, level group l holding
+// (leadIns[l], counts[l], validUpTo 0), then slot and the children. The
+// bytes not written stay as resize leaves them, 0.
 void put_branch(std::vector<uint8_t> &out, uint32_t parent, uint8_t level, uint32_t index,
                 const std::vector<uint32_t> &children, const uint32_t *counts, const uint32_t *leadIns,
                 uint32_t slot) {
-  put32(out, parent);
-  put8(out, level);
-  put8(out, 0);
-  put32(out, index);
-  put32(out, uint32_t(children.size()));
+  const uint32_t entries = uint32_t(children.size());
+  const size_t at = out.size();
+  out.resize(at + ZOTREE_STREAM_BRANCH_SIZE(level, entries));
+  uint8_t *r = out.data() + at;
+  zotree_stream_put_u32(r + ZOTREE_STREAM_OFFSET_PARENT, parent);
+  r[ZOTREE_STREAM_OFFSET_LEVEL] = level;
+  zotree_stream_put_u32(r + ZOTREE_STREAM_OFFSET_INDEX, index);
+  zotree_stream_put_u32(r + ZOTREE_STREAM_OFFSET_CHILD_COUNT, entries);
   for (uint32_t l = 0; l < level; ++l) {
-    put32(out, leadIns[l]);
-    put32(out, counts[l]);
-    put32(out, 0);
+    uint8_t *group = r + ZOTREE_STREAM_OFFSET_GROUP(l);
+    zotree_stream_put_u32(group + ZOTREE_STREAM_GROUP_LEAD_IN, leadIns[l]);
+    zotree_stream_put_u32(group + ZOTREE_STREAM_GROUP_LEVEL_COUNT, counts[l]);
   }
-  put32(out, slot);
-  for (uint32_t c : children) put32(out, c);
+  zotree_stream_put_u32(r + ZOTREE_STREAM_OFFSET_BRANCH_SLOT_HINT(level), slot);
+  uint8_t *list = r + ZOTREE_STREAM_OFFSET_CHILDREN(level);
+  for (uint32_t k = 0; k < entries; ++k)
+    zotree_stream_put_u32(list + ZOTREE_STREAM_CHILD_ENTRY_SIZE * k, children[k]);
+}
+
+// Appends the end mark.
+void put_end_mark(std::vector<uint8_t> &out) {
+  out.resize(out.size() + ZOTREE_STREAM_END_MARK_SIZE);
+  zotree_stream_put_u32(out.data() + out.size() - ZOTREE_STREAM_END_MARK_SIZE, ZOTREE_STREAM_END_MARK);
 }
 
 // The skeleton stream of the deep shape: the root (index 1, level 3), its
@@ -142,7 +150,7 @@ std::vector<uint8_t> skeleton_stream(Shape shape, std::vector<uint32_t> *section
       sections->push_back(kids[c]);
     }
   }
-  put32(out, 0x1234);
+  put_end_mark(out);
   return out;
 }
 

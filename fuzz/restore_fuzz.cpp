@@ -10,6 +10,7 @@
 
 #include "driver.h"
 #include "wvtreen.h"
+#include "wvtreen_stream.h"
 
 namespace {
 
@@ -17,12 +18,9 @@ namespace {
 // driver's picks land on restored records often.
 void seed_nodes(const std::vector<uint8_t> &stream, std::vector<uint32_t> *nodes) {
   for (uint32_t i = 1; i <= 8; ++i) nodes->push_back(i);
-  // Record indices stand at offset 6 of a record; the first record's is
-  // the one most worth having.
-  if (stream.size() >= 10) {
-    nodes->push_back(uint32_t(stream[6]) | uint32_t(stream[7]) << 8 | uint32_t(stream[8]) << 16 |
-                     uint32_t(stream[9]) << 24);
-  }
+  // The first record's index is the one most worth having.
+  if (stream.size() >= ZOTREE_STREAM_HEADER_SIZE)
+    nodes->push_back(zotree_stream_get_u32(stream.data() + ZOTREE_STREAM_OFFSET_INDEX));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 /*
  * wvtreen_deep.h: deep trees for clients, and in-memory branch streams.
  * Header-only C99 (usable from C and C++), built on the public interface of
- * wvtreen.h alone.
+ * wvtreen.h alone, with the stream layout of wvtreen_stream.h.
  *
  * Why it exists: a fresh tree's root has level 1 and holds only pages, and
  * ZoTreeNodeNew refuses level 1. A tree with sections above the pages
@@ -45,6 +45,7 @@
 #include <string.h>
 
 #include "wvtreen.h"
+#include "wvtreen_stream.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -212,25 +213,16 @@ static inline int32_t ZoDeepRestoreBytes(ZoTree *tree, const void *bytes, uint32
 
 /* ---- Deep trees ---- */
 
-static inline void zodeep_put_u32(uint8_t *p, uint32_t v) {
-  p[0] = (uint8_t)v;
-  p[1] = (uint8_t)(v >> 8);
-  p[2] = (uint8_t)(v >> 16);
-  p[3] = (uint8_t)(v >> 24);
-}
-
 /* Restores one branch record of level (1..255) and index: parent 0, flags
  * 0, no children, every counter 0; then the end mark. */
 static inline int32_t zodeep_restore_branch(ZoTree *tree, uint32_t index, uint32_t level) {
-  /* parent, level, flags, index, childCount, the level groups, slotHint,
-   * end mark */
-  uint8_t stream[4 + 1 + 1 + 4 + 4 + 12 * 255 + 4 + 4];
-  uint32_t size = 18 + 12 * level + 4;
-  memset(stream, 0, size);
-  stream[4] = (uint8_t)level;
-  zodeep_put_u32(stream + 6, index);
-  zodeep_put_u32(stream + size - 4, 0x1234);
-  return ZoDeepRestoreBytes(tree, stream, size);
+  uint8_t stream[ZOTREE_STREAM_BRANCH_SIZE(255, 0) + ZOTREE_STREAM_END_MARK_SIZE];
+  uint32_t record = ZOTREE_STREAM_BRANCH_SIZE(level, 0);
+  memset(stream, 0, record);
+  stream[ZOTREE_STREAM_OFFSET_LEVEL] = (uint8_t)level;
+  zotree_stream_put_u32(stream + ZOTREE_STREAM_OFFSET_INDEX, index);
+  zotree_stream_put_u32(stream + record, ZOTREE_STREAM_END_MARK);
+  return ZoDeepRestoreBytes(tree, stream, record + ZOTREE_STREAM_END_MARK_SIZE);
 }
 
 /* Gives tree a root (index 1) of level 1..255, with no children. The tree

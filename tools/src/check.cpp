@@ -1,3 +1,5 @@
+// The rules of check over decoded records: each record on its own, child
+// lists, parents, cycles, then pre-order, counts and cached positions.
 #include "check.h"
 
 #include <algorithm>
@@ -43,10 +45,10 @@ void check_records(Context &c) {
             node(r.index) + " has a second record (the first is at offset " +
                 std::to_string(c.records[it->second].offset) + ")");
     }
-    if (r.level != 0 && r.childCount > 65535)
+    if (r.level != 0 && r.childCount > ZOTREE_STREAM_MAX_CHILDREN)
       fault(c, i,
             node(r.index) + " claims " + std::to_string(r.childCount) +
-                " children; a child list holds at most 65535");
+                " children; a child list holds at most " + std::to_string(ZOTREE_STREAM_MAX_CHILDREN));
     if (i != 0 && (r.flags & kDetached))
       fault(c, i, node(r.index) + " has its detached flag set, yet stands inside the saved branch");
   }

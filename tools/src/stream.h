@@ -1,26 +1,5 @@
-// Decoding branch streams without trusting them.
-//
-// A branch stream is a run of node records in pre-order followed by the
-// 4-byte end mark 0x1234, all little-endian, with no header:
-//
-//   leaf (level 0), 14 bytes
-//     0  4  parent index (0 for the root)
-//     4  1  level
-//     5  1  flag byte (0x20: detached)
-//     6  4  own index
-//    10  4  slotHint
-//
-//   branch (level L > 0) with K children, 18 + 12 L + 4 K bytes
-//     0  4  parent index
-//     4  1  level L
-//     5  1  flag byte
-//     6  4  own index
-//    10  4  childCount K
-//    14 + 12 l   4  leadIn of level l     (l = 0 .. L-1)
-//    18 + 12 l   4  levelCount of level l
-//    22 + 12 l   4  validUpTo of level l
-//    14 + 12 L   4  slotHint
-//    18 + 12 L 4 K  child indices in slot order (K modulo 65536 entries)
+// Decoding branch streams without trusting them. The byte layout is the
+// library's public one, in wvtreen_stream.h.
 //
 // The decoder reads records the way a restore does: a header, then as many
 // bytes as the header asks for, and stops at exactly four remaining bytes
@@ -34,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "wvtreen.h"
+#include "wvtreen_stream.h"
+
 namespace wvtree {
 
-inline constexpr uint32_t kEndMark = 0x1234;
-inline constexpr uint32_t kLeafBytes = 14;
-inline constexpr uint32_t kHeaderBytes = 10;
-inline constexpr uint8_t kDetached = 0x20;
+// Short names for the tool's code and its tests.
+inline constexpr uint32_t kEndMark = ZOTREE_STREAM_END_MARK;
+inline constexpr uint8_t kDetached = ZOTREE_FLAG_DETACHED;
 
 struct LevelGroup {
   uint32_t leadIn;     // parent's descendants of this level before the node
@@ -57,7 +38,7 @@ struct Record {
   uint32_t childCount = 0;        // as stored; 0 for a leaf
   std::vector<LevelGroup> groups; // levels 0 .. level-1; empty for a leaf
   uint32_t slotHint = 0;          // cached slot in the parent
-  std::vector<uint32_t> children; // childCount modulo 65536 entries
+  std::vector<uint32_t> children; // zotree_stream_child_entries(childCount) entries
 };
 
 struct Decoded {

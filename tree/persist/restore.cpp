@@ -24,7 +24,7 @@ struct RestoreRun {
 // One record's header as read: the 10 common bytes, and for a branch its
 // child count, already taken modulo 65,536.
 struct StreamHeader {
-  uint8_t bytes[kStreamBranchHeaderSize];
+  uint8_t bytes[ZOTREE_STREAM_BRANCH_HEADER_SIZE];
   uint32_t level;
   uint32_t entries;
   uint32_t index;
@@ -42,11 +42,11 @@ int32_t read_exact(RestoreRun *run, uint8_t *bytes, size_t length) {
 // ZOTREE_E_PARAM for an index of 0 or one past kStreamMaxIndex.
 int32_t read_header(RestoreRun *run, StreamHeader *header, bool *done) {
   *done = false;
-  int32_t n = run->ops->read(run->handle, header->bytes, kRecHeaderSize);
-  if (n != int32_t(kRecHeaderSize)) {
+  int32_t n = run->ops->read(run->handle, header->bytes, ZOTREE_STREAM_HEADER_SIZE);
+  if (n != int32_t(ZOTREE_STREAM_HEADER_SIZE)) {
     // Only a read of exactly 4 bytes can be the end mark, so a parent index
     // of 0x1234 at a record's start is still a record.
-    if (n == int32_t(kStreamEndMarkSize) && get_u32(header->bytes) == kStreamEndMark) {
+    if (n == int32_t(ZOTREE_STREAM_END_MARK_SIZE) && get_u32(header->bytes) == ZOTREE_STREAM_END_MARK) {
       *done = true;
       return 0;
     }
@@ -56,9 +56,9 @@ int32_t read_header(RestoreRun *run, StreamHeader *header, bool *done) {
   header->index = rec_index(header->bytes);
   header->entries = 0;
   if (header->level != 0) {
-    int32_t status = read_exact(run, header->bytes + kRecHeaderSize, 4);
+    int32_t status = read_exact(run, header->bytes + ZOTREE_STREAM_OFFSET_CHILD_COUNT, 4);
     if (status != 0) return status;
-    header->entries = stream_child_entries(get_u32(header->bytes + kRecHeaderSize));
+    header->entries = zotree_stream_child_entries(get_u32(header->bytes + ZOTREE_STREAM_OFFSET_CHILD_COUNT));
   }
   if (header->index == 0 || header->index > kStreamMaxIndex) return WVTREEN_DAMAGED(ZOTREE_E_PARAM);
   return 0;

@@ -44,7 +44,7 @@ int32_t copy_record(SaveRun *run, uint32_t node, uint32_t *level) {
   *level = rec_level(record);
   size_t size = kLeafSize;
   if (rec_is_branch(record)) {
-    size = record_size(*level, stream_child_entries(br_child_count(record)));
+    size = record_size(*level, zotree_stream_child_entries(br_child_count(record)));
   }
   if (size > node_record_size(record)) {
     status = WVTREEN_DAMAGED(ZOTREE_E_INTERNAL);
@@ -74,12 +74,12 @@ int32_t write_record(SaveRun *run, uint32_t node, uint32_t nodeLevel) {
   int32_t status = copy_record(run, node, &level);
   if (status != 0) return status;
   const uint8_t *record = run->copy.bytes;
-  if (level == 0) return write_bytes(run, record, kLeafSize);
-  status = write_bytes(run, record, kRecHeaderSize);
+  if (level == 0) return write_bytes(run, record, ZOTREE_STREAM_PAGE_SIZE);
+  status = write_bytes(run, record, ZOTREE_STREAM_HEADER_SIZE);
   if (status != 0) return status;
   status = write_bytes(run, br_count_and_groups(record), stream_group_bytes(level) + 4);
   if (status != 0) return status;
-  uint32_t entries = stream_child_entries(br_child_count(record));
+  uint32_t entries = zotree_stream_child_entries(br_child_count(record));
   if (entries == 0) return 0;
   return write_bytes(run, br_children(record), size_t(4) * entries);
 }
@@ -137,8 +137,8 @@ int32_t save_records(SaveRun *run, uint32_t depth) {
     if (next == 0) break;
     cur = next;
   }
-  uint8_t mark[kStreamEndMarkSize];
-  put_u32(mark, kStreamEndMark);
+  uint8_t mark[ZOTREE_STREAM_END_MARK_SIZE];
+  put_u32(mark, ZOTREE_STREAM_END_MARK);
   return write_bytes(run, mark, sizeof mark);
 }
 

@@ -1,29 +1,18 @@
-// Branch streams: the byte layout that ZoTreeSaveBranch writes and
-// ZoTreeRestoreBranch reads, and the helpers both sides share.
+// Branch streams: what ZoTreeSaveBranch and ZoTreeRestoreBranch share. The
+// byte layout is public, in include/wvtreen_stream.h; this file holds what
+// only the library knows of it.
 //
-// A stream is the saved records in pre-order (the start node, then each
-// node before its children, children in slot order, a whole sub-tree before
-// its parent's next child), then a 4-byte end mark. No header, no version,
-// no record count. Little-endian throughout.
+// A stream record is the node's record (store/record.h) less two branch
+// fields, childOffset and childCapacity; every other field keeps its order:
 //
-// Each stream record is the node's record (layout in store/record.h) with
-// two branch fields left out, childOffset and childCapacity:
+//   Page:    stream bytes 0 .. 13 are record bytes 0 .. 13.
+//   Branch:  stream bytes 0 .. 9 (parent, level, flags, index) are record
+//            bytes 0 .. 9; from childCount on (childCount, level groups,
+//            slotHint, children) stream offset = record offset - 8.
 //
-//   Page, 14 bytes:           record bytes 0 .. 13, unchanged.
-//   Branch of level L with K children, 18 + 12*L + 4*K bytes:
-//     OFFSET      SIZE  FROM THE RECORD
-//     0           10    parent, level, flags, index     (record 0 .. 9)
-//     10          4     childCount K                    (record 18)
-//     14          12*L  level groups 0 .. L-1           (record 22)
-//     14 + 12*L   4     slotHint                        (record 22 + 12*L)
-//     18 + 12*L   4*K   child list                      (record 26 + 12*L)
-//   End mark: the 32-bit value 0x1234 (bytes 34 12 00 00), the last four
-//   bytes of the stream. Only a header read that returns exactly 4 bytes
-//   holding it ends a restore; bytes after it are read as another record.
-//
-// Both sides take K modulo 65,536 (a child list holds at most 65,535), so
-// a lying count can never make a record larger than 265 KB. The restore
-// sets childOffset to 26 + 12*L and childCapacity to K.
+// A save writes K = childCount modulo 65,536 child entries; a restore
+// allocates room for K, sets childOffset to 26 + 12*L and childCapacity to
+// K. The static_asserts below hold the two layouts to this.
 //
 // What a restore accepts: any stream that parses. Records are recreated as
 // they stand (levels, parents, child lists are not checked against each
@@ -45,21 +34,34 @@
 #include "store/handle.h"
 #include "store/record.h"
 #include "wvtreen.h"
+#include "wvtreen_stream.h"
 
-constexpr uint32_t kStreamEndMark = 0x1234;
-constexpr uint32_t kStreamEndMarkSize = 4;
-// Stream bytes of a branch header: parent, level, flags, index, childCount.
-constexpr uint32_t kStreamBranchHeaderSize = kRecHeaderSize + 4;
+// Every record opens with the record's own header.
+static_assert(ZOTREE_STREAM_OFFSET_PARENT == kRecParent && ZOTREE_STREAM_OFFSET_LEVEL == kRecLevel &&
+              ZOTREE_STREAM_OFFSET_FLAGS == kRecFlags && ZOTREE_STREAM_OFFSET_INDEX == kRecIndex &&
+              ZOTREE_STREAM_HEADER_SIZE == kRecHeaderSize);
+// A page is its record.
+static_assert(ZOTREE_STREAM_OFFSET_PAGE_SLOT_HINT == kLeafSlotHint && ZOTREE_STREAM_PAGE_SIZE == kLeafSize);
+// A branch's childCount takes the place of childOffset, right after the
+// header; the rest of the branch moves down by the two fields left out.
+constexpr uint32_t kStreamLeftOut = kBranchChildCount - kBranchChildOffset;
+static_assert(ZOTREE_STREAM_OFFSET_CHILD_COUNT == kBranchChildOffset &&
+              ZOTREE_STREAM_BRANCH_HEADER_SIZE == kRecHeaderSize + 4);
+static_assert(ZOTREE_STREAM_OFFSET_GROUP(0) == kBranchGroups - kStreamLeftOut &&
+              ZOTREE_STREAM_OFFSET_CHILDREN(0) == kBranchFixedSize - kStreamLeftOut &&
+              ZOTREE_STREAM_GROUP_SIZE == kGroupSize);
+static_assert(ZOTREE_STREAM_MAX_CHILDREN == kMaxChildren);
+
 // The highest index a stream may hold: the highest the tree ever keeps.
 constexpr uint32_t kStreamMaxIndex = kHighestIndex;
 // Arguments passed to create and open as they stand.
 constexpr uint32_t kStreamOpenMode = 64;
 
-// Entries of a child list as both sides count them.
-inline uint32_t stream_child_entries(uint32_t childCount) { return childCount & 0xFFFF; }
-
-// Bytes of a branch's level groups and slotHint: record and stream alike.
-inline size_t stream_group_bytes(uint32_t level) { return size_t(kGroupSize) * level + 4; }
+// Bytes of a branch's level groups and slotHint, which record and stream
+// hold alike: from the first group up to the children.
+inline size_t stream_group_bytes(uint32_t level) {
+  return ZOTREE_STREAM_OFFSET_CHILDREN(size_t(level)) - ZOTREE_STREAM_BRANCH_HEADER_SIZE;
+}
 
 // The caller's table, or the built-in file streams when it is null.
 const ZoTreeStreamOps *stream_ops_or_builtin(const ZoTreeStreamOps *ops);

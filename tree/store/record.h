@@ -35,6 +35,7 @@
 //
 // A saved branch stream writes the same fields in the same order, less
 // childOffset and childCapacity; the stream code owns that difference.
+// Stream layout: include/wvtreen_stream.h; persist/stream.h ties the two.
 #ifndef WVTREEN_STORE_RECORD_H
 #define WVTREEN_STORE_RECORD_H
 
