@@ -1,3 +1,5 @@
+// What the verbs share (common.h): reading files, command-line values,
+// loading a stream safe to hand to the library, naming nodes.
 #include "common.h"
 
 #include <cerrno>

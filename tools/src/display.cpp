@@ -1,3 +1,5 @@
+// Views of a restored stream (display.h): rows and columns drawn through
+// the library's row and column steps.
 #include "display.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What the tool asks of the library (library.h): trees built from outlines,
+// restored streams, status texts.
 #include "library.h"
 
 #include "wvtreen_deep.h"

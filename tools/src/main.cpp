@@ -1,3 +1,4 @@
+// The wvtree tool's entry: picks the verb and its output style.
 #include <cstdlib>
 #include <cstring>
 #include <iostream>

@@ -1,3 +1,4 @@
+// Outlines (outline.h): the text form of a tree that the tool builds from.
 #include "outline.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The titles sidecar (titles.h): written by `wvtree build`, read to name
+// nodes.
 #include "titles.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@ struct RestoreRun {
   StreamScratch body; // the current record's bytes after its header
 };
 
-// One record's header as read: the 10 common bytes, and for a branch its
+// One record's header as read: the common header bytes, and for a branch its
 // child count, already taken modulo 65,536.
 struct StreamHeader {
   uint8_t bytes[ZOTREE_STREAM_BRANCH_HEADER_SIZE];

@@ -1,5 +1,5 @@
 // Branch save: writes a node and the nodes below it, down to a depth, as
-// stream records in pre-order and an end mark (layout in persist/stream.h).
+// stream records in pre-order and an end mark (layout in wvtreen_stream.h).
 // Positions are refreshed before each record, so the saved leadIn and
 // slotHint values are current; since children are visited in slot order,
 // each refresh moves the parent's mark on by one slot and costs a constant

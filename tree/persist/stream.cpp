@@ -1,3 +1,5 @@
+// Helpers both stream directions share (persist/stream.h): the stream table
+// in use and the growable scratch for record bytes.
 #include "persist/stream.h"
 
 #include "platform/alloc.h"

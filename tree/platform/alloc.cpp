@@ -1,3 +1,5 @@
+// Block allocation and the local-heap stand-in (platform/alloc.h), both
+// counted by the allocation fault seam.
 #include "platform/alloc.h"
 
 #include <cstdlib>

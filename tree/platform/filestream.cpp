@@ -1,3 +1,5 @@
+// The built-in file streams (platform/filestream.h) over the C runtime's
+// files, with the process-wide table of open files and its lock.
 #include "platform/filestream.h"
 
 #include <climits>

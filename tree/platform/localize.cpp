@@ -1,3 +1,4 @@
+// Translations of English texts (platform/localize.h) and their test seam.
 #include "platform/localize.h"
 
 #include <cstring>

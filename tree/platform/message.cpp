@@ -1,3 +1,4 @@
+// The bad-node message's display (platform/message.h).
 #include "platform/message.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Number-to-text services (platform/numtext.h).
 #include "platform/numtext.h"
 
 // Writes value in the given base (lowercase digits) at dest, NUL-terminated;

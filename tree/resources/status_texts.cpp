@@ -1,3 +1,5 @@
+// The status texts (held once in status_texts.def) and wvtreenLoadString,
+// which serves them to native clients as the string table does on Windows.
 #include "resources/status_texts.h"
 
 #include <cstring>
