@@ -192,11 +192,6 @@ int32_t plan_edit(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, 
 
 // ---- Put ----
 
-// Inserts the run at slot; the former children from slot on follow it.
-// ZOTREE_E_PARAM for a null run, a run or resulting list above 65,535, or a
-// slot past the list's end; ZOTREE_E_PATH for a page as parent or a member
-// not one level below it; ZOTREE_E_NOMEM from growing the list; pin and
-// slot lookup failures. Nothing changes on failure.
 int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes) {
   if (count == 0) return 0;
   Holder holder;
@@ -234,11 +229,6 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
 
 // ---- Take ----
 
-// Moves the children at slot .. slot+count-1 into nodes, closes the gap and
-// sets their detached flags (they keep naming parent). ZOTREE_E_PARAM for a
-// null array or a run above 65,535; ZOTREE_E_STALE when the run does not
-// lie within the list, for a page or a child not one level below; pin and
-// slot lookup failures. Only nodes may have been written on failure.
 int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, uint32_t *nodes) {
   if (count == 0) return 0;
   Holder holder;

@@ -21,18 +21,21 @@
 #include "wvtreen.h"
 
 // Inserts count nodes (one level below parent, in no child list) at slot
-// (0..childCount). ZOTREE_E_PARAM for a null run, a run or resulting list
-// above 65,535, or a slot past the list's end; ZOTREE_E_PATH (-4506) for a
-// page as parent or a member not one level below it; ZOTREE_E_NOMEM from a
-// growth; ZOTREE_E_STALE for a count the record cannot hold or ancestors
-// whose levels do not rise; node access and slot lookup failures.
+// (0..childCount); the former children from slot on follow them.
+// ZOTREE_E_PARAM for a null run, a run or resulting list above 65,535, or a
+// slot past the list's end; ZOTREE_E_PATH (-4506) for a page as parent or a
+// member not one level below it; ZOTREE_E_NOMEM from a growth;
+// ZOTREE_E_STALE for a count the record cannot hold or ancestors whose
+// levels do not rise; node access and slot lookup failures. Nothing changes
+// on failure.
 int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes);
-// Removes the children at slot .. slot+count-1 into nodes and marks them
-// detached. ZOTREE_E_STALE when the run does not lie within the child list,
-// for a page as parent, a child not one level below it, a count the record
-// cannot hold or ancestors whose levels do not rise; ZOTREE_E_PARAM
-// for a null array or a run above 65,535; node access and slot lookup
-// failures. Only nodes may have been written on failure.
+// Removes the children at slot .. slot+count-1 into nodes, closes the gap
+// and marks them detached (they keep naming parent). ZOTREE_E_STALE when
+// the run does not lie within the child list, for a page as parent, a child
+// not one level below it, a count the record cannot hold or ancestors whose
+// levels do not rise; ZOTREE_E_PARAM for a null array or a run above
+// 65,535; node access and slot lookup failures. Only nodes may have been
+// written on failure.
 int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, uint32_t *nodes);
 
 #endif
