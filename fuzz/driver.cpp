@@ -5,7 +5,14 @@
 #include "driver.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "store/damage.h"
 
 namespace {
 
@@ -408,6 +415,44 @@ void edit(Drive *d) {
   }
 }
 
+// ---- Guards reached ----
+
+// The damage guards that answered a call during this run, by file and
+// line, with how many calls they answered. Printed at exit to standard
+// output when WVTREEN_FUZZ_GUARDS is set (libFuzzer's -close_fd_mask=2
+// silences standard error), so a replay of a corpus shows which guards its
+// inputs reach and which none does.
+// Never destroyed: it is read by the exit handler.
+std::map<std::pair<std::string, int>, uint64_t> &guards_reached() {
+  static auto *reached = new std::map<std::pair<std::string, int>, uint64_t>;
+  return *reached;
+}
+
+void print_guards_reached() {
+  for (const auto &[site, calls] : guards_reached())
+    std::printf("guard %s:%d answered %llu calls\n", site.first.c_str(), site.second,
+                static_cast<unsigned long long>(calls));
+}
+
+// Notes the guard that answered the last call, if one did.
+void note_guard() {
+  if (damage_count() == 0) return;
+  DamageSite site = damage_last_site();
+  std::string file = site.file;
+  size_t at = file.rfind("tree/");
+  ++guards_reached()[{at == std::string::npos ? file : file.substr(at + 5), site.line}];
+  damage_reset();
+}
+
+bool guard_report_wanted() {
+  static const bool wanted = [] {
+    if (!std::getenv("WVTREEN_FUZZ_GUARDS")) return false;
+    std::atexit(print_guards_reached);
+    return true;
+  }();
+  return wanted;
+}
+
 } // namespace
 
 const ZoTreeStreamOps *mem_stream_ops() { return &kMemOps; }
@@ -452,6 +497,7 @@ void drive(ZoTree *tree, ByteReader *in, std::vector<uint32_t> *nodes, const Dri
       if (options.edits) edit(&d);
       break;
     }
+    if (guard_report_wanted()) note_guard();
   }
   // The notifications point at d, which ends here.
   if (options.edits) set_hooks(&d, 0);

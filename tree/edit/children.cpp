@@ -21,10 +21,11 @@
 
 namespace {
 
-// A refusal of put or take: ZOTREE_E_STALE where take finds its own list
-// contradicting itself (damage), ZOTREE_E_PATH where put is handed a node
-// that cannot go there (the caller's mistake).
-int32_t refusal(int32_t status) { return status == ZOTREE_E_STALE ? WVTREEN_DAMAGED(status) : status; }
+// A refusal of put or take, reported as damage where it is take's: take
+// refuses with ZOTREE_E_STALE when its own list contradicts itself, put
+// with ZOTREE_E_PATH when it is handed a node that cannot go there (the
+// caller's mistake). A macro, so that the report names the site.
+#define EDIT_REFUSAL(status) ((status) == ZOTREE_E_STALE ? WVTREEN_DAMAGED(status) : (status))
 
 // What a run brings to (or takes from) each ancestor: its own level and,
 // for each level below, the sum of its members' counts of that level.
@@ -60,7 +61,7 @@ int32_t sum_run(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t level,
       for (uint32_t l = 0; l < level; ++l) run->sums[l] += br_level_count(record, l);
     }
     node_release(tree, nodes[i]);
-    if (!fits) return refusal(wrongLevel);
+    if (!fits) return EDIT_REFUSAL(wrongLevel);
   }
   return 0;
 }
@@ -150,7 +151,7 @@ int32_t read_holder(ZoTree *tree, uint32_t holder, int32_t notBranch, uint32_t *
   *level = rec_level(record);
   if (*level == 0) {
     node_release(tree, holder);
-    return refusal(notBranch);
+    return EDIT_REFUSAL(notBranch);
   }
   *count = br_child_count(record);
   *capacity = br_child_capacity(record);
