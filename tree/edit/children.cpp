@@ -141,26 +141,6 @@ uint32_t grown_capacity(uint32_t count) {
   return count + 512;
 }
 
-// Reads the holder's list size and level, refusing a page or a record whose
-// count does not fit it. notBranch for a page.
-int32_t read_holder(ZoTree *tree, uint32_t holder, int32_t notBranch, uint32_t *level, uint32_t *count,
-                    uint32_t *capacity, uint32_t *room) {
-  uint8_t *record = nullptr;
-  int32_t status = node_pin(tree, holder, &record);
-  if (status != 0) return status;
-  *level = rec_level(record);
-  if (*level == 0) {
-    node_release(tree, holder);
-    return EDIT_REFUSAL(notBranch);
-  }
-  *count = br_child_count(record);
-  *capacity = br_child_capacity(record);
-  *room = br_child_room(record, node_record_size(record));
-  bool sound = listed_children(record) == *count;
-  node_release(tree, holder);
-  return sound ? 0 : WVTREEN_DAMAGED(ZOTREE_E_STALE);
-}
-
 // What put and take learn of the holder before they change anything.
 struct Holder {
   uint32_t level;    // the holder's level; the run's is one below
@@ -169,14 +149,21 @@ struct Holder {
   uint32_t room;     // entries the record has room for
 };
 
-// The opening that put and take share: a run of count nodes (1..65,535,
-// nodes not null) for the branch parent. ZOTREE_E_PARAM for a null array or
-// a run above 65,535; notBranch for a page; read_holder's failures.
+// The opening that put and take share, for a run of count nodes: reads the
+// holder's level and list, refusing a page (notBranch) and a record whose
+// count does not fit it (ZOTREE_E_STALE). ZOTREE_E_PARAM for a null array
+// or a run above 65,535; pin failures.
 int32_t open_edit(ZoTree *tree, uint32_t parent, uint32_t count, const uint32_t *nodes, int32_t notBranch,
                   Holder *holder) {
   if (!nodes || count > kMaxChildren) return ZOTREE_E_PARAM;
-  return read_holder(tree, parent, notBranch, &holder->level, &holder->count, &holder->capacity,
-                     &holder->room);
+  ScopedPin pin(tree, parent);
+  if (!pin.record) return pin.status;
+  holder->level = rec_level(pin.record);
+  if (holder->level == 0) return EDIT_REFUSAL(notBranch);
+  holder->count = br_child_count(pin.record);
+  holder->capacity = br_child_capacity(pin.record);
+  holder->room = br_child_room(pin.record, node_record_size(pin.record));
+  return listed_children(pin.record) == holder->count ? 0 : WVTREEN_DAMAGED(ZOTREE_E_STALE);
 }
 
 // The second half of the shared opening, once the run's nodes are known:
