@@ -153,11 +153,6 @@ int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
   return pin_existing(tree, index, record) ? 0 : ZOTREE_E_PARAM;
 }
 
-ScopedPin::ScopedPin(ZoTree *t, uint32_t i) : tree(t), index(i), record(nullptr) {
-  status = node_pin(t, i, &record);
-  if (status != 0) record = nullptr;
-}
-
 size_t node_record_size(const uint8_t *record) { return cache_entry_of(record)->recordSize; }
 
 uint32_t listed_children(const uint8_t *record) {

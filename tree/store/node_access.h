@@ -66,7 +66,10 @@ struct ScopedPin {
   uint8_t *record;
   int32_t status;
 
-  ScopedPin(ZoTree *t, uint32_t i);
+  ScopedPin(ZoTree *t, uint32_t i) : tree(t), index(i), record(nullptr) {
+    status = node_pin(t, i, &record);
+    if (status != 0) record = nullptr;
+  }
   ~ScopedPin() {
     if (record) node_release(tree, index);
   }
