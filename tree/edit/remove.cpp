@@ -1,7 +1,6 @@
-// Taking nodes out of the tree: dissolving a node into its previous peer,
-// deleting a run of peers with their sub-trees, and removing empty branches
-// upward. A node taken out is passed to node_free, whose status is
-// never reported: once out of its child list the node counts as deleted.
+// Taking nodes out of the tree (edit/remove.h) and its exports.
+#include "edit/remove.h"
+
 #include "edit/children.h"
 #include "edit/move.h"
 #include "navigate/steps.h"
@@ -73,15 +72,7 @@ int32_t remove_if_barren(ZoTree *tree, uint32_t node, uint32_t *parent) {
 
 } // namespace
 
-// ---- Exports ----
-
-// Dissolves node into its previous peer: its children are appended to the
-// peer's, then node is taken out and freed, so the pre-order of the pages is
-// unchanged. ZOTREE_E_PATH for the root, a first child, or a node with
-// children whose previous peer has none (nothing changes). A failure after
-// the children moved leaves them with the peer and node, childless, in place.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeExtract(ZoTree *tree, uint32_t node) {
-  EXPORT_PIN_CHECK(tree);
+int32_t node_extract(ZoTree *tree, uint32_t node) {
   uint32_t prev = 0;
   int32_t status = peer_step(tree, 1, node, -1, &prev);
   if (status != 0) return status;
@@ -99,13 +90,8 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeExtract(ZoTree *tree, uint3
   return take_and_free(tree, node);
 }
 
-// Takes the run of up to count peers from node out of their parent and
-// frees them with their sub-trees. Returns the number deleted (0 for count
-// 0, with nothing read), ZOTREE_E_PATH for the root, ZOTREE_E_NOMEM for the
-// scratch array, lookup and take failures with nothing changed.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32_t node, uint32_t count) {
+int32_t node_delete(ZoTree *tree, uint32_t node, uint32_t count) {
   if (count == 0) return 0;
-  EXPORT_PIN_CHECK(tree);
   if (count == 1) {
     int32_t status = take_and_free(tree, node);
     return status != 0 ? status : 1;
@@ -131,13 +117,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32
   return status != 0 ? status : int32_t(n);
 }
 
-// Removes the empty branch node, then each ancestor that is left empty,
-// stopping at the root or at the first ancestor that still has children.
-// ZOTREE_E_PATH for the root, ZOTREE_E_NODELETE for a page or a branch with
-// children; failures of the first removal. Later steps' statuses are not
-// reported: they only tell where the chain stopped.
-extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelIfBarren(ZoTree *tree, uint32_t node) {
-  EXPORT_PIN_CHECK(tree);
+int32_t node_delete_if_barren(ZoTree *tree, uint32_t node) {
   uint32_t parent = 0;
   int32_t status = remove_if_barren(tree, node, &parent);
   if (status != 0) return status;
@@ -145,4 +125,21 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelIfBarren(ZoTree *tree, u
   for (uint32_t next = parent; remove_if_barren(tree, next, &parent) == 0; next = parent) {
   }
   return 0;
+}
+
+// ---- Exports ----
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeExtract(ZoTree *tree, uint32_t node) {
+  EXPORT_PIN_CHECK(tree);
+  return node_extract(tree, node);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32_t node, uint32_t count) {
+  EXPORT_PIN_CHECK(tree);
+  return node_delete(tree, node, count);
+}
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelIfBarren(ZoTree *tree, uint32_t node) {
+  EXPORT_PIN_CHECK(tree);
+  return node_delete_if_barren(tree, node);
 }

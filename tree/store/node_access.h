@@ -80,8 +80,9 @@ struct ScopedPin {
 // Checks, in builds with WVTREEN_ASSERTS, that an export gives back every
 // pin it took: between two exported calls nothing is pinned. Compared with
 // the count at entry, so an export a client calls from a notification
-// inside another one is held to the same rule. Declared first in every
-// export that takes a tree, through EXPORT_PIN_CHECK.
+// inside another one is held to the same rule. Every export that takes a
+// tree declares it, through EXPORT_PIN_CHECK, once its own argument checks
+// are done (ZoTreeDone excepted: it frees the tree).
 struct PinBalanceCheck {
 #if WVTREEN_ASSERTS
   ZoTree *tree;
