@@ -10,7 +10,7 @@ target_include_directories(wvtreen PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR
 target_link_libraries(wvtreen PRIVATE Threads::Threads)
 target_link_options(wvtreen PRIVATE -Wl,--version-script=${PROJECT_BINARY_DIR}/wvtreen.map)
 # The sanitizer runtime is linked into the executable, not the library.
-if(NOT WVTREEN_SANITIZE)
+if(NOT WVTREEN_SANITIZED)
   target_link_options(wvtreen PRIVATE -Wl,--no-undefined)
 endif()
 set_target_properties(wvtreen PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
@@ -58,7 +58,7 @@ cmake_language(DEFER CALL wvtreen_install_tool)
 # Installs into a prefix in the build tree and builds clients against it
 # through the CMake package and through pkg-config. (Not for a sanitizer
 # build: its library needs the sanitizer runtime in every client.)
-if(WVTREEN_TESTS AND NOT WVTREEN_SANITIZE)
+if(WVTREEN_TESTS AND NOT WVTREEN_SANITIZED)
   find_program(WVTREEN_PKG_CONFIG NAMES pkgconf pkg-config)
   add_test(NAME consumer
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWORK_DIR=${PROJECT_BINARY_DIR}/consumer
