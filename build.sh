@@ -3,6 +3,10 @@
 #   ./build.sh demo   build the library and the wvtree tool, and show its demo
 #   ./build.sh test   build everything and run every test suite
 #   ./build.sh dll    cross-build only the Windows DLL
+# Every build made here treats warnings as errors (WVTREEN_WERROR). The
+# builds that run the test suites check the library's internal assertions
+# (WVTREEN_ASSERTS); the ones that the demo, the benchmarks and the DLL come
+# from are built as a user would build them, without.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -29,17 +33,46 @@ base_packages() {
   need_packages cmake g++ ninja-build pkgconf libgtest-dev libgmock-dev libbenchmark-dev
 }
 
-native_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j "$JOBS"
+# Configures build directory $1 with Ninja and warnings as errors; the
+# other arguments are passed on to cmake.
+configure() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DWVTREEN_WERROR=ON "$@" >/dev/null
+}
+
+# Release build in directory $1 with C compiler $2 and C++ compiler $3:
+# everything (library, tool, examples, tests, benchmarks), no assertions.
+release_build() {
+  configure "$1" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER="$2" -DCMAKE_CXX_COMPILER="$3" \
+    -DWVTREEN_ASSERTS=OFF
+  cmake --build "$1" -j "$JOBS"
+}
+
+# The whole suite with the assertions on, built with g++ (benchmarks aside:
+# they are built, without assertions, by the Release stage).
+native_test() {
+  configure build-check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF
+  cmake --build build-check -j "$JOBS"
+  (cd build-check && ctest --output-on-failure -j "$JOBS")
+}
+
+# Release builds as users make them, with g++ (build/, which the demo uses
+# too) and clang; the suite runs in the clang one.
+release_test() {
+  need_packages clang-14
+  release_build build gcc g++
+  release_build build-clang clang-14 clang++-14
+  (cd build-clang && ctest --output-on-failure -j "$JOBS")
 }
 
 # The whole test suite again under AddressSanitizer, LeakSanitizer and
 # UBSan, in its own build directory.
 sanitizer_build() {
   need_packages clang-14 libclang-rt-14-dev
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWVTREEN_SANITIZE=ON -DWVTREEN_BENCH=OFF >/dev/null
+  configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DWVTREEN_SANITIZE=ON -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF
   cmake --build build-asan -j "$JOBS"
 }
 
@@ -83,30 +116,35 @@ need_windows_packages() {
   fi
 }
 
-# Configures build-win/ for the cross build; tests ON or OFF.
+# Configures directory $1 for the Release cross build; the other arguments
+# are passed on to cmake.
 windows_configure() {
-  cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DWVTREEN_TESTS="$1" >/dev/null
+  local dir=$1
+  shift
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake "$@"
 }
 
+# The DLL as it is shipped: no tests, no assertions.
 cmd_dll() {
   need_packages cmake ninja-build
   need_windows_packages "${WIN_TOOLCHAIN[@]}"
-  windows_configure OFF
+  windows_configure build-win -DWVTREEN_TESTS=OFF -DWVTREEN_ASSERTS=OFF
   cmake --build build-win --target wvtreen -j "$JOBS"
   echo "built build-win/wvtreen.dll and build-win/libwvtreen.dll.a"
 }
 
+# The DLL and the suite with the assertions on, the tests run under Wine;
+# in a directory of its own, so that build-win/ keeps the shipped DLL.
 windows_test() {
   need_windows_packages "${WIN_TOOLCHAIN[@]}" "${WIN_TEST_PACKAGES[@]}"
-  windows_configure ON
-  cmake --build build-win -j "$JOBS"
-  (cd build-win && ctest --output-on-failure -j "$JOBS")
+  windows_configure build-win-test -DWVTREEN_TESTS=ON -DWVTREEN_ASSERTS=ON
+  cmake --build build-win-test -j "$JOBS"
+  (cd build-win-test && ctest --output-on-failure -j "$JOBS")
 }
 
 cmd_demo() {
   base_packages
-  native_build >/dev/null
+  release_build build gcc g++ >/dev/null
   ./build/tools/wvtree demo
 }
 
@@ -129,8 +167,8 @@ fuzz_target() {
 # in build-fuzz/.
 fuzz_run() {
   need_packages clang libclang-rt-14-dev
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DWVTREEN_FUZZ=ON -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF >/dev/null
+  configure build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWVTREEN_ASSERTS=ON \
+    -DWVTREEN_FUZZ=ON -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF
   cmake --build build-fuzz -j "$JOBS" --target restore_fuzz edit_fuzz
   local target
   for target in restore edit; do
@@ -145,16 +183,37 @@ fuzz_run() {
   done
 }
 
+# Runs stage $1 (the function and arguments that follow), with its time.
+STAGES_PASSED=0
+STAGE=""
+stage() {
+  STAGE=$1
+  shift
+  local start=$SECONDS
+  echo "== stage $STAGE"
+  "$@"
+  echo "== stage $STAGE passed in $((SECONDS - start)) s"
+  STAGES_PASSED=$((STAGES_PASSED + 1))
+  STAGE=""
+}
+
+# A failing stage stops the script; this says which, in the summary's form.
+stage_failed() {
+  if [ -n "$STAGE" ]; then
+    echo "== stage $STAGE failed" >&2
+    echo "stages: $STAGES_PASSED passed, 1 failed" >&2
+  fi
+}
+
 cmd_test() {
+  trap stage_failed EXIT
   base_packages
-  native_build
-  (cd build && ctest --output-on-failure -j "$JOBS")
-  sanitizer_test
-  windows_test
-  fuzz_run
-  # Every stage above stops the script on a failure, so reaching here means
-  # the native, sanitizer, Windows and fuzz stages all passed.
-  echo "stages: 4 passed, 0 failed"
+  stage native native_test
+  stage release release_test
+  stage sanitizer sanitizer_test
+  stage windows windows_test
+  stage fuzz fuzz_run
+  echo "stages: $STAGES_PASSED passed, 0 failed"
 }
 
 case "${1:-}" in

@@ -160,7 +160,12 @@ TEST_F(Reentry, FreedNotificationWalksAndPlacesNodesDuringDelete) {
   EXPECT_TRUE(std::find(placed.begin(), placed.end(), 0u) == placed.end());
   for (uint32_t node : {6u, 7u, 8u, 9u, 10u}) EXPECT_TRUE(detached(tree, node)) << node;
   std::string expected = "1(2(3 4 5) 11(12";
-  for (auto it = placed.rbegin(); it != placed.rend(); ++it) expected += " " + std::to_string(*it);
+  // Appended, not " " + std::to_string(): at -O3 g++ 12 takes the insert
+  // into the temporary for an overlapping copy (-Wrestrict).
+  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+    expected += ' ';
+    expected += std::to_string(*it);
+  }
   EXPECT_EQ(shape(tree), expected + " 13 14))");
   EXPECT_EQ(walk_and_counts_fault(tree), "");
 }

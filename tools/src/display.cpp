@@ -184,7 +184,11 @@ std::string branch_text(const Stream &stream, const ViewOptions &options, const 
   if (!collapsed) return paint(options, "36", "\u25be") + " " + title;
   uint32_t pages = 0;
   ZoTreeTotalCounts(stream.tree.tree, node, 0, &pages);
-  std::string hidden = "(" + std::to_string(pages) + (pages == 1 ? " page)" : " pages)");
+  // Appended, not "(" + std::to_string(pages): at -O3 g++ 12 takes the
+  // insert into the temporary for an overlapping copy (-Wrestrict).
+  std::string hidden = "(";
+  hidden += std::to_string(pages);
+  hidden += pages == 1 ? " page)" : " pages)";
   return paint(options, "36", "\u25b8") + " " + title + "  " + paint(options, "2", hidden);
 }
 
