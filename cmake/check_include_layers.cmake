@@ -80,10 +80,5 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 
-if(files_read EQUAL 0)
-  message(FATAL_ERROR "no sources under ${TREE}")
-endif()
-if(found GREATER 0)
-  message(FATAL_ERROR "${found} includes up the layers or files outside them (in ${files_read} files)")
-endif()
-message(STATUS "every include points down the layers (${files_read} files)")
+wvtreen_check_verdict(${TREE} ${files_read} ${found} "includes up the layers or files outside them"
+  "every include points down the layers")

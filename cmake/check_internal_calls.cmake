@@ -84,11 +84,6 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 
-if(files_read EQUAL 0)
-  message(FATAL_ERROR "no sources under ${TREE}")
-endif()
-if(found GREATER 0)
-  message(FATAL_ERROR "${found} calls of exported functions inside the library (in ${files_read} files); "
-    "call the internal function that the export wraps instead")
-endif()
-message(STATUS "no exported function called inside the library (${files_read} files)")
+wvtreen_check_verdict(${TREE} ${files_read} ${found}
+  "calls of exported functions inside the library; call the internal function that the export wraps instead"
+  "no exported function called inside the library")

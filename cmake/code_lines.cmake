@@ -65,3 +65,15 @@ function(wvtreen_tree_sources tree out)
   list(SORT files)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# Ends a check over the files under tree: fails when none was read or when
+# found offences were reported, else reports success.
+function(wvtreen_check_verdict tree files_read found failure success)
+  if(files_read EQUAL 0)
+    message(FATAL_ERROR "no sources under ${tree}")
+  endif()
+  if(found GREATER 0)
+    message(FATAL_ERROR "${found} ${failure} (in ${files_read} files)")
+  endif()
+  message(STATUS "${success} (${files_read} files)")
+endfunction()
