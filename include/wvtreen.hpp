@@ -46,8 +46,22 @@
 #ifndef WVTREEN_HPP
 #define WVTREEN_HPP
 
+// C++17 or later. MSVC reports __cplusplus as 199711L unless /Zc:__cplusplus
+// is given, so its _MSVC_LANG is read there instead. Below C++17 the header
+// stops here with this one error (the CMake target wvtreen::wvtreen asks for
+// C++17 on its own; elsewhere compile with -std=c++17 or later).
+#if defined(_MSVC_LANG)
+#define WVTREEN_HPP_CPLUSPLUS _MSVC_LANG
+#else
+#define WVTREEN_HPP_CPLUSPLUS __cplusplus
+#endif
+#if WVTREEN_HPP_CPLUSPLUS < 201703L
+#error "wvtreen.hpp needs C++17 or later: compile with -std=c++17 (CMake: link wvtreen::wvtreen, which asks for it)"
+#else
+
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
+#include "wvtreen_status.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +70,7 @@
 #include <initializer_list>
 #include <istream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -63,18 +78,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#define WVTREEN_HPP_UNDEF_NOMINMAX
-#endif
-#include <windows.h>
-#ifdef WVTREEN_HPP_UNDEF_NOMINMAX
-#undef NOMINMAX
-#undef WVTREEN_HPP_UNDEF_NOMINMAX
-#endif
-#endif
 
 namespace wvtreen {
 
@@ -96,22 +99,11 @@ enum class status : int32_t {
 
 namespace detail {
 
-// The library's text for a status, looked up under its absolute value.
+// The library's text for a status, looked up under its absolute value (in
+// the DLL's string table on Windows): wvtreen_status_text.
 inline std::string status_text(int code) {
   char text[256];
-  text[0] = '\0';
-  const uint32_t id = code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code);
-#if defined(_WIN32)
-  // The texts live in the DLL's string table: find the module that holds
-  // ZoTreeNew, without taking a reference on it.
-  HMODULE module = nullptr;
-  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCSTR>(reinterpret_cast<uintptr_t>(&ZoTreeNew)), &module))
-    LoadStringA(module, id, text, static_cast<int>(sizeof text));
-#else
-  wvtreenLoadString(id, text, static_cast<int32_t>(sizeof text));
-#endif
+  wvtreen_status_text(static_cast<int32_t>(code), text, static_cast<int32_t>(sizeof text));
   if (text[0] != '\0') return text;
   if (code == 0) return "Success.";
   return "wvtreen status " + std::to_string(code);
@@ -914,4 +906,5 @@ private:
 
 } // namespace wvtreen
 
+#endif // C++17
 #endif // WVTREEN_HPP
