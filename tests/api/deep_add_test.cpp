@@ -41,7 +41,8 @@ std::string shape_and_counts(ZoTree *tree) {
   for (uint32_t l = 0; l < root_level(tree); ++l) {
     uint32_t count = 0;
     EXPECT_EQ(ZoTreeTotalCounts(tree, 1, int32_t(l), &count), 0);
-    out += " " + std::to_string(count);
+    out += ' ';
+    out += std::to_string(count); // (not " " + ...: GCC 12's -Wrestrict misfires on it)
   }
   return out;
 }
