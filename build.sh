@@ -52,6 +52,7 @@ release_build() {
 # The whole suite with the assertions on, built with g++ (benchmarks aside:
 # they are built, without assertions, by the Release stage).
 native_test() {
+  need_packages clang-14 # the install test builds a consumer with clang++-14 too
   configure build-check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF
   cmake --build build-check -j "$JOBS"

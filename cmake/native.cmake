@@ -7,6 +7,10 @@ wvtreen_version_script(${PROJECT_SOURCE_DIR}/tree/exports.list ${PROJECT_BINARY_
 add_library(wvtreen SHARED $<TARGET_OBJECTS:wvtreen_objects>)
 target_include_directories(wvtreen PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# wvtreen.hpp needs C++17: C++ consumers of the target (and of the exported
+# wvtreen::wvtreen) are compiled with C++17 or later, whatever their
+# compiler's default; C consumers are untouched.
+target_compile_features(wvtreen INTERFACE cxx_std_17)
 target_link_libraries(wvtreen PRIVATE Threads::Threads)
 target_link_options(wvtreen PRIVATE -Wl,--version-script=${PROJECT_BINARY_DIR}/wvtreen.map)
 # The sanitizer runtime is linked into the executable, not the library.
@@ -49,8 +53,18 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/wvtreen.pc.in ${PROJECT_BINARY_DIR}/w
 install(FILES ${PROJECT_BINARY_DIR}/wvtreen.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 # The tool's directory is added further down (and may not exist yet), so
 # its install rule waits for the end of this directory.
+# An installed program finds the library through a run path relative to
+# itself ($ORIGIN/../lib for the usual directories), so the install works
+# wherever its prefix is put; an absolute directory is taken as it is.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(WVTREEN_PROGRAM_RPATH ${CMAKE_INSTALL_FULL_LIBDIR})
+else()
+  file(RELATIVE_PATH WVTREEN_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+  set(WVTREEN_PROGRAM_RPATH "$ORIGIN/${WVTREEN_BIN_TO_LIB}")
+endif()
 function(wvtreen_install_tool)
   if(TARGET wvtree)
+    set_target_properties(wvtree PROPERTIES INSTALL_RPATH "${WVTREEN_PROGRAM_RPATH}")
     install(TARGETS wvtree RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endfunction()
@@ -60,11 +74,13 @@ cmake_language(DEFER CALL wvtreen_install_tool)
 # build: its library needs the sanitizer runtime in every client.)
 if(WVTREEN_TESTS AND NOT WVTREEN_SANITIZED)
   find_program(WVTREEN_PKG_CONFIG NAMES pkgconf pkg-config)
+  find_program(WVTREEN_CLANGXX14 NAMES clang++-14)
   add_test(NAME consumer
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWORK_DIR=${PROJECT_BINARY_DIR}/consumer
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/tests/consumer "-DGENERATOR=${CMAKE_GENERATOR}"
       -DCXX=${CMAKE_CXX_COMPILER} -DCC=${CMAKE_C_COMPILER} -DPKG_CONFIG=${WVTREEN_PKG_CONFIG}
-      -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR} -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+      -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR} -DBINDIR=${CMAKE_INSTALL_BINDIR}
+      -DCLANGXX=${WVTREEN_CLANGXX14} -DTOOL=$<TARGET_EXISTS:wvtree> -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
       -P ${PROJECT_SOURCE_DIR}/tests/consumer/run.cmake)
   set_tests_properties(consumer PROPERTIES TIMEOUT 300)
 endif()

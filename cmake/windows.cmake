@@ -11,6 +11,7 @@ wvtreen_def_file(${PROJECT_SOURCE_DIR}/tree/exports.list wvtreen.dll ${PROJECT_B
 add_library(wvtreen SHARED $<TARGET_OBJECTS:wvtreen_objects>
   ${PROJECT_SOURCE_DIR}/tree/resources/status_texts.rc ${PROJECT_BINARY_DIR}/wvtreen.def)
 target_include_directories(wvtreen PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
+target_compile_features(wvtreen INTERFACE cxx_std_17) # wvtreen.hpp needs C++17
 target_link_options(wvtreen PRIVATE -static -Wl,--kill-at -Wl,--no-undefined)
 set_target_properties(wvtreen PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
   ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

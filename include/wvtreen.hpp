@@ -1,11 +1,13 @@
 /*
  * wvtreen.hpp: a header-only C++17 layer over the C interface of wvtreen.h.
  *
- * What it adds, and nothing more: ownership of a tree handle, statuses as
- * std::error_code, range-for over the walks, a view that owns its flag bytes,
- * branch streams to and from memory and iostreams, and notifications as
- * std::function. Everything else stays reachable through wvtreen::tree::get()
- * and the C functions.
+ * What it adds: ownership of a tree handle, statuses as std::error_code,
+ * range-for over the walks (forward and reverse) and every single step,
+ * range positions and a scroll helper, a view that owns its flag bytes and
+ * keeps every call in agreement, branch streams to and from memory and
+ * iostreams, adds below any branch of a deep tree, and notifications as
+ * std::function. The C interface stays reachable through
+ * wvtreen::tree::get() and the C functions.
  *
  * Errors: no function here throws or needs its caller to catch. A call that
  * can fail either returns a std::error_code or, when it has a result, takes a
@@ -27,6 +29,39 @@
  * while a range is walked is allowed between steps; the next step then works
  * from the node last returned, exactly as the C step would.
  *
+ * Reverse ranges: preorder_reverse(), children_reverse(), pages_reverse()
+ * and in_level_reverse() give the same nodes as their forward ranges, last
+ * first; visible_peers() and visible_peers_reverse() give a node and then
+ * its peers as a view shows them. Single steps (next, prev, next_peer, ...,
+ * next_row, prev_row, next_col, prev_col, the visible peers) give a node or
+ * 0 with the error code set, status::bad_path at a walk's end.
+ *
+ * Range positions (position_of, node_at, wvtreen::scroll): the C
+ * interface's mapping of the tree as a view shows it onto a numeric range
+ * [low, high], by equal division, without counting rows:
+ *  - top owns [low, high]. A node of a shown level takes the first value of
+ *    its range for its own row; the rest is cut into equal steps of
+ *    q = (high' - base) / children, one per child, the last child taking
+ *    what the division leaves over (base: the range's first value, plus one
+ *    for a shown node's row).
+ *  - Pages stand pagesPerRow to a row and share the value of the row's
+ *    first page.
+ *  - node_at follows expanded shown branches (and every hidden one) down to
+ *    the node whose range holds the position: a shown branch's own value,
+ *    a collapsed or empty branch, or a row's first page.
+ *  - All arithmetic is unsigned 32-bit and wraps, and the C interface keeps
+ *    it as it is: positions collapse (several rows share one value) when a
+ *    range is narrower than the rows below it (q reaches 0: node_at then
+ *    steps by 1 and gives the last child for the rest), and they wrap when
+ *    a range leaves nothing after a shown node's own row (a range of one
+ *    value, high = low, or of none, high below low: high - base wraps to
+ *    about 2^32, so the children's values run past high and around). Use wvtreen::scroll, whose
+ *    range is the whole 32-bit one and which says (fits()) when even that
+ *    cannot give distinct rows distinct positions.
+ *  - position_of divides without looking at expansion: a node inside a
+ *    collapsed branch gets a value within that branch's range, which
+ *    node_at maps to the branch.
+ *
  * Streams: the library calls a ZoTreeStreamOps table and hands its functions
  * only the stream name (create, open, remove) or a 32-bit handle (close,
  * write, read). The adapters here pass a pointer to an adapter object as the
@@ -46,8 +81,22 @@
 #ifndef WVTREEN_HPP
 #define WVTREEN_HPP
 
+// C++17 or later. MSVC reports __cplusplus as 199711L unless /Zc:__cplusplus
+// is given, so its _MSVC_LANG is read there instead. Below C++17 the header
+// stops here with this one error (the CMake target wvtreen::wvtreen asks for
+// C++17 on its own; elsewhere compile with -std=c++17 or later).
+#if defined(_MSVC_LANG)
+#define WVTREEN_HPP_CPLUSPLUS _MSVC_LANG
+#else
+#define WVTREEN_HPP_CPLUSPLUS __cplusplus
+#endif
+#if WVTREEN_HPP_CPLUSPLUS < 201703L
+#error "wvtreen.hpp needs C++17 or later: compile with -std=c++17 (CMake: link wvtreen::wvtreen, which asks for it)"
+#else
+
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
+#include "wvtreen_status.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +105,7 @@
 #include <initializer_list>
 #include <istream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -63,18 +113,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#define WVTREEN_HPP_UNDEF_NOMINMAX
-#endif
-#include <windows.h>
-#ifdef WVTREEN_HPP_UNDEF_NOMINMAX
-#undef NOMINMAX
-#undef WVTREEN_HPP_UNDEF_NOMINMAX
-#endif
-#endif
 
 namespace wvtreen {
 
@@ -96,22 +134,11 @@ enum class status : int32_t {
 
 namespace detail {
 
-// The library's text for a status, looked up under its absolute value.
+// The library's text for a status, looked up under its absolute value (in
+// the DLL's string table on Windows): wvtreen_status_text.
 inline std::string status_text(int code) {
   char text[256];
-  text[0] = '\0';
-  const uint32_t id = code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code);
-#if defined(_WIN32)
-  // The texts live in the DLL's string table: find the module that holds
-  // ZoTreeNew, without taking a reference on it.
-  HMODULE module = nullptr;
-  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCSTR>(reinterpret_cast<uintptr_t>(&ZoTreeNew)), &module))
-    LoadStringA(module, id, text, static_cast<int>(sizeof text));
-#else
-  wvtreenLoadString(id, text, static_cast<int32_t>(sizeof text));
-#endif
+  wvtreen_status_text(static_cast<int32_t>(code), text, static_cast<int32_t>(sizeof text));
   if (text[0] != '\0') return text;
   if (code == 0) return "Success.";
   return "wvtreen status " + std::to_string(code);
@@ -189,19 +216,50 @@ template <class F> std::error_code guarded(F &&f) noexcept {
 
 // ---- View ----
 
-// A ZoTreeView that owns its per-node flag bytes. By default every level is
-// shown, one page makes a row and no node has a byte, so every branch counts
-// as expanded. get() gives the C structure; it points into bytes() and is
-// kept pointing there across copies, moves and growth.
+// A ZoTreeView that owns its per-node flag bytes, with defaults under which
+// every call of the C interface agrees about what the view shows.
+//
+// The C interface reads a node without a byte two ways: the row, column and
+// visible-peer steps take it as expanded, ZoTreeNodeFromPos as collapsed
+// (it then stops at the root for every position). So this view gives every
+// node a byte before a call reads it: each wvtreen::tree call that takes a
+// view first grows the bytes to the tree's high-water mark (ZOTREE_ATTR_
+// HIGH_WATER, above every index the tree holds), and the bytes that growth
+// adds hold the default, expanded unless the view was made with
+// view(false) or told expanded_by_default(false). Growth only ever adds
+// bytes of the default value, which expanded() reports for a node without
+// a byte too, so it changes no answer and a const view may grow.
+//
+// By default every level is shown and one page makes a row. get() gives the
+// C structure; it points into bytes() and is kept pointing there across
+// copies, moves and growth. A caller that hands get() to C functions itself
+// calls fit(tree) first (after the tree's last new node).
+//
+// Indices: a view holds bytes for nodes 0 .. max_count - 1 (nodeFlagCount
+// is 32 bits); expand() refuses a node at or above max_count with
+// status::bad_parameter, and growth that memory cannot hold is
+// status::no_memory.
+//
+// Terminal browsers and Qt models keep one view per display: expand() and
+// collapse on a key or on QTreeView's expanded()/collapsed() signals, show()
+// and pages_per_row() when the layout changes, then ask the tree (rows(),
+// next_row(), node_at(), a scroll) with the same view.
 class view {
 public:
-  view() noexcept {
+  // Bytes a view can hold: nodes 0 .. max_count - 1.
+  static constexpr uint32_t max_count = 0xFFFFFFFFu;
+
+  explicit view(bool expanded_by_default = true) noexcept : expanded_by_default_(expanded_by_default) {
     for (auto &shown : c_.levelShown) shown = 1;
     c_.pagesPerRow = 1;
     sync();
   }
-  view(const view &other) : flags_(other.flags_), c_(other.c_) { sync(); }
-  view(view &&other) noexcept : flags_(std::move(other.flags_)), c_(other.c_) {
+  view(const view &other)
+      : flags_(other.flags_), c_(other.c_), expanded_by_default_(other.expanded_by_default_) {
+    sync();
+  }
+  view(view &&other) noexcept
+      : flags_(std::move(other.flags_)), c_(other.c_), expanded_by_default_(other.expanded_by_default_) {
     sync();
     other.sync();
   }
@@ -209,6 +267,7 @@ public:
     if (this != &other) {
       flags_ = other.flags_;
       c_ = other.c_;
+      expanded_by_default_ = other.expanded_by_default_;
       sync();
     }
     return *this;
@@ -216,6 +275,7 @@ public:
   view &operator=(view &&other) noexcept {
     flags_ = std::move(other.flags_);
     c_ = other.c_;
+    expanded_by_default_ = other.expanded_by_default_;
     sync();
     other.sync();
     return *this;
@@ -237,24 +297,46 @@ public:
     c_.pagesPerRow = count ? count : 1;
     return *this;
   }
+  // What a node without a byte counts as, and what growth gives new bytes.
+  // The bytes already held keep their values.
+  view &expanded_by_default(bool on) noexcept {
+    expanded_by_default_ = on;
+    return *this;
+  }
+  bool expanded_by_default() const noexcept { return expanded_by_default_; }
 
   // Gives nodes 0 .. count - 1 a byte each; new bytes are expanded or not as
-  // asked. Shrinking drops the bytes at and above count.
+  // asked (the default when not said). Shrinking drops the bytes at and
+  // above count, whose nodes then count as the default again.
   std::error_code cover(uint32_t count, bool expanded) noexcept {
     auto ec =
         detail::guarded([&] { flags_.resize(count, expanded ? uint8_t{ZOTREE_VIEW_EXPANDED} : uint8_t{0}); });
     sync();
     return ec;
   }
-  // Sets or clears a branch's expanded bit. A node without a byte gets one;
-  // the bytes that growth adds are expanded, as uncovered nodes were.
+  std::error_code cover(uint32_t count) noexcept { return cover(count, expanded_by_default_); }
+  // Grows the bytes to cover every node the tree holds (its high-water
+  // mark), new bytes of the default; never shrinks. The tree calls that
+  // take a view do this themselves.
+  std::error_code fit(ZoTree *tree) const noexcept {
+    uintptr_t mark = 0;
+    if (!tree) return status::bad_parameter;
+    if (auto ec = from_status(ZoTreeGet(tree, ZOTREE_ATTR_HIGH_WATER, &mark))) return ec;
+    if (mark > max_count) mark = max_count;
+    if (mark <= flags_.size()) return {};
+    const uint8_t fill = expanded_by_default_ ? uint8_t{ZOTREE_VIEW_EXPANDED} : uint8_t{0};
+    auto ec = detail::guarded([&] { flags_.resize(static_cast<std::size_t>(mark), fill); });
+    sync();
+    return ec;
+  }
+  // Sets or clears a branch's expanded bit. A node without a byte gets one
+  // unless it is to hold the default; the bytes growth adds hold the
+  // default. status::bad_parameter for a node at or above max_count.
   std::error_code expand(uint32_t node, bool on = true) noexcept {
+    if (node >= max_count) return status::bad_parameter;
     if (node >= flags_.size()) {
-      if (!on) {
-        if (auto ec = cover(node + 1, true)) return ec;
-      } else {
-        return {};
-      }
+      if (on == expanded_by_default_) return {};
+      if (auto ec = cover(node + 1)) return ec;
     }
     if (on)
       flags_[node] |= ZOTREE_VIEW_EXPANDED;
@@ -262,9 +344,12 @@ public:
       flags_[node] &= static_cast<uint8_t>(~ZOTREE_VIEW_EXPANDED);
     return {};
   }
+  std::error_code collapse(uint32_t node) noexcept { return expand(node, false); }
+  // Flips a branch's expanded bit (a key press, a click on a twisty).
+  std::error_code toggle(uint32_t node) noexcept { return expand(node, !expanded(node)); }
 
   bool expanded(uint32_t node) const noexcept {
-    return node >= flags_.size() || (flags_[node] & ZOTREE_VIEW_EXPANDED) != 0;
+    return node >= flags_.size() ? expanded_by_default_ : (flags_[node] & ZOTREE_VIEW_EXPANDED) != 0;
   }
   bool shows(uint32_t level) const noexcept { return level < 8 && c_.levelShown[level] != 0; }
   uint16_t pages_per_row() const noexcept { return c_.pagesPerRow; }
@@ -272,13 +357,15 @@ public:
   const ZoTreeView *get() const noexcept { return &c_; }
 
 private:
-  void sync() noexcept {
+  void sync() const noexcept {
     c_.nodeFlags = flags_.empty() ? nullptr : flags_.data();
     c_.nodeFlagCount = static_cast<uint32_t>(flags_.size());
   }
 
-  std::vector<uint8_t> flags_;
-  ZoTreeView c_{};
+  // Mutable for fit(): growth by default bytes changes no answer.
+  mutable std::vector<uint8_t> flags_;
+  mutable ZoTreeView c_{};
+  bool expanded_by_default_ = true;
 };
 
 // ---- Ranges over the step functions ----
@@ -421,20 +508,125 @@ struct in_level_step {
 struct rows_step {
   ZoTree *tree;
   uint32_t top;
-  const ZoTreeView *view;
+  const view *v;
   // The top node names the first row when its level is shown.
   int32_t first(uint32_t &node) const noexcept {
+    if (auto ec = v->fit(tree)) return ec.value();
     uint8_t level = 0;
     int32_t result = ZoTreeGetLevel(tree, top, &level);
     if (result != 0) return result;
-    if (level < 8 && view->levelShown[level]) {
+    if (v->shows(level)) {
       node = top;
       return 0;
     }
-    return ZoTreeNextRowEx(tree, top, view, top, &node);
+    return ZoTreeNextRowEx(tree, top, v->get(), top, &node);
   }
   int32_t next(uint32_t from, uint32_t &node) const noexcept {
-    return ZoTreeNextRowEx(tree, top, view, from, &node);
+    if (auto ec = v->fit(tree)) return ec.value();
+    return ZoTreeNextRowEx(tree, top, v->get(), from, &node);
+  }
+};
+
+// ---- Reverse walks: each starts at the walk's last node and steps back ----
+
+// The last node of level within top in pre-order (top itself for its own
+// level); ZOTREE_E_PATH when top holds none.
+inline int32_t last_in_level(ZoTree *tree, uint32_t top, uint32_t level, uint32_t &node) noexcept {
+  uint8_t own = 0;
+  int32_t result = ZoTreeGetLevel(tree, top, &own);
+  if (result != 0) return result;
+  if (own == level) {
+    node = top;
+    return 0;
+  }
+  if (level > own) return ZOTREE_E_PATH;
+  uint32_t count = 0;
+  result = ZoTreeTotalCounts(tree, top, static_cast<int32_t>(level), &count);
+  if (result != 0) return result;
+  if (count == 0) return ZOTREE_E_PATH;
+  return ZoTreeFindNode(tree, top, count - 1, level, &node);
+}
+
+// The last node of top's sub-tree in pre-order: down through last children.
+inline int32_t last_in_preorder(ZoTree *tree, uint32_t top, uint32_t &node) noexcept {
+  uint32_t at = top;
+  for (int round = 0; round <= 256; ++round) {
+    uint8_t level = 0;
+    int32_t result = ZoTreeGetLevel(tree, at, &level);
+    if (result != 0) return result;
+    uint32_t children = 0;
+    if (level != 0) {
+      result = ZoTreeTotalCounts(tree, at, level - 1, &children);
+      if (result != 0) return result;
+    }
+    if (children == 0) {
+      node = at;
+      return 0;
+    }
+    result = ZoTreeFindNode(tree, at, children - 1, level - 1u, &at);
+    if (result != 0) return result;
+  }
+  return ZOTREE_E_STALE; // deeper than any sound tree
+}
+
+struct preorder_reverse_step {
+  ZoTree *tree;
+  uint32_t top;
+  int32_t first(uint32_t &node) const noexcept { return last_in_preorder(tree, top, node); }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept { return ZoTreePrevEx(tree, top, from, &node); }
+};
+
+struct children_reverse_step {
+  ZoTree *tree;
+  uint32_t parent;
+  int32_t first(uint32_t &node) const noexcept {
+    uint8_t level = 0;
+    int32_t result = ZoTreeGetLevel(tree, parent, &level);
+    if (result != 0) return result;
+    if (level == 0) return ZOTREE_E_PATH;
+    return last_in_level(tree, parent, level - 1u, node);
+  }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept {
+    return ZoTreePrevPeerEx(tree, parent, from, &node);
+  }
+};
+
+struct pages_reverse_step {
+  ZoTree *tree;
+  uint32_t top;
+  int32_t first(uint32_t &node) const noexcept { return last_in_level(tree, top, 0, node); }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept {
+    return ZoTreePrevPageEx(tree, top, from, &node);
+  }
+};
+
+struct in_level_reverse_step {
+  ZoTree *tree;
+  uint32_t top;
+  uint32_t level;
+  int32_t first(uint32_t &node) const noexcept { return last_in_level(tree, top, level, node); }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept {
+    return ZoTreePrevInLevelEx(tree, top, from, level, &node);
+  }
+};
+
+// node, then its peers as the view shows them, forwards or backwards.
+struct visible_peers_step {
+  ZoTree *tree;
+  uint32_t top;
+  uint32_t start;
+  const view *v;
+  bool backwards;
+  int32_t first(uint32_t &node) const noexcept {
+    uint8_t level = 0;
+    int32_t result = ZoTreeGetLevel(tree, start, &level);
+    if (result == 0) node = start;
+    return result;
+  }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept {
+    if (auto ec = v->fit(tree)) return ec.value();
+    return backwards ? ZoTreePrevVisiblePeerEx(tree, top, v->get(), from, &node)
+                     : ZoTreeNextVisiblePeerEx(tree, top, v->get(), from, &node);
   }
 };
 
@@ -613,6 +805,11 @@ using children_range = step_range<detail::children_step>;
 using pages_range = step_range<detail::pages_step>;
 using in_level_range = step_range<detail::in_level_step>;
 using rows_range = step_range<detail::rows_step>;
+using preorder_reverse_range = step_range<detail::preorder_reverse_step>;
+using children_reverse_range = step_range<detail::children_reverse_step>;
+using pages_reverse_range = step_range<detail::pages_reverse_step>;
+using in_level_reverse_range = step_range<detail::in_level_reverse_step>;
+using visible_peers_range = step_range<detail::visible_peers_step>;
 
 // ---- Tree ----
 
@@ -723,16 +920,21 @@ public:
     ec = from_status(ZoDeepNodeNew(handle_, level, &node));
     return ec ? 0 : node;
   }
-  // Places node after reference; gives the first intermediate branch made,
-  // else node.
+  // Places node after reference, as ZoTreeNodeAdd, below any branch of a
+  // tree of any depth (ZoDeepNodeAdd: intermediates of level 1 too, and a
+  // failed add leaves the structure as it was); gives ZoTreeNodeAdd's
+  // result (the first intermediate of a higher add, else node).
   uint32_t add(uint32_t reference, uint32_t node, std::error_code &ec) noexcept {
     uint32_t result = 0;
-    ec = from_status(ZoTreeNodeAdd(handle_, reference, node, &result));
+    ec = from_status(ZoDeepNodeAdd(handle_, reference, node, &result));
     return result;
   }
-  // Places node after position and advances position to it.
+  // Places node after position and advances position to what add gives.
   std::error_code insert(uint32_t &position, uint32_t node) noexcept {
-    return from_status(ZoTreeInsert(handle_, &position, node));
+    std::error_code ec;
+    uint32_t result = add(position, node, ec);
+    if (!ec) position = result;
+    return ec;
   }
   // A new node of the level placed after position, which then names it.
   uint32_t append(uint32_t &position, uint32_t level, std::error_code &ec) noexcept {
@@ -765,6 +967,7 @@ public:
   }
   ZoTreeNodeInfo info(uint32_t node, std::error_code &ec, const view *v = nullptr) const noexcept {
     ZoTreeNodeInfo info{};
+    if (v && (ec = v->fit(handle_))) return info;
     ec = from_status(ZoTreeGetInfo(handle_, v ? v->get() : nullptr, node, &info, sizeof info));
     return info;
   }
@@ -797,9 +1000,13 @@ public:
   // A mask within 0x0F works on the view's byte, any bit of 0xF0 on the
   // record's flags (as in the C interface).
   std::error_code set_flag(uint32_t node, uint32_t mask, bool on, view *v = nullptr) noexcept {
+    if (v) {
+      if (auto ec = v->fit(handle_)) return ec;
+    }
     return from_status(ZoTreeSetFlag(handle_, v ? v->get() : nullptr, node, mask, on ? 1 : 0));
   }
   bool test_flag(uint32_t node, uint32_t mask, std::error_code &ec, const view *v = nullptr) const noexcept {
+    if (v && (ec = v->fit(handle_))) return false;
     int32_t result = ZoTreeTestFlag(handle_, v ? v->get() : nullptr, node, mask);
     ec = from_count(result);
     return result == 1;
@@ -825,11 +1032,119 @@ public:
     return {{handle_, top, level}, &ec};
   }
   // The nodes that name the display rows within top; v must outlive the loop.
-  rows_range rows(const view &v, uint32_t top = 1) const noexcept {
-    return {{handle_, top, v.get()}, nullptr};
-  }
+  rows_range rows(const view &v, uint32_t top = 1) const noexcept { return {{handle_, top, &v}, nullptr}; }
   rows_range rows(const view &v, uint32_t top, std::error_code &ec) const noexcept {
-    return {{handle_, top, v.get()}, &ec};
+    return {{handle_, top, &v}, &ec};
+  }
+
+  // Reverse walks: the same nodes as the forward ones, last first.
+  preorder_reverse_range preorder_reverse(uint32_t top = 1) const noexcept { return {{handle_, top}, nullptr}; }
+  preorder_reverse_range preorder_reverse(uint32_t top, std::error_code &ec) const noexcept {
+    return {{handle_, top}, &ec};
+  }
+  children_reverse_range children_reverse(uint32_t parent) const noexcept {
+    return {{handle_, parent}, nullptr};
+  }
+  children_reverse_range children_reverse(uint32_t parent, std::error_code &ec) const noexcept {
+    return {{handle_, parent}, &ec};
+  }
+  pages_reverse_range pages_reverse(uint32_t top = 1) const noexcept { return {{handle_, top}, nullptr}; }
+  pages_reverse_range pages_reverse(uint32_t top, std::error_code &ec) const noexcept {
+    return {{handle_, top}, &ec};
+  }
+  in_level_reverse_range in_level_reverse(uint32_t level, uint32_t top = 1) const noexcept {
+    return {{handle_, top, level}, nullptr};
+  }
+  in_level_reverse_range in_level_reverse(uint32_t level, uint32_t top, std::error_code &ec) const noexcept {
+    return {{handle_, top, level}, &ec};
+  }
+  // node, then its next peers as v shows them (children of parents of hidden
+  // levels run together), within top; v must outlive the loop.
+  visible_peers_range visible_peers(uint32_t node, const view &v, uint32_t top = 1) const noexcept {
+    return {{handle_, top, node, &v, false}, nullptr};
+  }
+  visible_peers_range visible_peers(uint32_t node, const view &v, uint32_t top, std::error_code &ec) const noexcept {
+    return {{handle_, top, node, &v, false}, &ec};
+  }
+  // node, then its previous visible peers.
+  visible_peers_range visible_peers_reverse(uint32_t node, const view &v, uint32_t top = 1) const noexcept {
+    return {{handle_, top, node, &v, true}, nullptr};
+  }
+  visible_peers_range visible_peers_reverse(uint32_t node, const view &v, uint32_t top,
+                                            std::error_code &ec) const noexcept {
+    return {{handle_, top, node, &v, true}, &ec};
+  }
+
+  // ---- Single steps ----
+  // Each gives the node one step from node within top, or 0 with ec set:
+  // status::bad_path at the walk's end (as the C steps, whose names they
+  // carry), any other status on failure.
+  uint32_t next(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(ec, [&](uint32_t *r) { return ZoTreeNextEx(handle_, top, node, r); });
+  }
+  uint32_t prev(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(ec, [&](uint32_t *r) { return ZoTreePrevEx(handle_, top, node, r); });
+  }
+  uint32_t next_peer(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(ec, [&](uint32_t *r) { return ZoTreeNextPeerEx(handle_, top, node, r); });
+  }
+  uint32_t prev_peer(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(ec, [&](uint32_t *r) { return ZoTreePrevPeerEx(handle_, top, node, r); });
+  }
+  uint32_t next_page(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(ec, [&](uint32_t *r) { return ZoTreeNextPageEx(handle_, top, node, r); });
+  }
+  uint32_t prev_page(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(ec, [&](uint32_t *r) { return ZoTreePrevPageEx(handle_, top, node, r); });
+  }
+  uint32_t next_in_level(uint32_t node, uint32_t level, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(ec, [&](uint32_t *r) { return ZoTreeNextInLevelEx(handle_, top, node, level, r); });
+  }
+  uint32_t prev_in_level(uint32_t node, uint32_t level, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(ec, [&](uint32_t *r) { return ZoTreePrevInLevelEx(handle_, top, node, level, r); });
+  }
+  // As the view shows the tree.
+  uint32_t next_visible_peer(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return view_step(v, ec, [&](uint32_t *r) { return ZoTreeNextVisiblePeerEx(handle_, top, v.get(), node, r); });
+  }
+  uint32_t prev_visible_peer(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return view_step(v, ec, [&](uint32_t *r) { return ZoTreePrevVisiblePeerEx(handle_, top, v.get(), node, r); });
+  }
+  // The node naming the next / previous display row (a shown branch, or a
+  // row's first page).
+  uint32_t next_row(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return view_step(v, ec, [&](uint32_t *r) { return ZoTreeNextRowEx(handle_, top, v.get(), node, r); });
+  }
+  uint32_t prev_row(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return view_step(v, ec, [&](uint32_t *r) { return ZoTreePrevRowEx(handle_, top, v.get(), node, r); });
+  }
+  // The next / previous page in node's row; status::bad_path at the row's
+  // end or for a branch.
+  uint32_t next_col(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return view_step(v, ec, [&](uint32_t *r) { return ZoTreeNextColEx(handle_, top, v.get(), node, r); });
+  }
+  uint32_t prev_col(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return view_step(v, ec, [&](uint32_t *r) { return ZoTreePrevColEx(handle_, top, v.get(), node, r); });
+  }
+
+  // ---- Range positions ----
+  // The C interface's mapping of the tree, as v shows it, onto [low, high]
+  // (see "Range positions" at the top of this header; wvtreen::scroll picks
+  // the widest range). top owns the range; top 1 gives the plain C forms.
+  uint32_t position_of(uint32_t node, const view &v, uint32_t low, uint32_t high, std::error_code &ec,
+                       uint32_t top = 1) const noexcept {
+    uint32_t result = 0;
+    if ((ec = v.fit(handle_))) return 0;
+    ec = from_status(ZoTreePosFromNodeEx(handle_, top, v.get(), node, low, high, &result));
+    return ec ? 0 : result;
+  }
+  // The shown node at position: a branch or a row's first page.
+  uint32_t node_at(uint32_t position, const view &v, uint32_t low, uint32_t high, std::error_code &ec,
+                   uint32_t top = 1) const noexcept {
+    uint32_t result = 0;
+    if ((ec = v.fit(handle_))) return 0;
+    ec = from_status(ZoTreeNodeFromPosEx(handle_, top, v.get(), low, high, position, &result));
+    return result;
   }
 
   // ---- Branch streams ----
@@ -891,6 +1206,16 @@ public:
   }
 
 private:
+  // A C step: its node, or 0 with ec set.
+  template <class C> static uint32_t step(std::error_code &ec, C &&call) noexcept {
+    uint32_t result = 0;
+    ec = from_status(call(&result));
+    return ec ? 0 : result;
+  }
+  template <class C> uint32_t view_step(const view &v, std::error_code &ec, C &&call) const noexcept {
+    if ((ec = v.fit(handle_))) return 0;
+    return step(ec, std::forward<C>(call));
+  }
   template <class Proc, class F, class Member>
   std::error_code install(int32_t code, Proc proc, F &f, Member member) noexcept {
     if (!handle_) return status::bad_parameter;
@@ -912,6 +1237,114 @@ private:
   std::unique_ptr<detail::handlers> handlers_;
 };
 
+// ---- Scroll ----
+
+// A scroll bar over the rows a view shows below top, on the widest range
+// the C interface offers, [0, 0xFFFFFFFF] (see "Range positions" at the top
+// of this header for the mapping and where it collapses). It holds the tree
+// and the view by reference: both must outlive it, and every call reads
+// them as they are then (edits and expansions in between are fine).
+//
+// fits() tells whether even this range gives distinct rows distinct
+// positions: the equal division needs, at every expanded shown branch (and
+// every hidden one) with children, its own row plus child count times the
+// most that any one child needs. needed() gives that count of values, at
+// most 2^32 + 1 (= does not fit); it walks the shown branches, one call per
+// branch, none per page. When it does not fit, rows of the deepest or
+// widest parts share positions: node_at gives the first of them, and a
+// display steps on with next_row / prev_row.
+//
+// A terminal browser: the thumb of a bar of `lines` cells stands at
+// cell(top_row, lines); a click on cell c goes to node_at_cell(c, lines);
+// the rows to draw are then tree.rows(v) from there, or next_row steps. A Qt
+// model: a QScrollBar has an int range, so use set_range(0, steps) with
+// fraction() * steps and node_at_fraction(value / double(steps)); the
+// hierarchy itself (rowCount, index, parent) is tree.total(parent,
+// level - 1), tree.find(parent, row, level - 1) and tree.parent(node).
+class scroll {
+public:
+  static constexpr uint32_t low = 0;
+  static constexpr uint32_t high = 0xFFFFFFFFu;
+
+  scroll(const tree &t, const view &v, uint32_t top = 1) noexcept : tree_(t), view_(v), top_(top) {}
+
+  // node's position in [low, high]: its row's value.
+  uint32_t position(uint32_t node, std::error_code &ec) const noexcept {
+    return tree_.position_of(node, view_, low, high, ec, top_);
+  }
+  // The shown node at position (a branch, or the first page of a row).
+  uint32_t node_at(uint32_t position, std::error_code &ec) const noexcept {
+    return tree_.node_at(position, view_, low, high, ec, top_);
+  }
+  // The same as a fraction of the range, 0 to 1.
+  double fraction(uint32_t node, std::error_code &ec) const noexcept {
+    return static_cast<double>(position(node, ec)) / static_cast<double>(high);
+  }
+  uint32_t node_at_fraction(double f, std::error_code &ec) const noexcept {
+    if (!(f > 0)) f = 0; // NaN too
+    if (f > 1) f = 1;
+    return node_at(static_cast<uint32_t>(f * static_cast<double>(high)), ec);
+  }
+  // The cell, 0 .. cells - 1, of node's row on a bar of cells cells, and the
+  // node at a cell (its first position).
+  uint32_t cell(uint32_t node, uint32_t cells, std::error_code &ec) const noexcept {
+    if (cells == 0) return ec = status::bad_parameter, 0;
+    const uint64_t p = position(node, ec);
+    return ec ? 0 : static_cast<uint32_t>(p * cells >> 32);
+  }
+  uint32_t node_at_cell(uint32_t cell, uint32_t cells, std::error_code &ec) const noexcept {
+    if (cells == 0 || cell >= cells) return ec = status::bad_parameter, 0;
+    const uint64_t p = ((uint64_t{cell} << 32) + cells - 1) / cells;
+    return node_at(static_cast<uint32_t>(p), ec);
+  }
+
+  // Values the equal division needs for distinct rows (see above), at most
+  // 2^32 + 1.
+  uint64_t needed(std::error_code &ec) const noexcept {
+    ec.clear();
+    if ((ec = view_.fit(tree_.get()))) return 0;
+    return need(top_, 0, ec);
+  }
+  // True when the whole range gives every row its own position.
+  bool fits(std::error_code &ec) const noexcept {
+    const uint64_t n = needed(ec);
+    return !ec && n <= (uint64_t{1} << 32);
+  }
+
+private:
+  static constexpr uint64_t too_many = (uint64_t{1} << 32) + 1;
+
+  // What node's range must hold (depth bounds the recursion by the levels).
+  uint64_t need(uint32_t node, int depth, std::error_code &ec) const noexcept {
+    const uint32_t level = tree_.level(node, ec);
+    if (ec) return 0;
+    if (level == 0 || depth > 256) return 1;
+    const uint32_t children = tree_.total(node, static_cast<int32_t>(level - 1), ec);
+    if (ec) return 0;
+    const bool shown = view_.shows(level);
+    // A shown branch that is collapsed, or empty, is one row; a hidden
+    // empty one covers nothing but takes its share all the same.
+    if (children == 0 || (shown && !view_.expanded(node))) return 1;
+    uint64_t most = 1; // pages: one value each
+    if (level > 1) {
+      for (uint32_t child : tree_.children(node, ec)) {
+        const uint64_t n = need(child, depth + 1, ec);
+        if (ec) return 0;
+        if (n > most) most = n;
+        if (most >= too_many) break;
+      }
+      if (ec) return 0;
+    }
+    const uint64_t total = 1 + (shown ? 1 : 0) + uint64_t{children} * most;
+    return total < too_many ? total : too_many;
+  }
+
+  const tree &tree_;
+  const view &view_;
+  uint32_t top_;
+};
+
 } // namespace wvtreen
 
+#endif // C++17
 #endif // WVTREEN_HPP

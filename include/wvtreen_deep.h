@@ -12,6 +12,14 @@
  *    ZoTreeNodeNew(tree, 0, &i), then restores a one-record stream of an
  *    unplaced level-1 branch with index i, whose record then hides the
  *    drawn page. The caller places it with ZoTreeNodeAdd as any new node.
+ *  - ZoDeepNodeAdd is ZoTreeNodeAdd for deep trees. ZoTreeNodeAdd makes the
+ *    intermediate branches a strict-level add needs through ZoTreeNodeNew,
+ *    so it fails (ZOTREE_E_PARAM) wherever a level-1 one is needed (a page
+ *    below a branch of level 2 or more; a branch of level 2 or more after a
+ *    page that has a later peer), and it keeps what it made before the
+ *    failure. ZoDeepNodeAdd makes every intermediate first, level-1 ones
+ *    through ZoDeepNodeNew, places them with one-level adds, and undoes
+ *    its work when any step fails.
  *
  * In-memory streams (ZoDeepStreamOps):
  *  - Names. The stream name given to ZoTreeSaveBranch or
@@ -271,6 +279,187 @@ static inline int32_t ZoDeepNodeNew(ZoTree *tree, uint32_t level, uint32_t *out)
   if (status != 0) return status;
   if (out) *out = index;
   return 0;
+}
+
+/* ---- Adding below any branch ---- */
+
+/* The level of node into *level; ZoTreeGetLevel's status. */
+static inline int32_t zodeep_level(ZoTree *tree, uint32_t node, uint32_t *level) {
+  uint8_t value = 0;
+  int32_t status = ZoTreeGetLevel(tree, node, &value);
+  if (status == 0) *level = value;
+  return status;
+}
+
+/* Places node, of one level above cur and in no child list, as the next
+ * peer of cur's parent P, and moves P's children after cur to node (the
+ * step of ZoTreeNodeAdd's higher case). The later children go first, into
+ * node while it is still outside the tree, so that the last step, the add
+ * of node after P, changes one child list or nothing; when it fails they
+ * are moved back after cur. 0; ZOTREE_E_PARAM when P is the root or node
+ * is placed; the failures of the lookups, the moves and the add, with the
+ * structure as it was. */
+static inline int32_t zodeep_add_after_parent(ZoTree *tree, uint32_t cur, uint32_t node) {
+  uint32_t parent = 0, slot = 0, children = 0, level = 0, later = 0, first = 0;
+  int32_t status = ZoTreeParent(tree, cur, &parent);
+  if (status == 0) status = zodeep_level(tree, cur, &level);
+  if (status == 0) status = ZoTreeNodeCount(tree, cur, -1, &slot);
+  if (status == 0) status = ZoTreeTotalCounts(tree, parent, (int32_t)level, &children);
+  if (status != 0) return status;
+  if (slot >= children) return ZOTREE_E_STALE;
+  later = children - slot - 1;
+  if (later != 0) {
+    status = ZoTreeNextPeer(tree, cur, &first);
+    if (status != 0) return status;
+    status = ZoTreeNodeMoveEx(tree, node, first, later);
+    if (status < 0) return status;
+    if ((uint32_t)status != later) {
+      /* Fewer moved than counted: the records contradict each other. */
+      if (status > 0 && ZoTreeNextEx(tree, node, node, &first) == 0) ZoTreeNodeMoveEx(tree, cur, first, (uint32_t)status);
+      return ZOTREE_E_STALE;
+    }
+  }
+  status = ZoTreeNodeAdd(tree, parent, node, 0);
+  if (status != 0 && later != 0 && ZoTreeNextEx(tree, node, node, &first) == 0)
+    ZoTreeNodeMoveEx(tree, cur, first, later);
+  return status;
+}
+
+/* ZoTreeNodeAdd for trees of any depth: places node (in no child list)
+ * right after reference in pre-order, making the intermediate branches
+ * strict levels need, level-1 ones included, in the three cases of
+ * ZoTreeNodeAdd and with its result:
+ *  - lower (node's level below reference's): node becomes reference's
+ *    first descendant, under a chain of new first-child branches of the
+ *    levels in between;
+ *  - equal: node becomes reference's next peer;
+ *  - higher: node becomes the next peer of P, the parent of reference's
+ *    ancestor A one level below node, and takes P's children after A;
+ *    each level between that lies above the level of reference's
+ *    pre-order successor gets an intermediate that takes the later peers
+ *    on its way in the same manner.
+ * *result (may be null) as ZoTreeNodeAdd gives it: in the higher case the
+ * first intermediate made (the lowest), else node (the lower case
+ * included); 0 on any failure after both levels were read, untouched when
+ * reading them fails.
+ *
+ * Statuses: those of ZoTreeNodeAdd (ZOTREE_E_PARAM for a node that already
+ * stands in a child list, the root, a node of the root's level;
+ * ZOTREE_E_PATH above the root's level; ZOTREE_E_NOMEM), and the failures
+ * of ZoDeepNodeNew and of the steps it is built on.
+ *
+ * A failure leaves the structure as it was: every child list, parent and
+ * count (the intermediates already placed are taken out again, every
+ * intermediate made is freed). What stays is what no undo can take back:
+ * the indices drawn (never handed out again), the records of the freed
+ * intermediates (until ZoTreeDone), the notifications sent (node created,
+ * node freed, high water) and refreshed position caches. The undo steps
+ * (a delete of one node, extracts, moves back) are those that need the
+ * least memory; one that fails in turn for want of memory would leave a
+ * freed or an empty intermediate in place. */
+static inline int32_t ZoDeepNodeAdd(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result) {
+  uint32_t made[256];  /* the intermediates, in the order they are placed */
+  uint32_t placed = 0; /* how many of them stand in the tree */
+  uint32_t count = 0, refLevel = 0, level = 0, parent = 0, slot = 0, i = 0;
+  int32_t status = zodeep_level(tree, reference, &refLevel);
+  if (status == 0) status = zodeep_level(tree, node, &level);
+  if (status != 0) return status;
+  if (result) *result = 0;
+  /* A node that stands in a child list, or the root, is refused before
+   * anything is made (the last add would refuse it too). */
+  if (node == 1 || (ZoTreeParent(tree, node, &parent) == 0 && ZoTreeNodeCount(tree, node, -1, &slot) == 0))
+    return ZOTREE_E_PARAM;
+
+  if (level == refLevel || level + 1 == refLevel) {
+    /* No intermediate: one change of one child list, or none. */
+    status = ZoTreeNodeAdd(tree, reference, node, 0);
+    if (status == 0 && result) *result = node;
+    return status;
+  }
+
+  if (level < refLevel) {
+    /* Lower: the chain of levels refLevel - 1 down to level + 1, each the
+     * first child of the one above, is made and linked outside the tree;
+     * then its head goes below reference and node below its tail. */
+    count = refLevel - level - 1;
+    for (i = 0; i < count; ++i) {
+      status = ZoDeepNodeNew(tree, refLevel - 1 - i, &made[i]);
+      if (status != 0) break;
+      if (i != 0) {
+        status = ZoTreeNodeAdd(tree, made[i - 1], made[i], 0);
+        if (status != 0) {
+          ++i;
+          break;
+        }
+      }
+    }
+    if (status == 0) {
+      status = ZoTreeNodeAdd(tree, reference, made[0], 0);
+      if (status == 0) {
+        status = ZoTreeNodeAdd(tree, made[count - 1], node, 0);
+        if (status == 0) {
+          if (result) *result = node;
+          return 0;
+        }
+        /* The chain, node not in it, leaves reference again, freed. */
+        ZoTreeNodeDelete(tree, made[0], 1);
+        return status;
+      }
+    }
+    /* Nothing of the chain is in the tree: made[0] frees the linked part,
+     * the rest is freed one by one. */
+    for (uint32_t j = 0; j < i; ++j) {
+      uint32_t above = 0;
+      if (j == 0 || ZoTreeParent(tree, made[j], &above) != 0) ZoTreeNodeFree(tree, made[j]);
+    }
+    return status;
+  }
+
+  {
+    /* Higher: the ancestors of reference up to P, and the levels that get
+     * an intermediate, are found before anything changes. */
+    uint32_t ancestors[256]; /* ancestors[k]: reference's ancestor of level refLevel + k */
+    uint32_t successor = 0, successorLevel = 256, grand = 0, k = 0;
+    ancestors[0] = reference;
+    for (k = 1; k <= level - refLevel; ++k) {
+      status = ZoTreeParent(tree, ancestors[k - 1], &ancestors[k]);
+      if (status != 0) return status;
+    }
+    if (ZoTreeParent(tree, ancestors[level - refLevel], &grand) != 0) return ZOTREE_E_PARAM; /* P is the root */
+    if (ZoTreeNext(tree, reference, &successor) == 0) {
+      status = zodeep_level(tree, successor, &successorLevel);
+      if (status != 0) return status;
+    }
+    for (uint32_t v = refLevel + 1; v < level; ++v) {
+      if (v <= successorLevel) continue;
+      status = ZoDeepNodeNew(tree, v, &made[count]);
+      if (status != 0) break;
+      ++count;
+    }
+    if (status == 0) {
+      /* Lowest level first: each takes the later peers of the ancestor one
+       * level below it, the intermediates placed before among them. */
+      uint32_t next = 0;
+      for (uint32_t v = refLevel + 1; v < level && status == 0; ++v) {
+        if (v <= successorLevel) continue;
+        status = zodeep_add_after_parent(tree, ancestors[v - 1 - refLevel], made[next]);
+        if (status == 0) placed = ++next;
+      }
+      if (status == 0) status = zodeep_add_after_parent(tree, ancestors[level - 1 - refLevel], node);
+      if (status == 0) {
+        if (result) *result = count != 0 ? made[0] : node;
+        return 0;
+      }
+    }
+    /* Undone highest first: an extract hands an intermediate's children
+     * back to its previous peer, the parent they came from, and frees it. */
+    while (placed != 0) ZoTreeNodeExtract(tree, made[--placed]);
+    for (i = 0; i < count; ++i) {
+      uint32_t above = 0;
+      if (ZoTreeParent(tree, made[i], &above) != 0) ZoTreeNodeFree(tree, made[i]);
+    }
+    return status;
+  }
 }
 
 #ifdef __cplusplus

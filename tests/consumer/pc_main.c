@@ -1,6 +1,7 @@
 /* Three pages under the root, walked with the C interface. */
 #include <stdio.h>
 #include <wvtreen.h>
+#include <wvtreen_status.h>
 
 int main(void) {
   ZoTree *tree;
@@ -17,7 +18,7 @@ int main(void) {
   }
   if (status != 0) {
     char text[80];
-    wvtreenLoadString((uint32_t)-status, text, (int32_t)sizeof text);
+    wvtreen_status_text(status, text, (int32_t)sizeof text); /* the same in both builds */
     printf("%s\n", text);
   }
   ZoTreeDone(tree);

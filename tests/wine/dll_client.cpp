@@ -11,6 +11,7 @@
 
 #include "export_list.h"
 #include "wvtreen.h"
+#include "wvtreen_status.h"
 
 namespace {
 int failures = 0;
@@ -319,6 +320,25 @@ void check_string_table() {
   }
   char buf[16] = "";
   CHECK(LoadStringA(dll, 4503, buf, sizeof buf) == 0, "string 4503 exists");
+
+  // wvtreen_status_text finds the same table through the module of
+  // ZoTreeNew (the import library's, so wvtreen.dll), for codes and ids.
+  for (const Text &t : texts) {
+    char text[128] = "x";
+    int32_t n = wvtreen_status_text(-int32_t(t.id), text, int32_t(sizeof text));
+    CHECK(n == int32_t(std::strlen(t.text)) && std::strcmp(text, t.text) == 0, "status -%u: \"%s\"", t.id,
+          text);
+    n = wvtreen_status_text(int32_t(t.id), text, int32_t(sizeof text));
+    CHECK(std::strcmp(text, t.text) == 0, "status %u: \"%s\"", t.id, text);
+  }
+  char cut[5] = "xxxx";
+  CHECK(wvtreen_status_text(ZOTREE_E_PARAM, cut, 5) == 4 && std::strcmp(cut, "Bad ") == 0, "cut: \"%s\"", cut);
+  char none[8] = "x";
+  CHECK(wvtreen_status_text(-4503, none, 8) == 0 && none[0] == '\0', "status -4503: \"%s\"", none);
+  CHECK(wvtreen_status_text(0, none, 8) == 0 && none[0] == '\0', "status 0: \"%s\"", none);
+  none[0] = 'x';
+  CHECK(wvtreen_status_text(ZOTREE_E_PARAM, none, 0) == 0 && none[0] == 'x', "size 0 wrote");
+  CHECK(wvtreen_status_text(ZOTREE_E_PARAM, nullptr, 8) == 0, "null text");
 }
 } // namespace
 

@@ -1,0 +1,33 @@
+# The README's code blocks are the files the tests build: the ```c block is
+# tests/consumer/pc_main.c (built by the install test and, for Windows, by
+# tests/wine), the ```cpp block examples/walk_tree.cpp. Fails, showing the
+# first difference, when a block and its file drift apart.
+# -DREADME -DC_FILE -DCPP_FILE -DWORK (where a differing block is written)
+file(READ ${README} readme)
+set(langs c cpp)
+set(files ${C_FILE} ${CPP_FILE})
+foreach(lang file IN ZIP_LISTS langs files)
+  set(open "\n```${lang}\n")
+  string(FIND "${readme}" "${open}" at)
+  string(FIND "${readme}" "${open}" last REVERSE)
+  if(at EQUAL -1 OR NOT at EQUAL last)
+    message(FATAL_ERROR "README.md must hold exactly one ```${lang} block")
+  endif()
+  string(LENGTH "${open}" skip)
+  math(EXPR at "${at} + ${skip}")
+  string(SUBSTRING "${readme}" ${at} -1 block)
+  string(FIND "${block}" "\n```\n" end)
+  if(end EQUAL -1)
+    message(FATAL_ERROR "README.md's ```${lang} block is not closed")
+  endif()
+  math(EXPR end "${end} + 1")
+  string(SUBSTRING "${block}" 0 ${end} block)
+  file(READ ${file} text)
+  if(NOT block STREQUAL text)
+    file(WRITE ${WORK}/readme_${lang}_block.txt "${block}")
+    execute_process(COMMAND diff -u ${file} ${WORK}/readme_${lang}_block.txt
+      OUTPUT_VARIABLE difference)
+    message(FATAL_ERROR "README.md's ```${lang} block differs from ${file}:\n${difference}")
+  endif()
+  message(STATUS "README.md's ```${lang} block is ${file}")
+endforeach()
