@@ -38,6 +38,12 @@
 
 #include <stdint.h>
 
+/* The library's version; the build checks it against its project version. */
+#define WVTREEN_VERSION_MAJOR 1
+#define WVTREEN_VERSION_MINOR 0
+#define WVTREEN_VERSION_PATCH 0
+#define WVTREEN_VERSION_STRING "1.0.0"
+
 /* Calling convention of every export and every callback. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define ZOTREE_CALL __stdcall
