@@ -152,7 +152,7 @@ struct TreeReader {
 bool looks_like_json(std::string_view text) {
   text = skip_bom(text);
   size_t first = text.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && text[first] == '{';
+  return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
 }
 
 bool format_outline(const Outline &outline, std::string &text, std::string &why) {

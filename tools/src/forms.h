@@ -17,7 +17,7 @@ namespace wvtree {
 inline constexpr std::string_view kJsonFormat = "wvtree tree 1";
 
 // True when text is meant as the JSON form: its first character, after a
-// byte-order mark and blanks, is "{".
+// byte-order mark and blanks, is "{" (or "[", which no outline starts with).
 bool looks_like_json(std::string_view text);
 
 // The canonical outline of outline: "= Title", then one line per item,
