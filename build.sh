@@ -29,8 +29,11 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# What the library and the tool need (the tool reads and writes JSON).
+TOOL_PACKAGES=(cmake g++ ninja-build nlohmann-json3-dev)
+
 base_packages() {
-  need_packages cmake g++ ninja-build pkgconf libgtest-dev libgmock-dev libbenchmark-dev
+  need_packages "${TOOL_PACKAGES[@]}" pkgconf libgtest-dev libgmock-dev libbenchmark-dev
 }
 
 # Configures build directory $1 with Ninja and warnings as errors; the
@@ -143,10 +146,20 @@ windows_test() {
   (cd build-win-test && ctest --output-on-failure -j "$JOBS")
 }
 
+# Only the library and the tool, in a directory of their own (the Release
+# stage builds everything in build/), with the build's progress shown.
 cmd_demo() {
-  base_packages
-  release_build build gcc g++ >/dev/null
-  ./build/tools/wvtree demo
+  need_packages "${TOOL_PACKAGES[@]}"
+  echo "building the library and the wvtree tool in build-demo/"
+  configure build-demo -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    -DWVTREEN_ASSERTS=OFF -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF
+  cmake --build build-demo --target wvtree -j "$JOBS"
+  local tools="$PWD/build-demo/tools"
+  echo
+  "$tools/wvtree" demo
+  echo
+  echo "The tool is $tools/wvtree. To run it as 'wvtree', as above:"
+  echo "  export PATH=\"$tools:\$PATH\""
 }
 
 # Runs a fuzz target with its output in log; on a fault shows the log's end

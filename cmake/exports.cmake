@@ -18,15 +18,27 @@ function(wvtreen_read_exports list_file out_names out_ordinals out_args)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
 endfunction()
 
-# GNU ld version script: the exports and the native string lookup are global,
+# The native-only exports of the list ("native NAME" lines), which no DLL has.
+function(wvtreen_read_native_exports list_file out_names)
+  file(STRINGS ${list_file} lines REGEX "^native ")
+  set(names)
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "^native +([A-Za-z0-9_]+)" _ ${line})
+    list(APPEND names ${CMAKE_MATCH_1})
+  endforeach()
+  set(${out_names} ${names} PARENT_SCOPE)
+endfunction()
+
+# GNU ld version script: the exports and the native-only ones are global,
 # everything else local.
 function(wvtreen_version_script list_file out_file)
   wvtreen_read_exports(${list_file} names ordinals args)
+  wvtreen_read_native_exports(${list_file} native)
   set(body "{\n  global:\n")
-  foreach(name IN LISTS names)
+  foreach(name IN LISTS names native)
     string(APPEND body "    ${name};\n")
   endforeach()
-  string(APPEND body "    wvtreenLoadString;\n  local:\n    *;\n};\n")
+  string(APPEND body "  local:\n    *;\n};\n")
   file(CONFIGURE OUTPUT ${out_file} CONTENT "${body}" @ONLY)
 endfunction()
 

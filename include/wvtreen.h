@@ -28,7 +28,8 @@
  *    flag bytes, and only through the flag functions.
  *  - An index that is neither the root nor held by the tree is refused with
  *    ZOTREE_E_PARAM after the bad-node message (a message box on Windows, one
- *    line on standard error elsewhere).
+ *    line on standard error elsewhere, or the tree's handler: see
+ *    wvtreenSetMessageHandler).
  *  - Freed nodes keep their records until ZoTreeDone; their indices are never
  *    handed out again.
  */
@@ -36,6 +37,12 @@
 #define WVTREEN_H
 
 #include <stdint.h>
+
+/* The library's version; the build checks it against its project version. */
+#define WVTREEN_VERSION_MAJOR 1
+#define WVTREEN_VERSION_MINOR 0
+#define WVTREEN_VERSION_PATCH 0
+#define WVTREEN_VERSION_STRING "1.0.0"
 
 /* Calling convention of every export and every callback. */
 #if defined(_WIN32) && !defined(_WIN64)
@@ -369,6 +376,19 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringToken(ZoTree *tree, uint32_t node, c
  * terminated; returns the bytes copied. Unknown id: empty text, 0. size <= 0
  * or a null buffer: nothing written, 0. */
 WVTREEN_API int32_t wvtreenLoadString(uint32_t id, char *buffer, int32_t size);
+
+/* Receives the library's messages for one tree in place of the standard
+ * error line: caption ("ZoTreeNodeLock") and text ("Bad node! (index 7).")
+ * are never null and last only for the call. It is called from inside the
+ * export that found the fault and must not call the library with that tree. */
+typedef void(ZOTREE_CALL *wvtreenMessageHandler)(void *context, const char *caption, const char *text);
+
+/* Native stand-in for the Windows message box: installs handler, with the
+ * context it is given back, as the receiver of tree's messages. A null
+ * handler makes the tree silent. Until the first call, each message is one
+ * line "caption: text" on standard error. Nothing is shared between trees.
+ * 0, or ZOTREE_E_PARAM for a null tree. */
+WVTREEN_API int32_t wvtreenSetMessageHandler(ZoTree *tree, wvtreenMessageHandler handler, void *context);
 #endif
 
 #ifdef __cplusplus

@@ -1,7 +1,8 @@
 # Compares the dynamic symbols that LIBRARY defines with the export list.
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/exports.cmake)
 wvtreen_read_exports(${LIST} names ordinals args)
-list(APPEND names wvtreenLoadString)
+wvtreen_read_native_exports(${LIST} native)
+list(APPEND names ${native})
 list(SORT names)
 execute_process(COMMAND ${NM} -D --defined-only --extern-only ${LIBRARY}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)

@@ -2,10 +2,12 @@
 // loading a stream safe to hand to the library, naming nodes.
 #include "common.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace wvtree {
 
@@ -50,6 +52,12 @@ bool write_file(const std::string &path, const std::string &data, std::string &w
   return ok;
 }
 
+bool same_file(const std::string &a, const std::string &b) {
+  if (a == "-" || b == "-") return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 int fail(std::ostream &err, int status, const std::string &where, const std::string &what) {
   err << "wvtree: " << where << ": " << what << '\n';
   return status;
@@ -75,6 +83,15 @@ std::vector<std::string_view> split_commas(std::string_view text) {
     if (comma == std::string_view::npos) return parts;
     text.remove_prefix(comma + 1);
   }
+}
+
+std::string plural(size_t n, const std::string &one, const std::string &many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const std::string *last_value(const Args &parsed, const std::string &name) {
+  auto it = parsed.options.find(name);
+  return it == parsed.options.end() ? nullptr : &it->second.back();
 }
 
 namespace {
@@ -132,16 +149,20 @@ bool parse_args(const std::string &verb, const std::vector<std::string> &args,
   return true;
 }
 
-int load_stream(const std::string &path, Stream &stream, bool restore, std::ostream &err) {
+int load_stream(const std::string &path, Stream &stream, bool restore, std::ostream &err,
+                const std::string *titlesFile) {
   std::string data;
   std::string why;
   stream.path = path;
   if (!read_file(path, data, why)) return fail(err, kExitIo, path, why);
   stream.bytes.assign(data.begin(), data.end());
   if (int status = decode_loaded(stream, err)) return status;
+  std::string titles = titlesFile ? *titlesFile : titles_path(path);
   std::string text;
-  if (path != "-" && read_file(titles_path(path), text, why) && !parse_titles(text, stream.titles, why)) {
-    err << "wvtree: warning: " << titles_path(path) << ": " << why << "; showing node indices\n";
+  bool found = (titlesFile || path != "-") && read_file(titles, text, why);
+  if (titlesFile && !found) return fail(err, kExitIo, titles, why);
+  if (found && !parse_titles(text, stream.titles, why)) {
+    err << "wvtree: warning: " << titles << ": " << why << "; showing node indices\n";
     stream.titles.clear();
   }
   return restore ? restore_loaded(stream, err) : 0;
@@ -180,24 +201,44 @@ const Record &record_of(const Stream &stream, uint32_t index) {
   return stream.decoded.records[stream.at.at(index)];
 }
 
+namespace {
+
+// "#4 (Notes, under Birds)" for each of nodes, at most a few.
+std::string candidates(const Stream &stream, const std::vector<uint32_t> &nodes) {
+  constexpr size_t kShown = 8;
+  std::string text;
+  for (size_t i = 0; i < nodes.size() && i < kShown; ++i) {
+    uint32_t parent = record_of(stream, nodes[i]).parent;
+    text += (i ? ", #" : "#") + std::to_string(nodes[i]);
+    if (stream.at.count(parent) && stream.at.at(nodes[i]) != 0) text += " under " + label(stream, parent);
+  }
+  if (nodes.size() > kShown) text += " and " + std::to_string(nodes.size() - kShown) + " more";
+  return text;
+}
+
+std::optional<uint32_t> node_of_index(const Stream &stream, std::string_view digits, std::string &why) {
+  auto index = parse_u32(digits);
+  if (index && stream.at.count(*index)) return index;
+  why = "no node " + std::string(digits) + " in " + stream.path;
+  return std::nullopt;
+}
+
+} // namespace
+
 std::optional<uint32_t> resolve_node(const Stream &stream, std::string_view arg, std::string &why) {
-  if (auto index = parse_u32(arg)) {
-    if (stream.at.count(*index)) return index;
-    why = "no node " + std::string(arg) + " in " + stream.path;
+  if (arg.starts_with('#') && parse_u32(arg.substr(1))) return node_of_index(stream, arg.substr(1), why);
+  std::vector<uint32_t> nodes;
+  for (const auto &[index, title] : stream.titles)
+    if (title == arg && stream.at.count(index)) nodes.push_back(index);
+  std::sort(nodes.begin(), nodes.end());
+  if (nodes.size() == 1) return nodes[0];
+  if (nodes.size() > 1) {
+    why = std::to_string(nodes.size()) + " nodes are titled '" + std::string(arg) +
+          "': " + candidates(stream, nodes) + "; name one by its index, as #" + std::to_string(nodes[0]);
     return std::nullopt;
   }
-  std::optional<uint32_t> found;
-  int matches = 0;
-  for (const auto &[index, title] : stream.titles) {
-    if (title != arg || !stream.at.count(index)) continue;
-    if (!found || index < *found) found = index;
-    ++matches;
-  }
-  if (matches == 1) return found;
-  if (matches == 0)
-    why = "no node titled '" + std::string(arg) + "' in " + stream.path;
-  else
-    why = std::to_string(matches) + " nodes are titled '" + std::string(arg) + "'; name one by its index";
+  if (parse_u32(arg)) return node_of_index(stream, arg, why);
+  why = "no node titled '" + std::string(arg) + "' in " + stream.path;
   return std::nullopt;
 }
 

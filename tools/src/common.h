@@ -25,6 +25,8 @@ inline constexpr size_t kMaxFileBytes = size_t(1) << 30;
 // Reads path ("-": standard input) whole; false with the reason.
 bool read_file(const std::string &path, std::string &data, std::string &why);
 bool write_file(const std::string &path, const std::string &data, std::string &why);
+// True when both paths name one existing file (never for "-").
+bool same_file(const std::string &a, const std::string &b);
 
 // "wvtree: where: what" on err; returns status.
 int fail(std::ostream &err, int status, const std::string &where, const std::string &what);
@@ -33,6 +35,8 @@ int usage(std::ostream &err, const std::string &verb, const std::string &what);
 
 std::optional<uint32_t> parse_u32(std::string_view text);
 std::vector<std::string_view> split_commas(std::string_view text);
+// "1 page", "2 pages".
+std::string plural(size_t n, const std::string &one, const std::string &many);
 
 // The command line of one verb: its operands and its options with values.
 struct Args {
@@ -50,6 +54,8 @@ struct OptionRule {
 // false after a usage message on err.
 bool parse_args(const std::string &verb, const std::vector<std::string> &args,
                 const std::vector<OptionRule> &rules, Args &parsed, std::ostream &err);
+// The last value given to option name, or null.
+const std::string *last_value(const Args &parsed, const std::string &name);
 
 // A stream read, decoded and checked, ready for the library.
 struct Stream {
@@ -62,9 +68,12 @@ struct Stream {
 };
 
 // Loads path into stream: refuses a damaged or empty one (kExitBad) and an
-// unreadable one (kExitIo); restores it when restore is set. 0 or the exit
-// status after an error on err.
-int load_stream(const std::string &path, Stream &stream, bool restore, std::ostream &err);
+// unreadable one (kExitIo); restores it when restore is set. Titles come
+// from titlesFile when given (it must be readable), else from path.titles
+// when that exists ("-" has none). 0 or the exit status after an error on
+// err.
+int load_stream(const std::string &path, Stream &stream, bool restore, std::ostream &err,
+                const std::string *titlesFile = nullptr);
 // The steps of load_stream for stream.bytes already filled in, named
 // stream.path: decode and check them, then restore them.
 int decode_loaded(Stream &stream, std::ostream &err);
@@ -72,8 +81,9 @@ int restore_loaded(Stream &stream, std::ostream &err);
 
 const Record &record_of(const Stream &stream, uint32_t index);
 
-// The node that arg names: a node index in the stream, or a title from the
-// sidecar that names exactly one node. nullopt with the reason in why.
+// The node that arg names: "#N" the node of index N; otherwise the node
+// titled arg (when several are, why lists them), and failing that, for a
+// number, the node of that index. nullopt with the reason in why.
 std::optional<uint32_t> resolve_node(const Stream &stream, std::string_view arg, std::string &why);
 
 // A node's title from the sidecar, made printable, or its index.

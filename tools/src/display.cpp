@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <map>
 #include <sstream>
 
+#include "utf8.h"
 #include "verbs.h"
 
 namespace wvtree {
@@ -30,48 +32,59 @@ int read_hidden(const std::string &verb, const std::string &value, ViewOptions &
   return 0;
 }
 
+int collapse_node(const std::string &verb, const Stream &stream, uint32_t node, ViewOptions &options,
+                  std::ostream &err) {
+  if (record_of(stream, node).level == 0)
+    return usage(err, verb, "--collapse: " + named(stream, node) + " is a page; only branches collapse");
+  options.collapsed.push_back(node);
+  return 0;
+}
+
+// A value that names a node as a whole (a title with commas) is that node;
+// otherwise it is a list separated by commas.
 int read_collapsed(const std::string &verb, const std::string &value, const Stream &stream,
                    ViewOptions &options, std::ostream &err) {
+  std::string why;
+  if (auto whole = resolve_node(stream, value, why)) return collapse_node(verb, stream, *whole, options, err);
   for (std::string_view part : split_commas(value)) {
-    std::string why;
     auto node = resolve_node(stream, part, why);
     if (!node) return usage(err, verb, "--collapse: " + why);
-    if (record_of(stream, *node).level == 0)
-      return usage(err, verb, "--collapse: " + named(stream, *node) + " is a page; only branches collapse");
-    options.collapsed.push_back(*node);
+    if (int status = collapse_node(verb, stream, *node, options, err)) return status;
   }
   return 0;
 }
 
-const std::string *last_value(const Args &parsed, const std::string &name) {
-  auto it = parsed.options.find(name);
-  return it == parsed.options.end() ? nullptr : &it->second.back();
+int read_range(const std::string &verb, const Args &parsed, ViewOptions &options, std::ostream &err) {
+  auto range = parsed.options.find("--range");
+  if (range == parsed.options.end()) return 0;
+  auto low = parse_u32(range->second[range->second.size() - 2]);
+  auto high = parse_u32(range->second.back());
+  if (!low || !high || *low > *high)
+    return usage(err, verb, "--range takes LOW and HIGH, numbers from 0 to 4294967295 with LOW <= HIGH");
+  options.low = *low;
+  options.high = *high;
+  return 0;
 }
 
 // ---- Labels and widths ----
 
-size_t display_width(const std::string &text) {
-  return size_t(
-      std::count_if(text.begin(), text.end(), [](char ch) { return (uint8_t(ch) & 0xC0) != 0x80; }));
-}
-
-// text cut to width characters, the last of them an ellipsis when cut.
-std::string fit(const std::string &text, size_t width) {
-  if (display_width(text) <= width) return text + std::string(width - display_width(text), ' ');
-  std::string out;
-  size_t shown = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    bool starts = (uint8_t(text[i]) & 0xC0) != 0x80;
-    if (starts && ++shown == width) break;
-    out += text[i];
-  }
-  return out + "\u2026";
+// " [12]" when the view shows the indices of titled nodes.
+std::string id_suffix(const Stream &stream, const ViewOptions &options, uint32_t node) {
+  return options.ids && stream.titles.count(node) ? " [" + std::to_string(node) + "]" : std::string();
 }
 
 std::string node_label(const Stream &stream, const ViewOptions &options, uint32_t node) {
-  std::string text = label(stream, node);
-  if (options.ids && stream.titles.count(node)) text += " [" + std::to_string(node) + "]";
-  return text;
+  return label(stream, node) + id_suffix(stream, options, node);
+}
+
+// A page's label in exactly width columns; a title that is cut keeps its
+// index in view.
+std::string page_cell(const Stream &stream, const ViewOptions &options, uint32_t node, size_t width) {
+  std::string title = label(stream, node), id = id_suffix(stream, options, node);
+  size_t idWidth = display_width(id);
+  if (id.empty() || display_width(title) + idWidth <= width || idWidth + 2 > width)
+    return pad_to_width(cut_to_width(title + id, width), width);
+  return pad_to_width(cut_to_width(title, width - idWidth) + id, width);
 }
 
 std::string paint(const ViewOptions &options, const char *code, const std::string &text) {
@@ -91,14 +104,9 @@ size_t column_width(const Stream &stream, const ViewOptions &options, uint32_t t
 
 // ---- Rows ----
 
-struct Row {
-  uint32_t node = 0;           // the node that names the row
-  std::vector<uint32_t> pages; // a row of pages, side by side; empty for a branch
-  uint32_t scroll = 0;         // its range position in 0..kScrollHigh
-};
-
 struct Walk {
   const Stream &stream;
+  const ViewOptions &options;
   const View &view;
   std::ostream &err;
   ZoTree *tree() const { return stream.tree.tree; }
@@ -146,7 +154,8 @@ struct Walk {
     row.node = node;
     if (record_of(stream, node).level == 0)
       if (int status = row_pages(node, row.pages)) return status;
-    int32_t status = ZoTreePosFromNodeEx(tree(), view.top, &view.view, node, 0, kScrollHigh, &row.scroll);
+    int32_t status =
+        ZoTreePosFromNodeEx(tree(), view.top, &view.view, node, options.low, options.high, &row.scroll);
     return status < 0 ? library_fault("the range position", node, status) : 0;
   }
 
@@ -197,7 +206,7 @@ std::string pages_text(const Stream &stream, const ViewOptions &options, const s
   std::string text;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i) text += "  ";
-    text += fit(node_label(stream, options, pages[i]), width);
+    text += page_cell(stream, options, pages[i], width);
   }
   return text.erase(text.find_last_not_of(' ') + 1);
 }
@@ -220,7 +229,7 @@ int read_view_options(const std::string &verb, const Args &parsed, const Stream 
     if (!node) return usage(err, verb, "--top: " + why);
     options.top = *node;
   }
-  return 0;
+  return read_range(verb, parsed, options, err);
 }
 
 bool is_under(const Stream &stream, uint32_t node, uint32_t top) {
@@ -257,16 +266,55 @@ int make_view(const Stream &stream, const ViewOptions &options, View &view, std:
   return 0;
 }
 
+int view_rows(const Stream &stream, const ViewOptions &options, const View &view, std::vector<Row> &rows,
+              std::ostream &err) {
+  return Walk{stream, options, view, err}.rows(rows);
+}
+
+void warn_if_crowded(const Stream &stream, const ViewOptions &options, const std::vector<Row> &rows,
+                     std::ostream &err) {
+  std::map<uint32_t, std::vector<uint32_t>> byPosition; // position -> the nodes of its rows
+  size_t outside = 0;
+  for (const Row &row : rows) {
+    byPosition[row.scroll].push_back(row.node);
+    if (row.scroll < options.low || row.scroll > options.high) ++outside;
+  }
+  size_t crowded = 0;
+  const std::vector<uint32_t> *first = nullptr;
+  uint32_t firstAt = 0;
+  for (const auto &[position, nodes] : byPosition) {
+    if (nodes.size() < 2) continue;
+    crowded += nodes.size();
+    if (!first) first = &nodes, firstAt = position;
+  }
+  if (!first && !outside) return;
+  err << "wvtree: warning: " << stream.path << ": the range " << options.low << ".." << options.high
+      << " is too narrow to give every row of this view a position of its own: ";
+  if (first)
+    err << plural(crowded, "row shares", "rows share") << " a position (at " << firstAt << ": "
+        << named(stream, (*first)[0]) << " and " << named(stream, (*first)[1]) << ")";
+  if (first && outside) err << ", and ";
+  if (outside) err << plural(outside, "row falls", "rows fall") << " outside it";
+  err << "; widen the range, or show fewer rows\n";
+}
+
 int show_rows(const Stream &stream, const ViewOptions &options, const View &view, std::ostream &out,
               std::ostream &err) {
-  Walk walk{stream, view, err};
   std::vector<Row> rows;
-  if (int status = walk.rows(rows)) return status;
+  if (int status = view_rows(stream, options, view, rows, err)) return status;
+  if (rows.empty()) {
+    err << "wvtree: " << stream.path
+        << ": nothing to show: the view hides the top node and every level below it\n";
+    return kExitOk;
+  }
+  warn_if_crowded(stream, options, rows, err);
   size_t width = column_width(stream, options, view.top);
+  size_t scrollWidth = std::to_string(options.high).size();
+  for (const Row &row : rows) scrollWidth = std::max(scrollWidth, std::to_string(row.scroll).size());
   std::ostringstream text;
   for (const Row &row : rows) {
     std::ostringstream scroll;
-    scroll << std::setw(4) << row.scroll;
+    scroll << std::setw(int(scrollWidth)) << row.scroll;
     text << paint(options, "2", scroll.str()) << "  "
          << std::string(2 * shown_depth(stream, view, row.node), ' ')
          << (row.pages.empty() ? branch_text(stream, options, view, row.node)
@@ -279,6 +327,19 @@ int show_rows(const Stream &stream, const ViewOptions &options, const View &view
 
 // ---- Verbs ----
 
+namespace {
+
+// The stream, its view options and its view, as show and pos read them.
+int load_view(const std::string &verb, const Args &parsed, Stream &stream, ViewOptions &options, View &view,
+              std::ostream &err) {
+  if (int status = load_stream(parsed.operands[0], stream, true, err, last_value(parsed, "--titles")))
+    return status;
+  if (int status = read_view_options(verb, parsed, stream, options, err)) return status;
+  return make_view(stream, options, view, err);
+}
+
+} // namespace
+
 int verb_show(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, bool color) {
   Args parsed;
   std::vector<OptionRule> rules = kViewOptions;
@@ -287,40 +348,48 @@ int verb_show(const std::vector<std::string> &args, std::ostream &out, std::ostr
   if (parsed.help) return help_verb("show", out);
   if (parsed.operands.size() != 1) return usage(err, "show", "give one stream FILE");
   Stream stream;
-  if (int status = load_stream(parsed.operands[0], stream, true, err)) return status;
   ViewOptions options;
   options.ids = parsed.options.count("--ids") != 0;
   options.color = color;
   View view;
-  if (int status = read_view_options("show", parsed, stream, options, err)) return status;
-  if (int status = make_view(stream, options, view, err)) return status;
+  if (int status = load_view("show", parsed, stream, options, view, err)) return status;
   return show_rows(stream, options, view, out, err);
 }
 
 namespace {
 
-int pos_of_node(const Stream &stream, const View &view, uint32_t node, uint32_t low, uint32_t high,
+int pos_of_node(const Stream &stream, const ViewOptions &options, const View &view, uint32_t node,
                 std::ostream &out, std::ostream &err) {
   if (!is_under(stream, node, view.top))
     return usage(err, "pos", named(stream, node) + " is not under the top node " + std::to_string(view.top));
   uint32_t position = 0;
-  int32_t status = ZoTreePosFromNodeEx(stream.tree.tree, view.top, &view.view, node, low, high, &position);
+  int32_t status =
+      ZoTreePosFromNodeEx(stream.tree.tree, view.top, &view.view, node, options.low, options.high, &position);
   if (status < 0)
     return fail(err, kExitLibrary, stream.path, "the range position fails: " + status_text(status));
   out << named(stream, node) << ": " << position << '\n';
   return kExitOk;
 }
 
-int node_at_pos(const Stream &stream, const View &view, uint32_t low, uint32_t high, uint32_t position,
+int node_at_pos(const Stream &stream, const ViewOptions &options, const View &view, uint32_t position,
                 std::ostream &out, std::ostream &err) {
+  if (position < options.low || position > options.high)
+    return usage(err, "pos",
+                 "position " + std::to_string(position) + " is outside the range " +
+                     std::to_string(options.low) + ".." + std::to_string(options.high) +
+                     " that the top node, " + named(stream, view.top) + ", owns");
   uint32_t node = 0;
-  int32_t status = ZoTreeNodeFromPosEx(stream.tree.tree, view.top, &view.view, low, high, position, &node);
+  int32_t status =
+      ZoTreeNodeFromPosEx(stream.tree.tree, view.top, &view.view, options.low, options.high, position, &node);
   if (status == ZOTREE_E_PATH)
     return fail(err, kExitBad, stream.path,
                 "no node at position " + std::to_string(position) +
                     ": the top node is hidden and holds no row");
   if (status < 0 || !stream.at.count(node))
     return fail(err, kExitLibrary, stream.path, "the node at a position fails: " + status_text(status));
+  if (!is_under(stream, node, view.top))
+    return fail(err, kExitLibrary, stream.path,
+                "the node at a position is " + named(stream, node) + ", outside the top node");
   out << position << ": " << named(stream, node) << '\n';
   return kExitOk;
 }
@@ -330,41 +399,36 @@ int node_at_pos(const Stream &stream, const View &view, uint32_t low, uint32_t h
 int verb_pos(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
   Args parsed;
   std::vector<OptionRule> rules = kViewOptions;
-  rules.push_back({"--range", 2});
   rules.push_back({"--at", 1});
   if (!parse_args("pos", args, rules, parsed, err)) return kExitUsage;
   if (parsed.help) return help_verb("pos", out);
   bool at = parsed.options.count("--at") != 0;
   if (parsed.operands.size() != (at ? 1u : 2u))
     return usage(err, "pos", "give a stream FILE and either a NODE or --at POSITION");
-  auto range = parsed.options.find("--range");
-  if (range == parsed.options.end()) return usage(err, "pos", "give the range with --range LOW HIGH");
-  auto low = parse_u32(range->second[range->second.size() - 2]);
-  auto high = parse_u32(range->second.back());
-  std::optional<uint32_t> position =
-      at ? parse_u32(parsed.options["--at"].back()) : std::optional<uint32_t>(0);
-  if (!low || !high || !position)
-    return usage(err, "pos", "LOW, HIGH and POSITION are numbers from 0 to 4294967295");
+  std::optional<uint32_t> position = at ? parse_u32(*last_value(parsed, "--at")) : std::optional<uint32_t>(0);
+  if (!position) return usage(err, "pos", "POSITION is a number from 0 to 4294967295");
   Stream stream;
-  if (int status = load_stream(parsed.operands[0], stream, true, err)) return status;
   ViewOptions options;
   View view;
-  if (int status = read_view_options("pos", parsed, stream, options, err)) return status;
-  if (int status = make_view(stream, options, view, err)) return status;
-  if (at) return node_at_pos(stream, view, *low, *high, *position, out, err);
+  if (int status = load_view("pos", parsed, stream, options, view, err)) return status;
+  std::vector<Row> rows;
+  if (int status = view_rows(stream, options, view, rows, err)) return status;
+  warn_if_crowded(stream, options, rows, err);
+  if (at) return node_at_pos(stream, options, view, *position, out, err);
   std::string why;
   auto node = resolve_node(stream, parsed.operands[1], why);
   if (!node) return usage(err, "pos", why);
-  return pos_of_node(stream, view, *node, *low, *high, out, err);
+  return pos_of_node(stream, options, view, *node, out, err);
 }
 
 int verb_text(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
   Args parsed;
-  if (!parse_args("text", args, {}, parsed, err)) return kExitUsage;
+  if (!parse_args("text", args, {{"--titles", 1}}, parsed, err)) return kExitUsage;
   if (parsed.help) return help_verb("text", out);
   if (parsed.operands.size() != 3) return usage(err, "text", "give a stream FILE, a NODE and a TEMPLATE");
   Stream stream;
-  if (int status = load_stream(parsed.operands[0], stream, true, err)) return status;
+  if (int status = load_stream(parsed.operands[0], stream, true, err, last_value(parsed, "--titles")))
+    return status;
   std::string why;
   auto node = resolve_node(stream, parsed.operands[1], why);
   if (!node) return usage(err, "text", why);

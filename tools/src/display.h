@@ -13,7 +13,8 @@
 
 namespace wvtree {
 
-// The range that `show` gives each row's scroll value in.
+// The range of the demo's scroll values; show and pos take the widest range
+// unless told otherwise.
 inline constexpr uint32_t kScrollHigh = 9999;
 // Views index a byte per node: streams with larger indices are refused.
 inline constexpr uint32_t kMaxViewIndex = 1u << 24;
@@ -23,13 +24,15 @@ struct ViewOptions {
   std::array<bool, 8> shown{true, true, true, true, true, true, true, true};
   std::vector<uint32_t> collapsed;
   uint32_t top = 0; // 0: the stream's first record
+  uint32_t low = 0; // the range the top node owns
+  uint32_t high = UINT32_MAX;
   bool ids = false; // labels carry node indices
   bool color = false;
 };
 
 // The view options every view verb takes.
-inline const std::vector<OptionRule> kViewOptions = {
-    {"--per-row", 1}, {"--hide", 1}, {"--collapse", 1}, {"--top", 1}};
+inline const std::vector<OptionRule> kViewOptions = {{"--per-row", 1}, {"--hide", 1},  {"--collapse", 1},
+                                                     {"--top", 1},     {"--range", 2}, {"--titles", 1}};
 
 // Reads the view options of parsed, naming nodes of stream; 0 or kExitUsage
 // after a message.
@@ -45,6 +48,21 @@ struct View {
 
 // Fills view; 0, or kExitUsage / kExitBad after a message.
 int make_view(const Stream &stream, const ViewOptions &options, View &view, std::ostream &err);
+
+struct Row {
+  uint32_t node = 0;           // the node that names the row
+  std::vector<uint32_t> pages; // a row of pages, side by side; empty for a branch
+  uint32_t scroll = 0;         // its range position in options.low..options.high
+};
+
+// Every row of view with its range position; 0 or kExitLibrary after a
+// message.
+int view_rows(const Stream &stream, const ViewOptions &options, const View &view, std::vector<Row> &rows,
+              std::ostream &err);
+// Warns on err when rows that differ share a range position: the range is
+// too narrow for the view.
+void warn_if_crowded(const Stream &stream, const ViewOptions &options, const std::vector<Row> &rows,
+                     std::ostream &err);
 
 // Writes the display of view: one line per row, each with its scroll value.
 int show_rows(const Stream &stream, const ViewOptions &options, const View &view, std::ostream &out,

@@ -179,11 +179,12 @@ int verb_check(const std::vector<std::string> &args, std::ostream &out, std::ost
 
 int verb_stats(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
   Args parsed;
-  if (!parse_args("stats", args, {}, parsed, err)) return kExitUsage;
+  if (!parse_args("stats", args, {{"--titles", 1}}, parsed, err)) return kExitUsage;
   if (parsed.help) return help_verb("stats", out);
   if (parsed.operands.size() != 1) return usage(err, "stats", "give one stream FILE");
   Stream stream;
-  if (int status = load_stream(parsed.operands[0], stream, false, err)) return status;
+  if (int status = load_stream(parsed.operands[0], stream, false, err, last_value(parsed, "--titles")))
+    return status;
   const auto &records = stream.decoded.records;
   std::map<unsigned, uint32_t, std::greater<>> perLevel;
   const Record *widest = &records[0];

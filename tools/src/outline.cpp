@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "utf8.h"
+
 namespace wvtree {
 
 namespace {
@@ -80,6 +82,7 @@ struct Parser {
   }
 
   void parse_line(int line, std::string_view raw) {
+    if (Utf8Fault fault = find_utf8_fault(raw); fault.line) return error(line, describe(fault));
     std::string_view body = trim(raw);
     if (body.empty() || body.starts_with("//")) return;
     if (body[0] == '=') return root(line, body.substr(1));
@@ -96,6 +99,14 @@ struct Holder {
   int depth = 0;
 };
 
+// "the root", or "the heading 'Birds' (line 3, depth 1)".
+std::string holder_name(const Outline &outline, const Holder &holder) {
+  if (holder.item < 0) return "the root";
+  const OutlineItem &heading = outline.items[size_t(holder.item)];
+  return "the heading '" + heading.title + "' (line " + std::to_string(heading.line) + ", depth " +
+         std::to_string(holder.depth) + ")";
+}
+
 // Rules that need the whole outline: headings go one level deeper at a
 // time, pages stand under the deepest headings only (every child is one
 // level below its parent), and no child list outgrows its limit.
@@ -107,12 +118,8 @@ void check_nesting(const Outline &outline, std::vector<OutlineError> &errors) {
     if (item.depth == 0) {
       const Holder &holder = open.back();
       if (holder.depth != outline.maxDepth) {
-        std::string where = holder.item < 0
-                                ? std::string("the root")
-                                : "the heading '" + outline.items[holder.item].title + "' (line " +
-                                      std::to_string(outline.items[holder.item].line) + ", depth " +
-                                      std::to_string(holder.depth) + ")";
-        errors.push_back({item.line, "page '" + item.title + "' stands under " + where +
+        errors.push_back({item.line, "page '" + item.title + "' stands under " +
+                                         holder_name(outline, holder) +
                                          "; pages stand only under the deepest headings (depth " +
                                          std::to_string(outline.maxDepth) +
                                          "): every child is one level below its parent"});
@@ -129,18 +136,30 @@ void check_nesting(const Outline &outline, std::vector<OutlineError> &errors) {
       }
     }
     int holder = open.back().item;
-    if (++children[holder + 1] == 65536)
-      errors.push_back({item.line, "more than 65535 items under one heading"});
+    if (++children[size_t(holder + 1)] == kMaxChildren + 1)
+      errors.push_back({item.line, "more than " + std::to_string(kMaxChildren) + " items under " +
+                                       holder_name(outline, open.back()) + "; a child list holds at most " +
+                                       std::to_string(kMaxChildren)});
     if (item.depth != 0) open.push_back({int(i), item.depth});
   }
 }
 
 } // namespace
 
+std::string title_fault(std::string_view title) {
+  if (title.empty()) return "the title is empty";
+  if (title.size() > kMaxTitleBytes) return "title longer than " + std::to_string(kMaxTitleBytes) + " bytes";
+  for (char ch : title)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) return "title holds a control character";
+  if (title.front() == ' ' || title.back() == ' ') return "title starts or ends with a blank";
+  return {};
+}
+
 bool parse_outline(std::string_view text, std::string_view defaultRoot, Outline &outline,
                    std::vector<OutlineError> &errors) {
   outline = Outline{};
   outline.rootTitle.assign(defaultRoot);
+  text = skip_bom(text);
   Parser parser{outline, errors};
   int line = 0;
   while (!text.empty()) {

@@ -14,6 +14,8 @@ namespace wvtree {
 // which shows levels 0 to 7.
 inline constexpr int kMaxHeadingDepth = 6;
 inline constexpr size_t kMaxTitleBytes = 200;
+// The most children a node's list holds.
+inline constexpr uint32_t kMaxChildren = 65535;
 
 struct OutlineItem {
   int line;  // 1-based line of the outline
@@ -24,7 +26,7 @@ struct OutlineItem {
 struct Outline {
   std::string rootTitle;
   std::vector<OutlineItem> items; // in the order written, which is pre-order
-  int maxDepth = 0;               // deepest heading; the root's level is one more
+  int maxDepth = 0;               // the root's level minus one: the deepest heading of an outline
 };
 
 struct OutlineError {
@@ -32,10 +34,16 @@ struct OutlineError {
   std::string message;
 };
 
-// Parses text; on errors, returns false with every error found, in line
-// order. defaultRoot titles the root when the outline does not.
+// Parses text (UTF-8; a leading byte-order mark is skipped); on errors,
+// returns false with every error found, in line order. defaultRoot titles
+// the root when the outline does not.
 bool parse_outline(std::string_view text, std::string_view defaultRoot, Outline &outline,
                    std::vector<OutlineError> &errors);
+
+// What is wrong with title as a node's title ("" when nothing): empty,
+// longer than kMaxTitleBytes, holding a control character (a tab too), or
+// with surrounding blanks, which an outline could not give back.
+std::string title_fault(std::string_view title);
 
 // Level of an item in the tree of outline.
 inline uint32_t item_level(const Outline &outline, const OutlineItem &item) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "utf8.h"
+
 namespace wvtree {
 
 namespace {
@@ -20,7 +22,11 @@ std::string format_titles(const Titles &titles) {
 
 bool parse_titles(const std::string &text, TitleMap &titles, std::string &why) {
   titles.clear();
-  std::string_view rest = text;
+  std::string_view rest = skip_bom(text);
+  if (Utf8Fault fault = find_utf8_fault(rest); fault.line) {
+    why = "line " + std::to_string(fault.line) + ": " + describe(fault);
+    return false;
+  }
   int line = 0;
   while (!rest.empty()) {
     size_t end = rest.find('\n');

@@ -18,8 +18,8 @@ inline std::string titles_path(const std::string &stream) { return stream + ".ti
 
 std::string format_titles(const Titles &titles);
 
-// Parses a sidecar's text; false with a line-numbered reason when it is
-// not one.
+// Parses a sidecar's text (a leading byte-order mark is skipped); false
+// with a line-numbered reason when it is not one or not UTF-8.
 bool parse_titles(const std::string &text, TitleMap &titles, std::string &why);
 
 } // namespace wvtree

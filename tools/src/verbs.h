@@ -16,6 +16,7 @@ int verb_check(const std::vector<std::string> &args, std::ostream &out, std::ost
 int verb_stats(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 int verb_text(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 int verb_pos(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+int verb_export(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 // show and demo draw with terminal highlighting when color is set.
 int verb_show(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, bool color);
 int verb_demo(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, bool color);

@@ -3,7 +3,7 @@
 #   TOOL, FIXTURE, INPUTS, WORK
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(GLOB outlines ${INPUTS}/*.outline)
+file(GLOB outlines ${INPUTS}/*.outline ${INPUTS}/*.json)
 file(COPY ${outlines} DESTINATION ${WORK})
 
 function(run)
@@ -15,6 +15,9 @@ endfunction()
 
 run(${TOOL} build small.outline -o small.wvt)
 run(${TOOL} build flat.outline -o flat.wvt)
+run(${TOOL} build numbers.outline -o numbers.wvt)
+run(${TOOL} build wide.outline -o wide.wvt)
+run(${TOOL} build deep_empty.json -o deep_empty.wvt)
 # The same stream without its titles, and with a broken titles file.
 file(COPY_FILE ${WORK}/small.wvt ${WORK}/bare.wvt)
 file(COPY_FILE ${WORK}/small.wvt ${WORK}/mistitled.wvt)

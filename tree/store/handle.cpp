@@ -1,5 +1,5 @@
-// The tree handle: making and destroying it, its attributes, and the
-// exports kept only for clients that still call them.
+// The tree handle: making and destroying it, its attributes, the exports
+// kept only for clients that still call them, and the native message handler.
 #include <cstring>
 
 #include "platform/alloc.h"
@@ -177,3 +177,16 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeLockWaitNew(uintptr_t, uintptr_
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeLockWaitFree(uintptr_t, uintptr_t) { return 0; }
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeLockWaitUnlock(uintptr_t, uintptr_t) { return 0; }
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeLockWaitWait(uintptr_t, uintptr_t) { return 0; }
+
+// ---- Messages (native only; the DLL keeps its message box) ----
+
+#if !defined(_WIN32)
+// Installs the tree's message receiver; a null handler silences the tree.
+extern "C" WVTREEN_API int32_t wvtreenSetMessageHandler(ZoTree *tree, wvtreenMessageHandler handler,
+                                                        void *context) {
+  if (!tree) return ZOTREE_E_PARAM;
+  EXPORT_PIN_CHECK(tree);
+  tree->messages = MessageReceiver{true, handler, context};
+  return 0;
+}
+#endif

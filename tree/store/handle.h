@@ -23,6 +23,16 @@ struct PoolEntry {
   uint32_t poolIndex; // an index never handed out
 };
 
+#if !defined(_WIN32)
+// Who receives the tree's messages (wvtreenSetMessageHandler). Only the
+// native build has the choice; the Windows build always shows its box.
+struct MessageReceiver {
+  bool installed;                // false: one line on standard error
+  wvtreenMessageHandler handler; // null while installed: silent
+  void *context;
+};
+#endif
+
 struct ZoTree {
   NodeCache *nodeCache;  // null until the first node access
   uint32_t clientValue1; // attribute 265, the client's own
@@ -41,6 +51,9 @@ struct ZoTree {
   uint32_t highWater;   // index high-water mark (attribute 260)
   PoolEntry pool;       // circular list head; empty: points to itself
   int32_t pinsHeld;     // pins outstanding, counted only by builds with WVTREEN_ASSERTS
+#if !defined(_WIN32)
+  MessageReceiver messages;
+#endif
 };
 
 #endif

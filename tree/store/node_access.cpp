@@ -76,10 +76,24 @@ void format_index_template(char *out, const char *templ, uint32_t index) {
   out[used] = '\0';
 }
 
+// Hands the message to the tree's receiver: the client's handler when one
+// was installed (none: silent), else the platform's display.
+void deliver_message(const ZoTree *tree, const char *text, const char *caption) {
+#if !defined(_WIN32)
+  if (tree->messages.installed) {
+    if (tree->messages.handler) tree->messages.handler(tree->messages.context, caption, text);
+    return;
+  }
+#else
+  (void)tree;
+#endif
+  show_message(text, caption);
+}
+
 // Shows "Bad node! (index N)." or its translation. The translation is read
 // into scratch of the size the lookup gives; when that scratch cannot be had
 // or the text is no usable template, the English text serves.
-void show_bad_node(uint32_t index) {
+void show_bad_node(const ZoTree *tree, uint32_t index) {
   uint32_t size = 0;
   const void *translation = loc_lookup(kBadNodeText, &size);
   char *scratch = size ? static_cast<char *>(block_alloc(size, false)) : nullptr;
@@ -96,7 +110,7 @@ void show_bad_node(uint32_t index) {
   char text[kBadNodeRoom];
   format_index_template(text, templ, index);
   block_release(scratch);
-  show_message(text, kBadNodeCaption);
+  deliver_message(tree, text, kBadNodeCaption);
 }
 
 // The cache of tree, made on first use. ZOTREE_E_NOMEM.
@@ -131,7 +145,7 @@ int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
     if (pin_existing(tree, index, record)) return 0;
     return ZOTREE_E_PARAM;
   }
-  show_bad_node(index);
+  show_bad_node(tree, index);
   return ZOTREE_E_PARAM;
 }
 
@@ -141,7 +155,7 @@ int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record) {
   int32_t status = ensure_cache(tree);
   if (status != 0) return status;
   if (pin_existing(tree, index, record)) return 0;
-  show_bad_node(index);
+  show_bad_node(tree, index);
   return ZOTREE_E_PARAM;
 }
 
