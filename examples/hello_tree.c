@@ -68,7 +68,8 @@ int main(void) {
   ended = 0;
   for (uint32_t row = 1; ended == 0;) {
     uint32_t value = 0;
-    if ((st = ZoTreePosFromNode(tree, &view, row, 0, 9999, &value)) != 0) return fail("ZoTreePosFromNode", st);
+    if ((st = ZoTreePosFromNode(tree, &view, row, 0, 9999, &value)) != 0)
+      return fail("ZoTreePosFromNode", st);
     char label[64];
     if ((st = ZoTreeString(tree, row, label, "node @N")) < 0) return fail("ZoTreeString", st);
     printf("  %-8s at %4u:", label, value);
