@@ -187,6 +187,29 @@ TEST_F(Rows, TenPagesInRowsOfFour) {
   }
 }
 
+// The row before a branch that follows a group of pages is the group's last
+// row, named by its first page, not the page just before the branch.
+// 1: root(2); 2: B1 pages 3..8; 9: B2 page 10; 11: B3 with no pages.
+TEST_F(Rows, PrevRowOfABranchAfterARowOfPages) {
+  build_tree(tree, "2(1(0 0 0 0 0 0) 1(0) 1)");
+  const struct {
+    uint16_t width;
+    uint32_t node, row;
+  } cases[] = {
+      {4, 9, 7},   // rows 3-6, 7-8
+      {3, 9, 6},   // rows 3-5, 6-8
+      {5, 9, 8},   // rows 3-7, 8
+      {4, 11, 10}, // B2's single page
+  };
+  for (const auto &c : cases) {
+    TestView v(0b111, c.width, 16);
+    EXPECT_EQ(run(ZoTreePrevRowEx, 1, v, c.node), ok(c.row)) << "width " << c.width << ", node " << c.node;
+  }
+  TestView collapsed(0b111, 4, 16);
+  collapsed.collapse(2); // B1 shows no pages: the row before B2 is B1's own
+  EXPECT_EQ(run(ZoTreePrevRowEx, 1, collapsed, 9), ok(2));
+}
+
 // ---- Walks against the computed layout ----
 
 // Every combination of shown levels, two widths, and three flag patterns
