@@ -1,5 +1,6 @@
 /* A first client: builds a small tree of pages under the root, walks it in
- * pre-order and by display rows, and prints what it sees. */
+ * pre-order and by display rows, and prints what it sees. Every call's
+ * status is checked; a walk ends where its step answers ZOTREE_E_PATH. */
 #include <stdio.h>
 
 #include "wvtreen.h"
@@ -9,6 +10,29 @@ static int fail(const char *what, int32_t status) {
   wvtreenLoadString((uint32_t)(-status), text, (int32_t)sizeof text);
   fprintf(stderr, "%s failed: %d %s\n", what, (int)status, text);
   return 1;
+}
+
+/* 0 for a step that moved, 1 for the end of a walk; any other status is
+ * reported and gives -1. */
+static int step_ended(const char *what, int32_t status) {
+  if (status == 0) return 0;
+  if (status == ZOTREE_E_PATH) return 1;
+  fail(what, status);
+  return -1;
+}
+
+/* Prints the pages of the row that starts at row, or row alone for a branch. */
+static int print_row(ZoTree *tree, const ZoTreeView *view, uint32_t row) {
+  uint8_t level = 0;
+  int32_t st = ZoTreeGetLevel(tree, row, &level);
+  if (st != 0) return fail("ZoTreeGetLevel", st);
+  int ended = 0;
+  for (uint32_t col = row; ended == 0;) {
+    printf(" %u", col);
+    ended = level == 0 ? step_ended("ZoTreeNextCol", ZoTreeNextCol(tree, view, col, &col)) : 1;
+  }
+  printf("\n");
+  return ended < 0;
 }
 
 int main(void) {
@@ -25,32 +49,34 @@ int main(void) {
   }
 
   uint32_t pages = 0;
-  ZoTreeTotalCounts(tree, 1, 0, &pages);
+  if ((st = ZoTreeTotalCounts(tree, 1, 0, &pages)) != 0) return fail("ZoTreeTotalCounts", st);
   printf("root holds %u pages\n", pages);
 
   printf("pre-order:");
-  for (uint32_t n = 1; n != 0;) {
+  int ended = 0;
+  for (uint32_t n = 1; ended == 0;) {
     printf(" %u", n);
-    if (ZoTreeNext(tree, n, &n) != 0) break;
+    ended = step_ended("ZoTreeNext", ZoTreeNext(tree, n, &n));
   }
   printf("\n");
+  if (ended < 0) return 1;
 
   uint8_t flags[32] = {0};
   flags[1] = ZOTREE_VIEW_EXPANDED;
   ZoTreeView view = {flags, sizeof flags, {1, 1, 0, 0, 0, 0, 0, 0}, 4};
   printf("rows of 4:\n");
-  for (uint32_t row = 1; row != 0;) {
+  ended = 0;
+  for (uint32_t row = 1; ended == 0;) {
     uint32_t value = 0;
-    ZoTreePosFromNode(tree, &view, row, 0, 9999, &value);
+    if ((st = ZoTreePosFromNode(tree, &view, row, 0, 9999, &value)) != 0)
+      return fail("ZoTreePosFromNode", st);
     char label[64];
-    ZoTreeString(tree, row, label, "node @N");
+    if ((st = ZoTreeString(tree, row, label, "node @N")) < 0) return fail("ZoTreeString", st);
     printf("  %-8s at %4u:", label, value);
-    uint32_t col = row;
-    do printf(" %u", col);
-    while (row != 1 && ZoTreeNextCol(tree, &view, col, &col) == 0);
-    printf("\n");
-    if (ZoTreeNextRow(tree, &view, row, &row) != 0) break;
+    if (print_row(tree, &view, row)) return 1;
+    ended = step_ended("ZoTreeNextRow", ZoTreeNextRow(tree, &view, row, &row));
   }
-  ZoTreeDone(tree);
+  if (ended < 0) return 1;
+  if ((st = ZoTreeDone(tree)) != 0) return fail("ZoTreeDone", st);
   return 0;
 }

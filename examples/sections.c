@@ -1,13 +1,14 @@
 /* A tree with sections above the pages, from C: a root of level 2 and
  * level-1 sections come from wvtreen_deep.h, pages from ZoTreeInsert. The
- * tree is saved to memory, restored into a second handle and described. */
+ * tree is saved to memory, restored into a second handle and described.
+ * Every call's status is checked. */
 #include <stdio.h>
 
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
 
 static int check(const char *what, int32_t status) {
-  if (status >= 0) return 0;
+  if (status == 0) return 0;
   fprintf(stderr, "%s failed: %d\n", what, (int)status);
   return 1;
 }
@@ -36,13 +37,13 @@ int main(void) {
     /* The next section goes after the tree's last page: a level-1 node
      * added after a page becomes the next peer of the page's section. */
     uint32_t total = 0;
-    ZoTreeTotalCounts(tree, 1, 0, &total);
-    ZoTreeFindNode(tree, 1, total - 1, 0, &reference);
+    if (check("ZoTreeTotalCounts", ZoTreeTotalCounts(tree, 1, 0, &total))) return 1;
+    if (check("ZoTreeFindNode", ZoTreeFindNode(tree, 1, total - 1, 0, &reference))) return 1;
   }
 
   ZoDeepBuffer saved = ZODEEP_BUFFER_INIT;
   if (check("ZoTreeSaveBranch", ZoTreeSaveBranch(tree, 1, 0, &saved, ZoDeepStreamOps()))) return 1;
-  ZoTreeDone(tree);
+  if (check("ZoTreeDone", ZoTreeDone(tree))) return 1;
 
   ZoTree *copy = NULL;
   if (check("ZoTreeNew", ZoTreeNew(&copy))) return 1;
@@ -50,19 +51,18 @@ int main(void) {
   printf("stream of %u bytes restored\n", saved.size);
   ZoDeepBufferFree(&saved);
 
-  for (uint32_t node = 1; node != 0;) {
+  int32_t step = 0;
+  for (uint32_t node = 1; step == 0; step = ZoTreeNext(copy, node, &node)) {
     char text[64];
     uint8_t level = 0;
-    ZoTreeGetLevel(copy, node, &level);
-    if (level == 1)
-      ZoTreeString(copy, node, text, "section @1, pages: @10");
-    else if (level == 0)
-      ZoTreeString(copy, node, text, "  page @0 of section @1, page @02 of the book");
-    else
-      ZoTreeString(copy, node, text, "book of @20 pages");
+    if (check("ZoTreeGetLevel", ZoTreeGetLevel(copy, node, &level))) return 1;
+    const char *templ = level == 1   ? "section @1, pages: @10"
+                        : level == 0 ? "  page @0 of section @1, page @02 of the book"
+                                     : "book of @20 pages";
+    if (check("ZoTreeString", ZoTreeString(copy, node, text, templ))) return 1;
     printf("%s\n", text);
-    if (ZoTreeNext(copy, node, &node) != 0) break;
   }
-  ZoTreeDone(copy);
-  return 0;
+  /* The walk ends past the last node with ZOTREE_E_PATH. */
+  if (step != ZOTREE_E_PATH && check("ZoTreeNext", step)) return 1;
+  return check("ZoTreeDone", ZoTreeDone(copy));
 }

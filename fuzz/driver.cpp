@@ -363,7 +363,12 @@ void save(Drive *d, bool edits) {
   if (ZoTreeSaveBranch(d->tree, node, depth, &stream, &kMemOps) != 0 || !edits) return;
   ZoTree *copy = nullptr;
   if (ZoTreeNew(&copy) != 0) return;
-  ZoTreeRestoreBranch(copy, &stream, &kMemOps);
+  // What the library has just written, however damaged the tree it came
+  // from, it reads back.
+  if (int32_t status = ZoTreeRestoreBranch(copy, &stream, &kMemOps); status != 0) {
+    std::fprintf(stderr, "fuzz: restoring a saved branch gave %d\n", int(status));
+    std::abort();
+  }
   uint32_t cur = 1;
   for (int i = 0; i < 300 && ZoTreeNext(copy, cur, &cur) == 0;) ++i;
   ZoTreeDone(copy);

@@ -45,8 +45,10 @@ struct DriveOptions {
 // Runs up to options.maxOps calls decoded from in against tree: steps and
 // walks of every kind, finds, counts, rows, columns, ranges, flags, info,
 // text, saves and, with edits, every edit, free and a restore of a saved
-// branch. Statuses are ignored; a call must only come back. nodes holds
-// indices worth picking (more are added as calls give them).
+// branch. A call must come back; its status is not judged, but for the
+// restore of a branch just saved, which must succeed (else the driver
+// aborts). nodes holds indices worth picking (more are added as calls give
+// them).
 void drive(ZoTree *tree, ByteReader *in, std::vector<uint32_t> *nodes, const DriveOptions &options);
 
 #endif

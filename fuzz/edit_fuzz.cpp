@@ -1,8 +1,11 @@
 // Fuzz target: random edits on well-formed trees. The input shapes a tree
-// (built with the test support's builder), then chooses edits; after each
-// one the invariant checker must find the tree sound, the library's own
-// pre-order walk must match the records, and the position of a node must
-// lead back to it. Any disagreement aborts, which the fuzzer reports.
+// (built with the test support's builder), then chooses edits; a failed
+// edit that promises to change nothing must leave the shape as it was, and
+// after each one the invariant checker must find the tree sound, the
+// library's own pre-order walk must match the records, the position of a
+// node must lead back to it, a shown node's range position must lead back
+// to it, and row and column steps must follow the rows worked out from the
+// records. Any disagreement aborts, which the fuzzer reports.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 
 #include "driver.h"
 #include "support/tree_fixture.h"
+#include "support/view_model.h"
 #include "wvtreen.h"
 
 namespace {
@@ -54,6 +58,96 @@ std::string list_text(const std::vector<uint32_t> &v) {
   return s;
 }
 
+// A view chosen by the input: shown levels, 1 to 4 pages to a row, and a
+// byte for each index below a bound, some of them collapsed.
+struct FuzzView {
+  std::vector<uint8_t> flags;
+  ZoTreeView view{};
+};
+
+FuzzView fuzz_view(ByteReader *in) {
+  FuzzView v;
+  uint8_t shownLevels = in->u8(), collapseEvery = in->u8() % 8;
+  v.flags.assign(64 + in->u8() % 192, ZOTREE_VIEW_EXPANDED);
+  for (size_t i = 0; collapseEvery != 0 && i < v.flags.size(); i += collapseEvery) v.flags[i] = 0;
+  for (uint32_t l = 0; l < 8; ++l) v.view.levelShown[l] = (shownLevels >> l) & 1;
+  v.view.pagesPerRow = uint16_t(1 + in->u8() % 4);
+  v.view.nodeFlags = v.flags.data();
+  v.view.nodeFlagCount = uint32_t(v.flags.size());
+  return v;
+}
+
+bool has_open_byte(const ZoTreeView &v, uint32_t n) { return n < v.nodeFlagCount && (v.nodeFlags[n] & 1); }
+
+// Whether the range descent reaches node: every shown ancestor is expanded
+// and has a byte, and [low, low + width] is wide enough that each step on
+// the way down is at least 1 (each level halves what the children's count
+// leaves, at worst).
+bool range_reaches(const ZoTreeView &v, const Model &m, uint32_t node, uint64_t width) {
+  uint64_t needed = 1;
+  for (uint32_t a = node; a != 1;) {
+    a = m.parent.at(a);
+    if (shown(v, m.level.at(a)) && !has_open_byte(v, a)) return false;
+    needed *= 4 * m.children.at(a).size();
+    if (needed > width) return false;
+  }
+  return true;
+}
+
+// The range round trip of node: its position gives it back, or for a page
+// the first page of its row among its parent's children.
+void check_range(ZoTree *tree, const ZoTreeView &v, const Model &m, uint32_t node, uint32_t low,
+                 const char *edit) {
+  const uint32_t width = 0xF0000000u;
+  if (!shown(v, m.level.at(node)) || !range_reaches(v, m, node, width)) return;
+  uint32_t expected = node;
+  if (m.level.at(node) == 0 && node != 1) {
+    const std::vector<uint32_t> &peers = m.children.at(m.parent.at(node));
+    size_t slot = size_t(std::find(peers.begin(), peers.end(), node) - peers.begin());
+    expected = peers[slot / v.pagesPerRow * v.pagesPerRow];
+  }
+  uint32_t position = 0, found = 0;
+  int32_t a = ZoTreePosFromNode(tree, &v, node, low, low + width, &position);
+  int32_t b = ZoTreeNodeFromPos(tree, &v, low, low + width, position, &found);
+  if (a != 0 || b != 0 || found != expected) {
+    fail(edit, "range position " + std::to_string(position) + " of " + std::to_string(node) + " gives " +
+                   std::to_string(found) + " (" + std::to_string(a) + ", " + std::to_string(b) + "), not " +
+                   std::to_string(expected));
+  }
+}
+
+// One row or column step of node and what the layout says it gives.
+void expect_step(ZoTree *tree, const ZoTreeView &v, uint32_t node, const char *what,
+                 int32_t(ZOTREE_CALL *step)(ZoTree *, const ZoTreeView *, uint32_t, uint32_t *),
+                 uint32_t want, const char *edit) {
+  uint32_t out = 0;
+  int32_t status = step(tree, &v, node, &out);
+  int32_t wantStatus = want != 0 ? 0 : ZOTREE_E_PATH;
+  if (status != wantStatus || out != want) {
+    fail(edit, std::string(what) + " of " + std::to_string(node) + " gives " + std::to_string(out) + " (" +
+                   std::to_string(status) + "), not " + std::to_string(want));
+  }
+}
+
+// Row and column steps of a shown, visible node against the layout.
+void check_rows(ZoTree *tree, const ZoTreeView &v, const Model &m, uint32_t node, const char *edit) {
+  Layout lay = layout_of(v, m, 1);
+  if (!shown(v, m.level.at(node)) ||
+      std::find(lay.visible.begin(), lay.visible.end(), node) == lay.visible.end())
+    return;
+  size_t i = lay.rowIndex.at(row_of(v, m, lay, node));
+  expect_step(tree, v, node, "next row", ZoTreeNextRow, i + 1 < lay.rows.size() ? lay.rows[i + 1] : 0, edit);
+  expect_step(tree, v, node, "previous row", ZoTreePrevRow, i > 0 ? lay.rows[i - 1] : 0, edit);
+  uint32_t right = 0, left = 0;
+  if (m.level.at(node) == 0) {
+    uint32_t group = lay.groupOf.at(node), number = lay.numberOf.at(node), w = v.pagesPerRow;
+    right = (number + 1) % w ? page_numbered(lay, group, number + 1) : 0;
+    left = number % w ? page_numbered(lay, group, number - 1) : 0;
+  }
+  expect_step(tree, v, node, "next column", ZoTreeNextCol, right, edit);
+  expect_step(tree, v, node, "previous column", ZoTreePrevCol, left, edit);
+}
+
 // The checks after every edit.
 void check(ZoTree *tree, ByteReader *in, const char *edit) {
   std::string fault = check_tree(tree);
@@ -69,6 +163,24 @@ void check(ZoTree *tree, ByteReader *in, const char *edit) {
   if (ZoTreeGetLevel(tree, node, &level) != 0 || ZoTreeNodeCount(tree, node, 255, &position) != 0 ||
       ZoTreeFindNode(tree, 1, position, level, &found) != 0 || found != node) {
     fail(edit, "position of " + std::to_string(node) + " does not lead back to it");
+  }
+  // The display mapping of another node under a view the input chooses.
+  FuzzView v = fuzz_view(in);
+  Model m = read_model(tree);
+  uint32_t shownNode = model[in->u8() % model.size()];
+  check_range(tree, v.view, m, shownNode, in->u16(), edit);
+  check_rows(tree, v.view, m, shownNode, edit);
+}
+
+// A failed edit that promises to change nothing must not have: the shape
+// before it is given.
+void check_unchanged(ZoTree *tree, int32_t status, bool promises, const std::string &before, const char *edit,
+                     uint32_t a, uint32_t b) {
+  if (status >= 0 || !promises) return;
+  std::string after = shape(tree);
+  if (after != before) {
+    fail(edit, "of " + std::to_string(a) + " and " + std::to_string(b) + " failed with " +
+                   std::to_string(status) + " but changed " + before + " to " + after);
   }
 }
 
@@ -110,30 +222,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint32_t count = 1 + in.u8() % 4;
     uint32_t out = 0;
     const char *edit = "";
+    std::string before = shape(tree);
+    int32_t status = 0;
+    // Moves, extracts and deletes are all or nothing. An add changes
+    // nothing when it refuses up front: above the root's level, a node of
+    // the root's level or one already placed; a level-1 intermediate it
+    // cannot make, or memory, stops it part-way.
+    uint8_t levelB = 0;
+    bool placedB = std::find(placed.begin(), placed.end(), b) != placed.end();
+    bool upFront = ZoTreeGetLevel(tree, b, &levelB) != 0 || placedB || levelB == rootLevel;
+    bool promises = true;
     switch (in.u8() % 7) {
     case 0:
       edit = "add";
-      ZoTreeNodeAdd(tree, a, b, &out);
+      status = ZoTreeNodeAdd(tree, a, b, &out);
+      promises = status == ZOTREE_E_PATH || (status == ZOTREE_E_PARAM && upFront);
       break;
     case 1:
       edit = "insert";
-      ZoTreeInsert(tree, &a, b);
+      status = ZoTreeInsert(tree, &a, b);
+      promises = status == ZOTREE_E_PATH || (status == ZOTREE_E_PARAM && upFront);
       break;
     case 2:
       edit = "move";
-      ZoTreeNodeMoveEx(tree, a, b, count);
+      status = ZoTreeNodeMoveEx(tree, a, b, count);
       break;
     case 3:
       edit = "extract";
-      ZoTreeNodeExtract(tree, a);
+      status = ZoTreeNodeExtract(tree, a);
       break;
     case 4:
       edit = "delete";
-      ZoTreeNodeDelete(tree, a, count);
+      status = ZoTreeNodeDelete(tree, a, count);
       break;
     case 5:
       edit = "delete if barren";
-      ZoTreeNodeDelIfBarren(tree, a);
+      status = ZoTreeNodeDelIfBarren(tree, a);
       break;
     default: {
       // Queries between edits refresh positions the next edit relies on.
@@ -143,6 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       break;
     }
     }
+    check_unchanged(tree, status, promises, before, edit, a, b);
     check(tree, &in, edit);
   }
   ZoTreeDone(tree);

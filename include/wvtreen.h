@@ -322,15 +322,28 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeFindNode(ZoTree *tree, uint32_t node, uint
  * *count is written only on success. */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeCount(ZoTree *tree, uint32_t node, int32_t level, uint32_t *count);
 /* Range position of node within [low, high] given to top; *result may be
- * null. ZOTREE_E_PARAM for a node outside top, a null view or a pagesPerRow
- * of 0. */
+ * null. The range is shared out by equal division, without counting rows:
+ * top takes low for its own row when its level is shown (and starts at low
+ * otherwise); the rest, [b, hi], is cut into steps of q = (hi - b) / n for
+ * its n children, child k starting at b + k * q and ending at b + (k + 1) * q
+ * - 1, the last child ending at hi; each child shares out its part in the
+ * same way. The pages of a row take the value of the row's first page. A
+ * node of a hidden level gets one below its range's start. All arithmetic
+ * is unsigned 32-bit and wraps: a range narrower than the children gives
+ * steps of 0, and low 0 with top hidden gives 0xFFFFFFFF.
+ * ZOTREE_E_PARAM for a node outside top, a null view or a pagesPerRow of 0. */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNodeEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                     uint32_t node, uint32_t low, uint32_t high,
                                                     uint32_t *result);
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePosFromNode(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                                   uint32_t low, uint32_t high, uint32_t *result);
-/* The node at a range position, following expanded shown branches only.
- * ZOTREE_E_PATH when top is a hidden page or a hidden empty branch. */
+/* The node at a range position, divided as ZoTreePosFromNodeEx divides it,
+ * following expanded shown branches only: a shown branch that is collapsed,
+ * childless or without a byte in nodeFlags answers for its whole range, and
+ * a page gives the first page of its row. A step of 0 is taken as 1; a
+ * position past a branch's last child, or below its range (which wraps),
+ * goes to the last child. ZOTREE_E_PATH when top is a hidden page or a
+ * hidden empty branch. */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFromPosEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                     uint32_t low, uint32_t high, uint32_t position,
                                                     uint32_t *result);
@@ -357,7 +370,9 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeRestoreBranch(ZoTree *tree, const void *st
 /* ZoTreeStringEx without a size. */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeString(ZoTree *tree, uint32_t node, char *output, const char *templ);
 /* Expands templ into output (size bytes, 0: unlimited): "TreeVersion", "@n",
- * "@N", "@d", "@de" ("#" for "@"); "COUNTS" dumps the node's counters.
+ * "@N", "@d", "@de" ("#" for "@"); "COUNTS" dumps the node's counters. The
+ * version keyword (any case, or its translation) always expands to "0",
+ * whatever the library's version.
  * ZOTREE_E_PARAM for a null output or a negative size; ZOTREE_E_NOMEM. */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeStringEx(ZoTree *tree, uint32_t node, char *output, int32_t size,
                                                const char *templ, const void *reserved1,

@@ -1,7 +1,7 @@
 // Damaged trees: streams whose records contradict each other, restored and
-// then put through every export family. Each call must come back with a
-// status, leave nothing pinned and touch no memory outside a record (the
-// sanitizer build checks that part); walks must end.
+// then put through every export family. Each call must come back with the
+// status its case's table gives, leave nothing pinned and touch no memory
+// outside a record (the sanitizer build checks that part); walks must end.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -152,112 +152,165 @@ bool is_status(int32_t status) {
   return status >= 0 || codes.count(status) != 0;
 }
 
-// Checks one call's status and that it left nothing pinned.
-#define EXPECT_CALL_OK(tree, call)                                                                           \
-  do {                                                                                                       \
-    int32_t status_ = (call);                                                                                \
-    EXPECT_TRUE(is_status(status_)) << #call << " gave " << status_;                                         \
-    EXPECT_TRUE(no_pins(tree)) << #call << " left a pin";                                                    \
-  } while (0)
+// One character for a status: 0-9 and a-z for 0 to 35 (successes and
+// counts), '+' above, a capital for each code (E end of stream, M memory,
+// A parameter, T tag, P path, N not found, D no delete, S stale, I
+// internal), '?' for anything else.
+char status_char(int32_t status) {
+  static const std::pair<int32_t, char> codes[] = {
+      {ZOTREE_E_EOF, 'E'},      {ZOTREE_E_NOMEM, 'M'}, {ZOTREE_E_PARAM, 'A'},
+      {ZOTREE_E_TAG, 'T'},      {ZOTREE_E_PATH, 'P'},  {ZOTREE_E_NOTFOUND, 'N'},
+      {ZOTREE_E_NODELETE, 'D'}, {ZOTREE_E_STALE, 'S'}, {ZOTREE_E_INTERNAL, 'I'}};
+  if (status >= 0) return status < 10 ? char('0' + status) : status < 36 ? char('a' + status - 10) : '+';
+  for (const auto &c : codes)
+    if (c.first == status) return c.second;
+  return '?';
+}
+
+// The statuses of a run of calls, one character each in the order made
+// (spaces between families), with the call that gave each; every call must
+// also leave nothing pinned.
+struct Transcript {
+  std::string row;
+  std::vector<std::string> calls; // calls[i] made row[i]; "" for a space
+
+  int32_t note(ZoTree *tree, const std::string &call, int32_t status) {
+    EXPECT_TRUE(no_pins(tree)) << call << " left a pin";
+    row += status_char(status);
+    calls.push_back(call);
+    return status;
+  }
+  void space() {
+    row += ' ';
+    calls.push_back("");
+  }
+};
+
+#define NOTE(log, tree, call) (log).note(tree, #call, (call))
 
 // Steps taken again and again from start must end within limit steps: every
-// node of these small trees is met at most once.
-void expect_walk_ends(ZoTree *tree, int32_t(ZOTREE_CALL *step)(ZoTree *, uint32_t, uint32_t *),
-                      uint32_t start, int limit, const char *what) {
+// node of these small trees is met at most once. Notes the steps taken and
+// the status that ended the walk.
+void walk_ends(Transcript *log, ZoTree *tree, int32_t(ZOTREE_CALL *step)(ZoTree *, uint32_t, uint32_t *),
+               uint32_t start, int limit, const char *what) {
   uint32_t cur = start;
   int steps = 0;
   int32_t status = 0;
   while ((status = step(tree, cur, &cur)) == 0 && steps <= limit) ++steps;
   EXPECT_LE(steps, limit) << what << " from " << start << " does not end";
-  EXPECT_TRUE(is_status(status));
-  EXPECT_TRUE(no_pins(tree));
+  log->note(tree, std::string(what) + " steps", steps);
+  log->note(tree, what, status);
 }
 
-// Every export family on every node of nodes, then edits and frees.
-void exercise(ZoTree *tree, const std::vector<uint32_t> &nodes) {
+// Every export family on node n; the statuses go to log, in groups: the
+// nine walks (steps taken and the ending status of each), the steps, rows,
+// columns and ranges with top 1 and then with top n, counts, finds, info
+// and flags, text, saves.
+void query(Transcript *log, ZoTree *tree, uint32_t n, int limit) {
   uint8_t flags[32] = {};
   for (uint8_t &f : flags) f = ZOTREE_VIEW_EXPANDED;
   ZoTreeView shownAll = {flags, sizeof flags, {1, 1, 1, 1, 1, 1, 1, 1}, 2};
   ZoTreeView pagesHidden = {flags, sizeof flags, {0, 1, 0, 1, 0, 0, 0, 0}, 1};
-  int limit = 4 * int(nodes.size()) + 8;
-  for (uint32_t n : nodes) {
-    uint32_t out = 0, count = 0;
-    expect_walk_ends(tree, ZoTreeNext, n, limit, "ZoTreeNext");
-    expect_walk_ends(tree, ZoTreePrev, n, limit, "ZoTreePrev");
-    expect_walk_ends(tree, ZoTreeNextPeer, n, limit, "ZoTreeNextPeer");
-    expect_walk_ends(tree, ZoTreePrevPeer, n, limit, "ZoTreePrevPeer");
-    expect_walk_ends(tree, ZoTreeParent, n, limit, "ZoTreeParent");
-    expect_walk_ends(tree, ZoTreeNextPage, n, limit, "ZoTreeNextPage");
-    expect_walk_ends(tree, ZoTreePrevPage, n, limit, "ZoTreePrevPage");
-    expect_walk_ends(tree, ZoTreeNextInLevel, n, limit, "ZoTreeNextInLevel");
-    expect_walk_ends(tree, ZoTreePrevInLevel, n, limit, "ZoTreePrevInLevel");
-    for (uint32_t top : {1u, n}) {
-      EXPECT_CALL_OK(tree, ZoTreeNextEx(tree, top, n, &out));
-      EXPECT_CALL_OK(tree, ZoTreeNextInLevelEx(tree, top, n, 0, &out));
-      EXPECT_CALL_OK(tree, ZoTreePrevInLevelEx(tree, top, n, 3, &out));
-      for (const ZoTreeView *view : {&shownAll, &pagesHidden}) {
-        EXPECT_CALL_OK(tree, ZoTreeNextVisiblePeerEx(tree, top, view, n, &out));
-        EXPECT_CALL_OK(tree, ZoTreePrevVisiblePeerEx(tree, top, view, n, &out));
-        EXPECT_CALL_OK(tree, ZoTreeNextRowEx(tree, top, view, n, &out));
-        EXPECT_CALL_OK(tree, ZoTreePrevRowEx(tree, top, view, n, &out));
-        EXPECT_CALL_OK(tree, ZoTreeNextColEx(tree, top, view, n, &out));
-        EXPECT_CALL_OK(tree, ZoTreePrevColEx(tree, top, view, n, &out));
-        EXPECT_CALL_OK(tree, ZoTreePosFromNodeEx(tree, top, view, n, 0, 1000, &out));
-        EXPECT_CALL_OK(tree, ZoTreeNodeFromPosEx(tree, top, view, 0, 1000, 500, &out));
-        EXPECT_CALL_OK(tree, ZoTreeNodeFromPosEx(tree, top, view, 7, 3, 0xFFFFFFFF, &out));
-      }
-    }
-    for (int32_t level : {-1, -2, 0, 1, 2, 255}) {
-      EXPECT_CALL_OK(tree, ZoTreeNodeCount(tree, n, level, &count));
-      EXPECT_CALL_OK(tree, ZoTreeTotalCounts(tree, n, level, &count));
-    }
-    for (uint32_t level : {0u, 1u, 2u, 254u}) {
-      for (uint32_t position : {0u, 1u, 2u, 0xFFFFFFFFu}) {
-        EXPECT_CALL_OK(tree, ZoTreeFindNode(tree, n, position, level, &out));
-      }
-    }
-    ZoTreeNodeInfo info{};
-    EXPECT_CALL_OK(tree, ZoTreeGetInfo(tree, &shownAll, n, &info, sizeof info));
-    EXPECT_CALL_OK(tree, ZoTreeTestFlag(tree, &shownAll, n, 0x10));
-    EXPECT_CALL_OK(tree, ZoTreeFlagChildren(tree, &shownAll, n, 0x10, 1, 0));
-    EXPECT_CALL_OK(tree, ZoTreeFlagChildren(tree, &shownAll, n, ZOTREE_VIEW_EXPANDED, 1, 0));
-    std::vector<char> text(16384);
-    for (const char *templ : {"COUNTS", "@n @N TreeVersion", "@0 @1 @2 @01 @12 @23 @10 @21", "#9#99"}) {
-      EXPECT_CALL_OK(tree, ZoTreeStringEx(tree, n, text.data(), 0, templ, nullptr, nullptr));
-      EXPECT_CALL_OK(tree, ZoTreeStringEx(tree, n, text.data(), 9, templ, nullptr, nullptr));
-    }
-    for (uint32_t depth : {0u, 1u, 2u}) {
-      Bytes saved;
-      int32_t status = ZoTreeSaveBranch(tree, n, depth, &saved, &kMemOps);
-      EXPECT_TRUE(is_status(status));
-      EXPECT_TRUE(no_pins(tree));
-      if (status == 0) {
-        // What a damaged tree writes reads back.
-        ZoTree *copy = nullptr;
-        ASSERT_EQ(ZoTreeNew(&copy), 0);
-        EXPECT_EQ(ZoTreeRestoreBranch(copy, &saved, &kMemOps), 0);
-        ZoTreeDone(copy);
-      }
+  Transcript &t = *log;
+  uint32_t out = 0, count = 0;
+  walk_ends(log, tree, ZoTreeNext, n, limit, "ZoTreeNext");
+  walk_ends(log, tree, ZoTreePrev, n, limit, "ZoTreePrev");
+  walk_ends(log, tree, ZoTreeNextPeer, n, limit, "ZoTreeNextPeer");
+  walk_ends(log, tree, ZoTreePrevPeer, n, limit, "ZoTreePrevPeer");
+  walk_ends(log, tree, ZoTreeParent, n, limit, "ZoTreeParent");
+  walk_ends(log, tree, ZoTreeNextPage, n, limit, "ZoTreeNextPage");
+  walk_ends(log, tree, ZoTreePrevPage, n, limit, "ZoTreePrevPage");
+  walk_ends(log, tree, ZoTreeNextInLevel, n, limit, "ZoTreeNextInLevel");
+  walk_ends(log, tree, ZoTreePrevInLevel, n, limit, "ZoTreePrevInLevel");
+  for (uint32_t top : {1u, n}) {
+    t.space();
+    NOTE(t, tree, ZoTreeNextEx(tree, top, n, &out));
+    NOTE(t, tree, ZoTreeNextInLevelEx(tree, top, n, 0, &out));
+    NOTE(t, tree, ZoTreePrevInLevelEx(tree, top, n, 3, &out));
+    for (const ZoTreeView *view : {&shownAll, &pagesHidden}) {
+      NOTE(t, tree, ZoTreeNextVisiblePeerEx(tree, top, view, n, &out));
+      NOTE(t, tree, ZoTreePrevVisiblePeerEx(tree, top, view, n, &out));
+      NOTE(t, tree, ZoTreeNextRowEx(tree, top, view, n, &out));
+      NOTE(t, tree, ZoTreePrevRowEx(tree, top, view, n, &out));
+      NOTE(t, tree, ZoTreeNextColEx(tree, top, view, n, &out));
+      NOTE(t, tree, ZoTreePrevColEx(tree, top, view, n, &out));
+      NOTE(t, tree, ZoTreePosFromNodeEx(tree, top, view, n, 0, 1000, &out));
+      NOTE(t, tree, ZoTreeNodeFromPosEx(tree, top, view, 0, 1000, 500, &out));
+      NOTE(t, tree, ZoTreeNodeFromPosEx(tree, top, view, 7, 3, 0xFFFFFFFF, &out));
     }
   }
-  // Edits, each on a tree that earlier edits may have changed further.
+  t.space();
+  for (int32_t level : {-1, -2, 0, 1, 2, 255}) {
+    NOTE(t, tree, ZoTreeNodeCount(tree, n, level, &count));
+    NOTE(t, tree, ZoTreeTotalCounts(tree, n, level, &count));
+  }
+  t.space();
+  for (uint32_t level : {0u, 1u, 2u, 254u}) {
+    for (uint32_t position : {0u, 1u, 2u, 0xFFFFFFFFu})
+      NOTE(t, tree, ZoTreeFindNode(tree, n, position, level, &out));
+  }
+  t.space();
+  ZoTreeNodeInfo info{};
+  NOTE(t, tree, ZoTreeGetInfo(tree, &shownAll, n, &info, sizeof info));
+  NOTE(t, tree, ZoTreeTestFlag(tree, &shownAll, n, 0x10));
+  NOTE(t, tree, ZoTreeFlagChildren(tree, &shownAll, n, 0x10, 1, 0));
+  NOTE(t, tree, ZoTreeFlagChildren(tree, &shownAll, n, ZOTREE_VIEW_EXPANDED, 1, 0));
+  t.space();
+  std::vector<char> text(16384);
+  for (const char *templ : {"COUNTS", "@n @N TreeVersion", "@0 @1 @2 @01 @12 @23 @10 @21", "#9#99"}) {
+    NOTE(t, tree, ZoTreeStringEx(tree, n, text.data(), 0, templ, nullptr, nullptr));
+    NOTE(t, tree, ZoTreeStringEx(tree, n, text.data(), 9, templ, nullptr, nullptr));
+  }
+  t.space();
+  for (uint32_t depth : {0u, 1u, 2u}) {
+    Bytes saved;
+    if (NOTE(t, tree, ZoTreeSaveBranch(tree, n, depth, &saved, &kMemOps)) == 0) {
+      // What a damaged tree writes reads back.
+      ZoTree *copy = nullptr;
+      ASSERT_EQ(ZoTreeNew(&copy), 0);
+      EXPECT_EQ(ZoTreeRestoreBranch(copy, &saved, &kMemOps), 0);
+      ZoTreeDone(copy);
+    }
+  }
+}
+
+// Edits, each on a tree that earlier edits may have changed further, then
+// removals and frees; the statuses go to log.
+void edit(Transcript *log, ZoTree *tree, const std::vector<uint32_t> &nodes) {
+  Transcript &t = *log;
   for (uint32_t n : nodes) {
     for (uint32_t m : nodes) {
-      EXPECT_CALL_OK(tree, ZoTreeNodeMoveEx(tree, m, n, 3));
-      EXPECT_CALL_OK(tree, ZoTreeNodeMoveEx(tree, m, n, 0xFFFFFFFF));
+      NOTE(t, tree, ZoTreeNodeMoveEx(tree, m, n, 3));
+      NOTE(t, tree, ZoTreeNodeMoveEx(tree, m, n, 0xFFFFFFFF));
     }
     uint32_t fresh = 0;
-    if (ZoTreeNodeNew(tree, 0, &fresh) == 0) EXPECT_CALL_OK(tree, ZoTreeNodeAdd(tree, n, fresh, nullptr));
-    if (ZoTreeNodeNew(tree, 2, &fresh) == 0) EXPECT_CALL_OK(tree, ZoTreeNodeAdd(tree, n, fresh, nullptr));
+    if (NOTE(t, tree, ZoTreeNodeNew(tree, 0, &fresh)) == 0)
+      NOTE(t, tree, ZoTreeNodeAdd(tree, n, fresh, nullptr));
+    if (NOTE(t, tree, ZoTreeNodeNew(tree, 2, &fresh)) == 0)
+      NOTE(t, tree, ZoTreeNodeAdd(tree, n, fresh, nullptr));
     uint32_t position = n;
-    if (ZoTreeNodeNew(tree, 3, &fresh) == 0) EXPECT_CALL_OK(tree, ZoTreeInsert(tree, &position, fresh));
+    if (NOTE(t, tree, ZoTreeNodeNew(tree, 3, &fresh)) == 0)
+      NOTE(t, tree, ZoTreeInsert(tree, &position, fresh));
+    t.space();
   }
   for (uint32_t n : nodes) {
-    EXPECT_CALL_OK(tree, ZoTreeNodeExtract(tree, n));
-    EXPECT_CALL_OK(tree, ZoTreeNodeDelIfBarren(tree, n));
-    EXPECT_CALL_OK(tree, ZoTreeNodeDelete(tree, n, 0xFFFFFFFF));
-    EXPECT_CALL_OK(tree, ZoTreeNodeFree(tree, n));
+    NOTE(t, tree, ZoTreeNodeExtract(tree, n));
+    NOTE(t, tree, ZoTreeNodeDelIfBarren(tree, n));
+    NOTE(t, tree, ZoTreeNodeDelete(tree, n, 0xFFFFFFFF));
+    NOTE(t, tree, ZoTreeNodeFree(tree, n));
   }
+}
+
+// Compares a transcript with its expected row; names each call that gave
+// another status, and shows the whole row as given.
+void expect_row(const Transcript &t, const std::string &expected, const std::string &what) {
+  if (t.row == expected) return;
+  std::string wrong;
+  for (size_t i = 0; i < t.calls.size(); ++i) {
+    char want = i < expected.size() ? expected[i] : '-';
+    if (t.row[i] != want) wrong += "\n  " + t.calls[i] + ": " + t.row[i] + ", expected " + want;
+  }
+  ADD_FAILURE() << what << " gave\n  \"" << t.row << "\"\nexpected\n  \"" << expected << "\"" << wrong;
 }
 
 // ---- The hostile streams ----
@@ -267,85 +320,222 @@ struct HostileCase {
   std::vector<uint8_t> bytes;
   int32_t restored;            // the restore's status
   std::vector<uint32_t> nodes; // nodes to put through every family
+  // The statuses (status_char) of query() on each of nodes in turn, then
+  // of edit() on them all.
+  std::vector<std::string> statuses = {};
 };
 
 std::vector<HostileCase> hostile_cases() {
   std::vector<HostileCase> cases;
-  cases.push_back({"self child", stream({branch({1, 0, 1, {1}, 1})}), 0, {1}});
+  cases.push_back({"self child",
+                   stream({branch({1, 0, 1, {1}, 1})}),
+                   0,
+                   {1},
+                   {"0S0P0P0P0P0S0P0P0P SSPPPSPPP000PPSPPP000 SSPPPSPPP000PPSPPP000 0A0A00000A0A "
+                    "0PPP0PPPPPPPPPPP 00SS 00000000 S0S",
+                    "AA000P0P PPP0"}});
   cases.push_back({"self child of a page-level branch",
                    stream({branch({1, 0, 2, {2}, 1}), branch({2, 1, 1, {2, 3}, 2}), page(3, 2, 1)}),
                    0,
-                   {1, 2, 3}});
+                   {1, 2, 3},
+                   {"1S0P0P0P0P0S0P0P0P 0SPPP0PPP000PP0PPP000 0SPPP0PPP000PP0PPP000 0A0A0000000A "
+                    "00PP0PPP0PPPPPPP 00SS 00000000 S00",
+                    "0S1P0P0P1P0S0P0P0P SSPPPS0PP000PPSPPP000 SSPPPSPPP000PPSPPP000 0A0A00000A0A "
+                    "00PP0PPPPPPPPPPP 01SS 00000000 S0S",
+                    "0P0S0P0S2P0P0S0P0S PPPPSP0PS000PSP0PP000 PPPPP00PP0SSPP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0000 00000000 000",
+                    "AAPPPP0A0A0P 11AAPP000A0A SSSSAA0S0A0P PPP0PD10SDS0"}});
   // 1 lists 2 and 2 lists 1 again, each naming the other as parent.
   cases.push_back({"cycle through child lists",
                    stream({branch({1, 2, 2, {2}, 1}), branch({2, 1, 1, {1}, 1})}),
                    0,
-                   {1, 2}});
+                   {1, 2},
+                   {"1S0P0P0P0P0S0P0P0P 0SPPP0PPP000PP0PPP000 0SPPP0PPP000PP0PPP000 SASAS0S000SA "
+                    "0PPP0PPP0PPPPPPP 00SS 00000000 SSS",
+                    "0S1P0P0P1P0S0P0P0P SSPPPS0PP000PPSPPP000 SSPPPSPPP000PPSPPP000 0ASA00000ASA "
+                    "0PPP0PPPPPPPPPPP 01SS 00000000 S0S",
+                    "AASS0A0S0P SSAA0S0S0P PPS0PDS0"}});
   // Branches of one level listing each other, below a root that lists one.
   cases.push_back({"cycle of equal levels",
                    stream({branch({1, 0, 2, {2}, 2}), branch({2, 3, 1, {3}, 1}), branch({3, 2, 1, {2}, 1})}),
                    0,
-                   {1, 2, 3}});
+                   {1, 2, 3},
+                   {"0S0P0P0P0P0S0P0P0P SSPPPSPPP000PPSPPP000 SSPPPSPPP000PPSPPP000 0A0A0000000A "
+                    "SSSS0PPP0PPPPPPP 00SS 00000000 S0S",
+                    "0S0S0S0S0S0S0S0S0S SSSSSSSPPS00SSSSPPS00 SSPPPSPPP000PPSPPP000 SASAS000SASA "
+                    "0PPP0PPPPPPPPPPP 00SS 00000000 SSS",
+                    "0S0S0S0S0S0S0S0S0S SSSSSSSPPS00SSSSPPS00 SSPPPSPPP000PPSPPP000 SASAS000SASA "
+                    "0PPP0PPPPPPPPPPP 00SS 00000000 SSS",
+                    "AAPPPP0A0A0P SSAASS0S0S0S SSSSAA0S0S0S PPP0SDS0SDS0"}});
   // 2 and 3 name each other as parents; 3 lists 2 and a page.
   cases.push_back(
       {"parent indices that loop",
        stream({branch({2, 3, 1, {4}, 1}), branch({3, 2, 2, {2, 5}, 2}), page(4, 2), page(5, 3, 1)}),
        0,
-       {2, 3, 4, 5}});
+       {2, 3, 4, 5},
+       {"1S1S0S0P1S1S0S0S0S 00SSP00PPS00SPSSPPS00 00PPP0PPP000PPPPPP000 0ASA00000ASA 0PPP0PPPPPPPPPPP 0000 "
+        "00000000 S00",
+        "2S0S0S0S0S1S0S0S0S 0SSSS0SPPS00SS0SPPS00 0SPPP0PPP000PP0PPP000 SASAS0S000SA SSSS00PP0PPPPPPP 00SS "
+        "00000000 SSS",
+        "0S2S0P0P2S0S0S0S0S SSSPPS0PPS00PPS0PPS00 PPPPP00PP000PP00PP0PP 0A0A000A0ASA 0PPPPPPPPPPPPPPP 0100 "
+        "00000000 S0S",
+        "0S0S0S0S0S0S0S0S0S SSSSSSSSSS00SSSSSSS00 PPPPP00PP0SSPP00PP0PP SASA00SASASA 0PPPPPPPPPPPPPPP 0000 "
+        "00000000 SSS",
+        "AASSPPPP0S0S0S SSAASSSS0A0S0S SSSSAASS0S0S0S SSSSSSAA0S0S0S PDS0SDS0PDS0SDS0"}});
   cases.push_back({"a child listed twice",
                    stream({branch({1, 0, 1, {2, 2, 3}, 3}), page(2, 1), page(3, 1, 2)}),
                    0,
-                   {1, 2, 3}});
+                   {1, 2, 3},
+                   {"1S0P0P0P0P1S0P0P0P 00PPP0PPP000PPPPPP000 00PPP0PPP000PPPPPP000 0A0A00000A0A "
+                    "000P0PPPPPPPPPPP 00SS 00000000 S0S",
+                    "0S1P0S0P1P0S0P0S0P SSPSP00SP000SPP0PP000 PPPPP00PP000PP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 S0S",
+                    "0P0S0P0S1P0P0S0P0S PPPPSP0PP000PSP0PP000 PPPPP00PP000PP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0000 00000000 000",
+                    "AAPPPP000P0P 33AASS000A0A 3534AA000A0A PPP0PD60SDS0"}});
   // 4 is listed under 2 and 3 but names 2.
   cases.push_back({"a child under two parents",
                    stream({branch({1, 0, 2, {2, 3}, 2}), branch({2, 1, 1, {4}, 1}),
                            branch({3, 1, 1, {4, 5}, 2, 0, 1}), page(4, 2), page(5, 3, 1)}),
                    0,
-                   {1, 2, 3, 4, 5}});
+                   {1, 2, 3, 4, 5},
+                   {"3S0P0P0P0P1S0P0P0P 00PPP0PPP000PP0PPP000 00PPP0PPP000PP0PPP000 0A0A0000000A "
+                    "000P00PP0PPPPPPP 00SS 00000000 S00",
+                    "2S1P1P0P1P1S0P1P0P 00P0P00PP0000P0PPP000 00PPP0PPP000PPPPPP000 0A0A00000A0A "
+                    "0PPP0PPPPPPPPPPP 0100 00000000 000",
+                    "0S3P0P1P1P0S1P0P1P SSPP0S0PP000P0S0PP000 SSPPPSPPP000PPSPPP000 0A0A00000A0A "
+                    "00PP0PPPPPPPPPPP 01SS 00000000 S0S",
+                    "1S2P0P0P2P0S0P0S0P 0SPPP00PP000PP00PP000 PPPPP00PP000PP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 000",
+                    "0P0S0P0S2P0P0S0P0S PPPPSP0PS000PSP0PP000 PPPPP00PP0SSPP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0000 00000000 000",
+                    "AAPPPPPPPP0A0A0P 22AASSPPPP000A0A 12SSAAPPPP000A0A 143434AA33000A0A 35343533AA000A0A "
+                    "PPP00SS0PD10SDS0SDS0"}});
   // A level-3 root over a level-1 branch, a page listing nothing under a
   // level-2 branch, and a level-1 branch listing a level-1 branch.
   cases.push_back({"broken levels",
                    stream({branch({1, 0, 3, {2, 3}, 2}), branch({2, 1, 1, {4, 5}, 2}),
                            branch({3, 1, 2, {6}, 1, 0, 1}), page(4, 2), branch({5, 2, 1, {}}), page(6, 3)}),
                    0,
-                   {1, 2, 3, 4, 5, 6}});
+                   {1, 2, 3, 4, 5, 6},
+                   {"0S0P0P0P0P0S0P0P0P SSPPPSPPP000PPSPPP000 SSPPPSPPP000PPSPPP000 0A0A0000000A "
+                    "SSSPSSSS00PPPPPP 00SS 00000000 S0S",
+                    "1S0S0S0S0S1S0S0S0S 00SSS0SPPS00SSSSPPS00 00PPP0PPP000PPSPPP000 SASAS000SASA "
+                    "00PP0PPPPPPPPPPP 00SS 00000000 SSS",
+                    "0S0S0P0S1P0S0S0P0S SS0PSSSPP000PSSSPP000 SSPPPSPPP000PPSPPP000 0A0A0000000A "
+                    "SSSS0PPP0PPPPPPP 00SS 00000000 SSS",
+                    "0S1S0S0P1S0S0S0S0S SSSSPS0SPS00SPS0PPS00 PPPPP00PP000PP00PP0PP 0ASA000ASASA "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 S0S",
+                    "0S0S0S0S0S0S0S0S0S SSSSSSSPPS00SSSSPPS00 PPPPPPPPP000PPPPPP000 SASAS000SASA "
+                    "PPPP0PPPPPPPPPPP 0000 00000000 SSS",
+                    "0S0S0S0S0S0S0S0S0S SSSSSSSSSS00SSSSSSS00 PPPPP00PP0SSPP00PP0PP SASA00SASASA "
+                    "0PPPPPPPPPPPPPPP 0000 00000000 SSS",
+                    "AAPPPPPPPPPP0A000A SSAASSSSSSSS0S0S0S SSSSAASSSSSS0A0S0A SSSSSSAASSSS0S0S0S "
+                    "SSSSSSSSAASS0S0S0S SSSSSSSSSSAA0S0S0S PPP0SDS0SDS0PDS0SSS0SDS0"}});
   // Counts far above the truth, marks past the list, hints that lie.
   cases.push_back({"lying counts and marks",
                    stream({branch({1, 0, 2, {2, 3}, 0xFFFFFFFF, 9, 0, ~0u, 7}),
                            branch({2, 1, 1, {4, 5}, 0xFFFFFFFE, 40, 5, ~0u, 0xFFFFFFF0}), page(4, 2, 3),
                            page(5, 2, 0), branch({3, 1, 1, {6}, 0, 0xFFFFFFFF, 0, ~0u, 0}), page(6, 3, 8)}),
                    0,
-                   {1, 2, 3, 4, 5, 6}});
+                   {1, 2, 3, 4, 5, 6},
+                   {"0S0P0P0P0P0S0P0P0P SSPPPSPPP000PPSPPP000 SSPPPSPPP000PPSPPP000 0A0A0000000A "
+                    "SSSP00PP0PPPPPPP 0000 00000000 S0S",
+                    "0S0S0S0S1P0S0S0S0S SSPSSSSPPS00SSSSPPS00 SSPPPSPPP000PPSPPP000 SASAS000SASA "
+                    "00PP0PPPPPPPPPPP 0100 00000000 SSS",
+                    "0S0S0S0S1P0S0S0S0S SSPSSSSPPS00SSSSPPS00 SSPPPSPPP000PPSPPP000 SASAS000SASA "
+                    "0PPP0PPPPPPPPPPP 0100 00000000 SSS",
+                    "0S0S0S0S2P0S0S0S0S SSPSSSSSSS00SSSSSSS00 PPPPP00PP0SSPP00PP0PP SASA00SASASA "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 SSS",
+                    "0S0S0S0S2P0S0S0S0S SSPSSSSSSS00SSSSSSS00 PPPPP00PP0SSPP00PP0PP SASA00SASASA "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 SSS",
+                    "0S0S0S0S2P0S0S0S0S SSPSSSSSSS00SSSSSSS00 PPPPP00PP0SSPP00PP0PP SASA00SASASA "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 SSS",
+                    "AAPPPPPPPPPP0A0A0P SSAASSSSSSSS0S0A0P SSSSAASSSSSS0S0A0P SSSSSSAASSSS0S0A0P "
+                    "SSSSSSSSAASS0S0A0P SSSSSSSSSSAA0S0A0P PPP0SDS0SDS0SDS0SDS0SDS0"}});
   cases.push_back({"lying flags: listed children marked detached",
                    stream({branch({1, 0, 1, {2, 3}, 2}), page(2, 1, 0, 0x20), page(3, 1, 1, 0xFF)}),
                    0,
-                   {1, 2, 3}});
+                   {1, 2, 3},
+                   {"2P0P0P0P0P2P0P0P0P 00PPP0PPP000PPPPPP000 00PPP0PPP000PPPPPP000 0A0A00000A0A "
+                    "00PP0PPPPPPPPPPP 0000 00000000 000",
+                    "1P1P1P0P1P1P0P1P0P 00P0PP00P0000PP0PP000 PPPPP00PP000PP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 000",
+                    "0P2P0P1P1P0P1P0P1P PPPP0P0P0000P0P0PP000 PPPPP00PP000PP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 000",
+                    "AAPPPP000P0P 23AASS000A0A 24SSAA000A0A PPP00DS0PD40"}});
   cases.push_back({"missing children",
                    stream({branch({1, 0, 2, {2, 9, 10}, 3}), branch({2, 1, 1, {11}, 1})}),
                    0,
-                   {1, 2}});
+                   {1, 2},
+                   {"2A0P0P0P0P0A0P0P0P 0APPP0PPP000PP0PPP000 0APPP0PPP000PP0PPP000 0A0A0000000A "
+                    "AAAA000P0PPPPPPP 00AA 00000000 A0A",
+                    "1A1P1A0P1P0A0P1A0P 00P0PA0PP0000PAPPP000 00PPPAPPP000PPAPPP000 0A0A00000A0A "
+                    "0PPP0PPPPPPPPPPP 01AA 00000000 A0A",
+                    "AAPP0A0A0P AAAA000A0A PPPAPDSA"}});
   // The count field says 65,538 = 2 modulo 65,536: two entries follow.
   cases.push_back({"a huge child count taken modulo 65,536",
                    stream({branch({1, 0, 1, {2, 3}, 2, 0, 0, 0x10002}), page(2, 1), page(3, 1, 1)}),
                    0,
-                   {1, 2, 3}});
+                   {1, 2, 3},
+                   {"2P0P0P0P0P2P0P0P0P 00PPP0PPP000PPPPPP000 00PPP0PPP000PPPPPP000 0A0A00000A0A "
+                    "00PP0PPPPPPPPPPP 0000 00000000 000",
+                    "1P1P1P0P1P1P0P1P0P 00P0PP00P0000PP0PP000 PPPPP00PP000PP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 000",
+                    "0P2P0P1P1P0P1P0P1P PPPP0P0P0000P0P0PP000 PPPPP00PP000PP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 000",
+                    "AAPPPP000P0P 23AASS000A0A 24SSAA000A0A PPP00DS0PD40"}});
   // 65,535 entries announced, two given: the stream ends inside the record.
   cases.push_back({"a huge child count that the stream does not hold",
                    stream({branch({1, 0, 1, {2, 3}, 2, 0, 0, 0xFFFF}), page(2, 1), page(3, 1, 1)}, false),
                    ZOTREE_E_EOF,
-                   {1, 2, 3}});
+                   {1, 2, 3},
+                   {"0P0P0P0P0P0P0P0P0P PPPPPPPPP000PPPPPP000 PPPPPPPPP000PPPPPP000 0A0A00000A0A "
+                    "PPPP0PPPPPPPPPPP 0000 00000000 000",
+                    "0A0A0A0A0A0A0A0A0A AAAAAAAAAA00AAAAAAA00 AAAPPAAAAAAAPPAAAAAAA AAAAAAAAAAAA "
+                    "AAAAAAAAAAAAAAAA AAAA AA000000 AAA",
+                    "0A0A0A0A0A0A0A0A0A AAAAAAAAAA00AAAAAAA00 AAAPPAAAAAAAPPAAAAAAA AAAAAAAAAAAA "
+                    "AAAAAAAAAAAAAAAA AAAA AA000000 AAA",
+                    "AAAAAA000P0P 11AAPP000A0A PPPPAA0A0A0P PPP0PD20PPP0"}});
   cases.push_back(
       {"a level-255 branch",
        stream({branch({1, 0, 255, {2, 3}, 2}), page(2, 1), branch({3, 1, 254, {4}, 1, 0, 1}), page(4, 3)}),
        0,
-       {1, 2, 3, 4}});
-  cases.push_back(
-      {"a page as parent", stream({branch({1, 0, 1, {2}, 1}), page(2, 1), page(3, 2)}), 0, {1, 2, 3}});
-  cases.push_back({"record index 0", stream({branch({1, 0, 1, {2}, 1}), page(0, 1)}), ZOTREE_E_PARAM, {1}});
+       {1, 2, 3, 4},
+       {"0S0P0P0P0P0S0P0P0P SSPPPSPPP000PPSPPP000 SSPPPSPPP000PPSPPP000 0A0A00000000 SSSSSSSSSSSS00PP 00SS "
+        "00000000 S0S",
+        "0S0S0S0S0S0S0S0S0S SSSSSSSSSS00SSSSSSS00 PPPPP00PP0SSPP00PP0PP SASA00SASASA 0PPPPPPPPPPPPPPP 0000 "
+        "00000000 SSS",
+        "0S0S0P0S1P0S0S0P0S SSSPSSSPP000PSSSPP000 SSPPPSPPP000PPSPPP000 0A0A0000000A SSSSSSSSSSSS0PPP 00SS "
+        "00000000 SSS",
+        "0S0S0S0S0S0S0S0S0S SSSSSSSSSS00SSSSSSS00 PPPPP00PP0SSPP00PP0PP SASA00SASASA 0PPPPPPPPPPPPPPP 0000 "
+        "00000000 SSS",
+        "AAPPPPPP0A0000 SSAASSSS0S0S0S SSSSAASS0S0S0S SSSSSSAA0S0S0S PPP0SDS0SDS0SDS0"}});
+  cases.push_back({"a page as parent",
+                   stream({branch({1, 0, 1, {2}, 1}), page(2, 1), page(3, 2)}),
+                   0,
+                   {1, 2, 3},
+                   {"1P0P0P0P0P1P0P0P0P 00PPP0PPP000PPPPPP000 00PPP0PPP000PPPPPP000 0A0A00000A0A "
+                    "0PPP0PPPPPPPPPPP 0000 00000000 000",
+                    "0P1P0P0P1P0P0P0P0P PPPPPP0PP000PPP0PP000 PPPPP00PP000PP00PP0PP 0A0A000A0A0A "
+                    "0PPPPPPPPPPPPPPP 0100 00000000 000",
+                    "0S0S0S0S0S0S0S0S0S SSSSSSSSSS00SSSSSSS00 PPPPP00PP0SSPP00PP0PP SASA00SASASA "
+                    "0PPPPPPPPPPPPPPP 0000 00000000 SSS",
+                    "AAPPPP000P0P 12AASS000A0A SSSSAA0S0S0S PPP0PD30SDS0"}});
+  cases.push_back({"record index 0",
+                   stream({branch({1, 0, 1, {2}, 1}), page(0, 1)}),
+                   ZOTREE_E_PARAM,
+                   {1},
+                   {"1A0P0P0P0P0A0P0P0P 00PPPAPPP000PPAPPP000 00PPPAPPP000PPAPPP000 0A0A00000A0A "
+                    "0PPP0PPPPPPPPPPP 00AA 00000000 A0A",
+                    "AA000P0P PPP0"}});
   cases.push_back({"a record index that would wrap the counters",
                    stream({branch({1, 0, 1, {2}, 1}), page(0xFFFFFFE7, 1)}),
                    ZOTREE_E_PARAM,
-                   {1}});
+                   {1},
+                   {"1A0P0P0P0P0A0P0P0P 00PPPAPPP000PPAPPP000 00PPPAPPP000PPAPPP000 0A0A00000A0A "
+                    "0PPP0PPPPPPPPPPP 00AA 00000000 A0A",
+                    "AA000P0P PPP0"}});
   return cases;
 }
 
@@ -358,9 +548,17 @@ TEST_P(Hostile, EveryExportComesBack) {
   Bytes bytes{c.bytes, 0};
   testing::internal::CaptureStderr(); // bad-node messages for missing nodes
   EXPECT_EQ(ZoTreeRestoreBranch(tree, &bytes, &kMemOps), c.restored);
-  exercise(tree, c.nodes);
+  int limit = 4 * int(c.nodes.size()) + 8;
+  std::vector<Transcript> rows(c.nodes.size() + 1);
+  for (size_t i = 0; i < c.nodes.size(); ++i) query(&rows[i], tree, c.nodes[i], limit);
+  edit(&rows.back(), tree, c.nodes);
   EXPECT_EQ(ZoTreeDone(tree), 0);
   testing::internal::GetCapturedStderr();
+  ASSERT_EQ(c.statuses.size(), rows.size()) << "one row of statuses for each node and one for the edits";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    expect_row(rows[i], c.statuses[i],
+               i < c.nodes.size() ? "node " + std::to_string(c.nodes[i]) : "the edits");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Hostile, testing::ValuesIn(hostile_cases()),

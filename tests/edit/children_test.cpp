@@ -270,6 +270,7 @@ TEST_F(Children, FailedGrowthChangesNothing) {
 // succeeds whole or changes nothing.
 TEST_F(Children, EveryAllocationFailureIsWhole) {
   build_tree(tree, "2(1(0 0 0 0) 1)");
+  uint32_t points = 0; // allocations made to fail
   for (uint32_t n = 1;; ++n) {
     std::vector<uint32_t> run = pages(3);
     std::vector<uint32_t> state = snapshot(run);
@@ -282,9 +283,12 @@ TEST_F(Children, EveryAllocationFailureIsWhole) {
       ASSERT_EQ(status, 0);
       break;
     }
+    ++points;
     EXPECT_EQ(status, ZOTREE_E_NOMEM);
     EXPECT_EQ(snapshot(run), state);
   }
+  // Three pages in a list of capacity 4 holding four: the list must grow.
+  EXPECT_GE(points, 1u) << "the growth made no allocation that could fail";
 }
 
 // A branch taken out still names its old parent, which no longer lists it:

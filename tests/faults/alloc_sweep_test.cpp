@@ -83,6 +83,10 @@ struct Scenario {
   bool structural = true;
   // Further checks after each run; fired tells whether the fault did.
   std::function<void(ZoTree *, int32_t status, bool fired)> after = nullptr;
+  // The failure points the sweep must reach at least, so that a scenario
+  // whose allocations went elsewhere does not pass untested; 0: exactly
+  // none, for a call that must not allocate.
+  uint32_t points = 1;
 };
 
 struct SweepResult {
@@ -230,7 +234,8 @@ std::vector<Scenario> scenarios() {
                         if (status != 0) return status;
                         return ZoTreeInsert(*tree, &position, page);
                       },
-                  .failures = {ZOTREE_E_NOMEM}});
+                  .failures = {ZOTREE_E_NOMEM},
+                  .points = 6});
 
   list.push_back({.name = "adds with intermediates and splits",
                   .setup =
@@ -251,7 +256,8 @@ std::vector<Scenario> scenarios() {
                         if (status == 0) status = add_new(tree, 10, 3);
                         return status;
                       },
-                  .failures = {ZOTREE_E_NOMEM}});
+                  .failures = {ZOTREE_E_NOMEM},
+                  .points = 20});
 
   list.push_back({.name = "move a run of pages",
                   .setup = [](ZoTree *tree) { build_tree(tree, "3(2(1(0 0 0 0 0) 1(0)) 2(1(0)))"); },
@@ -259,7 +265,8 @@ std::vector<Scenario> scenarios() {
                   .act = [](ZoTree **tree) { return ZoTreeNodeMoveEx(*tree, 12, 4, 4); },
                   .clean = 4,
                   .failures = {ZOTREE_E_NOMEM},
-                  .unchanged = true});
+                  .unchanged = true,
+                  .points = 2});
 
   list.push_back({.name = "move a run of branches",
                   .setup = [](ZoTree *tree) { build_tree(tree, "3(2(1(0) 1(0) 1(0 0) 1) 2(1(0)))"); },
@@ -267,26 +274,38 @@ std::vector<Scenario> scenarios() {
                   .act = [](ZoTree **tree) { return ZoTreeNodeMoveEx(*tree, 12, 5, 3); },
                   .clean = 3,
                   .failures = {ZOTREE_E_NOMEM},
-                  .unchanged = true});
+                  .unchanged = true,
+                  .points = 2});
 
   list.push_back({.name = "extract",
                   .setup = [](ZoTree *tree) { build_tree(tree, "2(1(0 0) 1(0 0 0))"); },
                   .act = [](ZoTree **tree) { return ZoTreeNodeExtract(*tree, 5); },
                   .failures = {ZOTREE_E_NOMEM},
-                  .unchanged = true});
+                  .unchanged = true,
+                  .points = 2});
 
   list.push_back({.name = "delete a run",
                   .setup = [](ZoTree *tree) { build_tree(tree, "2(1(0 0) 1(0 0 0) 1(0))"); },
                   .act = [](ZoTree **tree) { return ZoTreeNodeDelete(*tree, 2, 2); },
                   .clean = 2,
                   .failures = {ZOTREE_E_NOMEM},
-                  .unchanged = true});
+                  .unchanged = true,
+                  .points = 1});
 
+  // Taking a childless branch out of its list, and then its parent that
+  // became empty, allocates nothing: the sweep has no point to fail, and
+  // both branches are gone.
   list.push_back({.name = "delete if barren",
                   .setup = [](ZoTree *tree) { build_tree(tree, "3(2(1(0)) 2(1))"); },
                   .act = [](ZoTree **tree) { return ZoTreeNodeDelIfBarren(*tree, 6); },
                   .failures = {},
-                  .unchanged = true});
+                  .unchanged = true,
+                  .after =
+                      [](ZoTree *tree, int32_t status, bool) {
+                        EXPECT_EQ(status, 0);
+                        EXPECT_EQ(shape(tree), "1(2(3(4)))");
+                      },
+                  .points = 0});
 
   static ZoDeepBuffer saveOut = ZODEEP_BUFFER_INIT;
   list.push_back(
@@ -305,7 +324,8 @@ std::vector<Scenario> scenarios() {
                EXPECT_GT(saveOut.size, 4u);
              }
              ZoDeepBufferFree(&saveOut);
-           }});
+           },
+       .points = 1});
 
   static ZoDeepBuffer restoreIn = saved_stream(kBuildOutline);
   static std::vector<uint32_t> restoreIndices = stream_indices(restoreIn);
@@ -321,7 +341,8 @@ std::vector<Scenario> scenarios() {
              if (status == 0) {
                EXPECT_EQ(walk_and_counts_fault(tree), "");
              }
-           }});
+           },
+       .points = 15});
 
   static char text[64];
   list.push_back({.name = "text with a size",
@@ -342,7 +363,8 @@ std::vector<Scenario> scenarios() {
                         if (status == 0) {
                           EXPECT_STREQ(text, "2 of 2, 1 0 10");
                         }
-                      }});
+                      },
+                  .points = 1});
 
   list.push_back({.name = "text without a size",
                   .setup = [](ZoTree *tree) { build_tree(tree, kBuildOutline); },
@@ -361,7 +383,8 @@ std::vector<Scenario> scenarios() {
                         if (status == 0) {
                           EXPECT_STREQ(text, "5 10");
                         }
-                      }});
+                      },
+                  .points = 1});
 
   list.push_back({.name = "node creation with pool refills",
                   .setup = [](ZoTree *tree) { build_tree(tree, "2(1(0))"); },
@@ -390,7 +413,8 @@ std::vector<Scenario> scenarios() {
                           ASSERT_EQ(ZoTreeNodeNew(tree, 0, &node), 0);
                           EXPECT_EQ(node, next);
                         }
-                      }});
+                      },
+                  .points = 20});
 
   list.push_back({.name = "growth of the cache",
                   .setup =
@@ -415,7 +439,8 @@ std::vector<Scenario> scenarios() {
                         if (status == 0 && !fired) {
                           EXPECT_EQ(tree->nodeCache->bucketMask, 1023u);
                         }
-                      }});
+                      },
+                  .points = 12});
 
   list.push_back({.name = "bad-node message",
                   .setup = [](ZoTree *tree) { build_tree(tree, "2(1(0))"); },
@@ -433,7 +458,8 @@ std::vector<Scenario> scenarios() {
                       },
                   .clean = ZOTREE_E_PARAM,
                   .failures = {},
-                  .unchanged = true});
+                  .unchanged = true,
+                  .points = 1});
   return list;
 }
 
@@ -442,6 +468,11 @@ TEST(SweepAlloc, EveryAllocationOfEveryScenarioFailsCleanly) {
   for (const Scenario &sc : scenarios()) {
     SweepResult r = sweep(sc);
     total += r.points;
+    if (sc.points == 0) {
+      EXPECT_EQ(r.points, 0u) << sc.name << " allocates";
+    } else {
+      EXPECT_GE(r.points, sc.points) << sc.name << ": too few allocations reached";
+    }
     if (testing::Test::HasFailure()) break;
   }
   std::printf("[ sweep    ] %u allocation failure points in all\n", total);

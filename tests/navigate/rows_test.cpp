@@ -17,83 +17,6 @@
 
 namespace {
 
-// The display layout of top's sub-tree, worked out from the rules: which
-// nodes the view shows, the group and number of every page, and the rows in
-// order, each named by a branch or by the first page of a row.
-struct Layout {
-  std::vector<uint32_t> visible;                            // not inside a collapsed shown branch
-  std::map<uint32_t, uint32_t> groupOf;                     // page -> group node
-  std::map<uint32_t, uint32_t> numberOf;                    // page -> page number in its group
-  std::map<std::pair<uint32_t, uint32_t>, uint32_t> pageAt; // (group, number) -> page
-  std::vector<uint32_t> rows;
-  std::map<uint32_t, size_t> rowIndex; // row-naming node -> place in rows
-};
-
-bool collapsed(const ZoTreeView &v, const Model &m, uint32_t n) {
-  uint32_t level = m.level.at(n);
-  return level != 0 && shown(v, level) && n < v.nodeFlagCount && (v.nodeFlags[n] & 1) == 0;
-}
-
-void subtree(const Model &m, uint32_t n, std::vector<uint32_t> *out) {
-  out->push_back(n);
-  if (m.children.count(n))
-    for (uint32_t c : m.children.at(n)) subtree(m, c, out);
-}
-
-// The group level under top: the lowest shown level from 1 up to one below
-// top's level, else top's level, and 1 for a top of level 0 or 1.
-uint32_t group_level(const ZoTreeView &v, const Model &m, uint32_t top) {
-  uint32_t t = m.level.at(top);
-  if (top == 1 || t <= 1) return 1;
-  for (uint32_t g = 1; g < t; ++g)
-    if (shown(v, g)) return g;
-  return t;
-}
-
-void visit(const ZoTreeView &v, const Model &m, uint32_t n, std::vector<uint32_t> *out) {
-  out->push_back(n);
-  if (collapsed(v, m, n) || !m.children.count(n)) return;
-  for (uint32_t c : m.children.at(n)) visit(v, m, c, out);
-}
-
-Layout layout_of(const ZoTreeView &v, const Model &m, uint32_t top) {
-  Layout lay;
-  visit(v, m, top, &lay.visible);
-  uint32_t g = group_level(v, m, top);
-  std::vector<uint32_t> all;
-  subtree(m, top, &all);
-  std::map<uint32_t, uint32_t> pagesSoFar;
-  for (uint32_t n : all) {
-    if (m.level.at(n) != 0 || n == top) continue;
-    uint32_t a = m.parent.at(n);
-    if (top != 1)
-      while (m.level.at(a) < g) a = m.parent.at(a);
-    lay.groupOf[n] = a;
-    lay.numberOf[n] = pagesSoFar[a]++;
-    lay.pageAt[{a, lay.numberOf[n]}] = n;
-  }
-  for (uint32_t n : lay.visible) {
-    if (!shown(v, m.level.at(n))) continue;
-    if (m.level.at(n) == 0 && n != top && lay.numberOf.at(n) % v.pagesPerRow != 0) continue;
-    lay.rowIndex[n] = lay.rows.size();
-    lay.rows.push_back(n);
-  }
-  return lay;
-}
-
-// The node naming the row that n stands in.
-uint32_t row_of(const ZoTreeView &v, const Model &m, const Layout &lay, uint32_t n) {
-  if (m.level.at(n) != 0) return n;
-  uint32_t group = lay.groupOf.at(n);
-  return lay.pageAt.at({group, lay.numberOf.at(n) / v.pagesPerRow * v.pagesPerRow});
-}
-
-// The page of the same group numbered number, or 0 when there is none.
-uint32_t page_numbered(const Layout &lay, uint32_t group, uint32_t number) {
-  auto it = lay.pageAt.find({group, number});
-  return it == lay.pageAt.end() ? 0 : it->second;
-}
-
 class Rows : public TreeTest {
 protected:
   using Step = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, const ZoTreeView *, uint32_t, uint32_t *);
@@ -185,6 +108,29 @@ TEST_F(Rows, TenPagesInRowsOfFour) {
     EXPECT_EQ(run(ZoTreeNextColEx, 1, single, page(k)), path());
     EXPECT_EQ(run(ZoTreePrevColEx, 1, single, page(k)), path());
   }
+}
+
+// The row before a branch that follows a group of pages is the group's last
+// row, named by its first page, not the page just before the branch.
+// 1: root(2); 2: B1 pages 3..8; 9: B2 page 10; 11: B3 with no pages.
+TEST_F(Rows, PrevRowOfABranchAfterARowOfPages) {
+  build_tree(tree, "2(1(0 0 0 0 0 0) 1(0) 1)");
+  const struct {
+    uint16_t width;
+    uint32_t node, row;
+  } cases[] = {
+      {4, 9, 7},   // rows 3-6, 7-8
+      {3, 9, 6},   // rows 3-5, 6-8
+      {5, 9, 8},   // rows 3-7, 8
+      {4, 11, 10}, // B2's single page
+  };
+  for (const auto &c : cases) {
+    TestView v(0b111, c.width, 16);
+    EXPECT_EQ(run(ZoTreePrevRowEx, 1, v, c.node), ok(c.row)) << "width " << c.width << ", node " << c.node;
+  }
+  TestView collapsed(0b111, 4, 16);
+  collapsed.collapse(2); // B1 shows no pages: the row before B2 is B1's own
+  EXPECT_EQ(run(ZoTreePrevRowEx, 1, collapsed, 9), ok(2));
 }
 
 // ---- Walks against the computed layout ----

@@ -98,6 +98,22 @@ TEST_F(Range, FourChildrenOfAHundred) {
   EXPECT_EQ(pinned_nodes(tree, read_model(tree).order), "");
 }
 
+// A child's range ends one below where its next peer's begins, and the end
+// sets the step of the child's own children: here B1's [1, 49] gives its
+// two pages a step of (49 - 2) / 2 = 23, where [1, 50] would give 24.
+// 1: root(2); 2: B1 pages 3 4; 5: B2 page 6.
+TEST_F(Range, AChildsRangeEndSetsItsPagesStep) {
+  build_tree(tree, "2(1(0 0) 1(0))");
+  TestView v(0b111, 1, 16);
+  const struct { uint32_t node, position; } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 25}, {5, 50}, {6, 51}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(pos(v, c.node, 0, 100), c.position) << "node " << c.node;
+    EXPECT_EQ(at(v, c.position, 0, 100), c.node) << "position " << c.position;
+  }
+  EXPECT_EQ(at(v, 24, 0, 100), 3); // one below page 4's value
+  EXPECT_EQ(at(v, 49, 0, 100), 4); // B1's last value
+}
+
 // The top node takes low when shown and low - 1 when hidden; above high, or
 // below low (which wraps), the descent follows the last child all the way.
 TEST_F(Range, TopNodeAndOutOfRangePositions) {

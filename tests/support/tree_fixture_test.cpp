@@ -64,8 +64,10 @@ TEST_F(TreeFixture, CheckerEndsOnCyclesAndBadLists) {
   std::string report = check_tree(tree);
   EXPECT_NE(report.find("listed more than once or in a cycle"), std::string::npos) << report;
   EXPECT_NE(report.find("childCount 1000000 > childCapacity"), std::string::npos) << report;
-  EXPECT_FALSE(shape(tree).empty());
-  EXPECT_LE(preorder_model(tree).size(), 4u);
+  // The root's entry for itself is marked and not followed; 4's list is
+  // read only as far as its record holds entries.
+  EXPECT_EQ(shape(tree), "1(1! 4(2(3)))");
+  EXPECT_EQ(preorder_model(tree), (std::vector<uint32_t>{1, 4, 2, 3}));
 }
 
 } // namespace

@@ -38,3 +38,72 @@ Model read_model(ZoTree *tree) {
   }
   return m;
 }
+
+bool collapsed(const ZoTreeView &v, const Model &m, uint32_t n) {
+  uint32_t level = m.level.at(n);
+  return level != 0 && shown(v, level) && n < v.nodeFlagCount && (v.nodeFlags[n] & 1) == 0;
+}
+
+namespace {
+
+void subtree(const Model &m, uint32_t n, std::vector<uint32_t> *out) {
+  out->push_back(n);
+  if (m.children.count(n))
+    for (uint32_t c : m.children.at(n)) subtree(m, c, out);
+}
+
+// The group level under top: the lowest shown level from 1 up to one below
+// top's level, else top's level, and 1 for a top of level 0 or 1.
+uint32_t group_level(const ZoTreeView &v, const Model &m, uint32_t top) {
+  uint32_t t = m.level.at(top);
+  if (top == 1 || t <= 1) return 1;
+  for (uint32_t g = 1; g < t; ++g)
+    if (shown(v, g)) return g;
+  return t;
+}
+
+void visit(const ZoTreeView &v, const Model &m, uint32_t n, std::vector<uint32_t> *out) {
+  out->push_back(n);
+  if (collapsed(v, m, n) || !m.children.count(n)) return;
+  for (uint32_t c : m.children.at(n)) visit(v, m, c, out);
+}
+
+} // namespace
+
+Layout layout_of(const ZoTreeView &v, const Model &m, uint32_t top) {
+  Layout lay;
+  visit(v, m, top, &lay.visible);
+  uint32_t g = group_level(v, m, top);
+  std::vector<uint32_t> all;
+  subtree(m, top, &all);
+  std::map<uint32_t, uint32_t> pagesSoFar;
+  for (uint32_t n : all) {
+    if (m.level.at(n) != 0 || n == top) continue;
+    uint32_t a = m.parent.at(n);
+    if (top != 1)
+      while (m.level.at(a) < g) a = m.parent.at(a);
+    lay.groupOf[n] = a;
+    lay.numberOf[n] = pagesSoFar[a]++;
+    lay.pageAt[{a, lay.numberOf[n]}] = n;
+  }
+  for (uint32_t n : lay.visible) {
+    if (!shown(v, m.level.at(n))) continue;
+    if (m.level.at(n) == 0 && n != top && lay.numberOf.at(n) % v.pagesPerRow != 0) continue;
+    lay.rowIndex[n] = lay.rows.size();
+    lay.rows.push_back(n);
+  }
+  return lay;
+}
+
+// The node naming the row that n stands in.
+uint32_t row_of(const ZoTreeView &v, const Model &m, const Layout &lay, uint32_t n) {
+  if (m.level.at(n) != 0) return n;
+  uint32_t group = lay.groupOf.at(n);
+  return lay.pageAt.at({group, lay.numberOf.at(n) / v.pagesPerRow * v.pagesPerRow});
+}
+
+// The page of the same group numbered number, or 0 when there is none.
+uint32_t page_numbered(const Layout &lay, uint32_t group, uint32_t number) {
+  auto it = lay.pageAt.find({group, number});
+  return it == lay.pageAt.end() ? 0 : it->second;
+}

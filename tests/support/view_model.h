@@ -1,8 +1,10 @@
-// Test support for the view tests: a view over a flag array of its own, and
-// the tree's levels, parents and child lists read from the records alone.
+// Test support for the view tests: a view over a flag array of its own, the
+// tree's levels, parents and child lists read from the records alone, and
+// the display layout of rows worked out from them.
 #ifndef WVTREEN_TESTS_VIEW_MODEL_H
 #define WVTREEN_TESTS_VIEW_MODEL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -43,5 +45,29 @@ struct Model {
 
 // Reads the Model of tree from the root; every node's record must pin.
 Model read_model(ZoTree *tree);
+
+// The display layout of top's sub-tree, worked out from the display rules:
+// which nodes the view shows, the group and number of every page, and the
+// rows in order, each named by a branch or by the first page of a row.
+struct Layout {
+  std::vector<uint32_t> visible;                            // not inside a collapsed shown branch
+  std::map<uint32_t, uint32_t> groupOf;                     // page -> group node
+  std::map<uint32_t, uint32_t> numberOf;                    // page -> page number in its group
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> pageAt; // (group, number) -> page
+  std::vector<uint32_t> rows;
+  std::map<uint32_t, size_t> rowIndex; // row-naming node -> place in rows
+};
+
+// Whether n is a shown branch that the view collapses.
+bool collapsed(const ZoTreeView &v, const Model &m, uint32_t n);
+
+// The layout of top's sub-tree under view v.
+Layout layout_of(const ZoTreeView &v, const Model &m, uint32_t top);
+
+// The node naming the row that n stands in.
+uint32_t row_of(const ZoTreeView &v, const Model &m, const Layout &lay, uint32_t n);
+
+// The page of the same group numbered number, or 0 when there is none.
+uint32_t page_numbered(const Layout &lay, uint32_t group, uint32_t number);
 
 #endif

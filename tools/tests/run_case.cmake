@@ -11,8 +11,9 @@
 #                   by "|", that must be equal after the run
 #   ABSENT          optional file that must not exist after the run
 # With the environment variable WVTREE_UPDATE_EXPECTED set, the EXPECTED
-# file is rewritten from the run instead; review the difference before
-# committing it.
+# file is rewritten from the run instead and the case fails, so that a run
+# that rewrote files never passes; review the difference before committing
+# it.
 string(REPLACE "|" ";" args "${ARGS}")
 if(ABSENT)
   file(REMOVE ${WORK}/${ABSENT})
@@ -37,6 +38,7 @@ else()
   string(APPEND actual "--- exit ${status}\n")
   if(DEFINED ENV{WVTREE_UPDATE_EXPECTED})
     file(WRITE ${EXPECTED} "${actual}")
+    message(FATAL_ERROR "rewrote ${EXPECTED} (WVTREE_UPDATE_EXPECTED is set); review it and run again without")
   else()
     file(READ ${EXPECTED} expected)
     if(NOT actual STREQUAL expected)

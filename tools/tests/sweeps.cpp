@@ -58,6 +58,47 @@ Bytes stream_of(std::vector<Bytes> records) {
   return b;
 }
 
+uint32_t get32(const Bytes &b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// Whether bytes are whole records and then the end mark, worked out here
+// from the record sizes (14 bytes a page, 18 + 12 L + 4 K a branch) rather
+// than by the tool's decoder: what dump's verdict must be.
+bool whole_records(const Bytes &b) {
+  size_t at = 0;
+  while (b.size() - at != 4 || get32(b, at) != 0x1234) {
+    if (b.size() - at < 10) return false;
+    uint32_t level = b[at + 4];
+    if (level != 0 && b.size() - at < 14) return false;
+    size_t size = level == 0 ? 14 : 18 + 12 * level + 4 * (get32(b, at + 10) & 0xFFFF);
+    if (b.size() - at < size) return false;
+    at += size;
+  }
+  return true;
+}
+
+// The offsets of the sample stream where any change must be a fault: every
+// record's level and index, every parent field but the top record's (a
+// saved branch may name any parent), and every child entry.
+std::vector<bool> must_catch(const Bytes &b) {
+  std::vector<bool> caught(b.size(), false);
+  auto mark = [&](size_t from, size_t n) {
+    for (size_t i = from; i < from + n; ++i) caught[i] = true;
+  };
+  for (size_t at = 0; b.size() - at > 4;) {
+    uint32_t level = b[at + 4];
+    if (at != 0) mark(at, 4);
+    mark(at + 4, 1);
+    mark(at + 6, 4);
+    uint32_t children = level == 0 ? 0 : get32(b, at + 10);
+    size_t list = at + 18 + 12 * level;
+    mark(list, 4 * children);
+    at = level == 0 ? at + 14 : list + 4 * children;
+  }
+  return caught;
+}
+
 std::vector<Fault> faults_of(const Bytes &bytes) { return check_stream(decode_stream(bytes)); }
 
 std::string joined(const std::vector<Fault> &faults) {
@@ -201,8 +242,10 @@ TEST(Build, StreamFollowsTheOutlineNodeForNode) {
 TEST(Sweeps, EveryTruncationIsAFault) {
   Bytes bytes = sample_stream();
   std::ostringstream sink;
+  ASSERT_TRUE(whole_records(bytes));
   for (size_t n = 0; n < bytes.size(); ++n) {
     Bytes cut(bytes.begin(), bytes.begin() + n);
+    EXPECT_FALSE(whole_records(cut)) << n;
     EXPECT_FALSE(decode_stream(cut).complete) << n;
     EXPECT_EQ(check_bytes(cut, "cut", sink), kExitBad) << n;
     EXPECT_EQ(dump_bytes(cut, "cut", n % 2 == 0, sink), kExitBad) << n;
@@ -210,10 +253,12 @@ TEST(Sweeps, EveryTruncationIsAFault) {
   EXPECT_EQ(check_bytes(bytes, "whole", sink), kExitOk);
 }
 
-// Whatever one changed byte does, dump and check answer, and a stream that
-// check calls sound can be shown.
+// Whatever one changed byte does, dump's verdict is whether the records are
+// still whole, check calls faulty every change to a level, an index, a
+// parent or a child entry, and a stream that check calls sound can be shown.
 TEST(Sweeps, ChangedBytesAreCaughtOrHarmless) {
   Bytes bytes = sample_stream();
+  std::vector<bool> caught = must_catch(bytes);
   std::ostringstream sink;
   size_t sound = 0;
   for (size_t at = 0; at < bytes.size(); ++at) {
@@ -222,10 +267,13 @@ TEST(Sweeps, ChangedBytesAreCaughtOrHarmless) {
       if (value == bytes[at]) continue;
       Bytes changed = bytes;
       changed[at] = value;
+      SCOPED_TRACE("offset " + std::to_string(at) + " value " + std::to_string(value));
       int checked = check_bytes(changed, "changed", sink);
-      ASSERT_TRUE(checked == kExitOk || checked == kExitBad) << at;
       int dumped = dump_bytes(changed, "changed", false, sink);
-      ASSERT_TRUE(dumped == kExitOk || dumped == kExitBad) << at;
+      ASSERT_EQ(dumped, whole_records(changed) ? kExitOk : kExitBad);
+      if (caught[at] || dumped != kExitOk) {
+        ASSERT_EQ(checked, kExitBad);
+      }
       if (checked != kExitOk) continue;
       ++sound;
       EXPECT_EQ(show_bytes(changed), kExitOk) << "offset " << at << " value " << int(value);
@@ -251,9 +299,12 @@ TEST(Sweeps, RandomBytesAndSplicedRecords) {
       for (size_t i = at; i < bytes.size() && i < at + n; ++i) bytes[i] = uint8_t(random());
     }
     int checked = check_bytes(bytes, "random", sink);
-    ASSERT_TRUE(checked == kExitOk || checked == kExitBad) << round;
-    ASSERT_EQ(dump_bytes(bytes, "random", round % 3 == 0, sink),
-              decode_stream(bytes).complete ? kExitOk : kExitBad);
+    int dumped = dump_bytes(bytes, "random", round % 3 == 0, sink);
+    ASSERT_EQ(dumped, whole_records(bytes) ? kExitOk : kExitBad) << round;
+    // Records that are not whole are never sound.
+    if (dumped != kExitOk) {
+      ASSERT_EQ(checked, kExitBad) << round;
+    }
     if (checked == kExitOk) {
       EXPECT_EQ(show_bytes(bytes), kExitOk) << round;
     }
