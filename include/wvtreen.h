@@ -218,9 +218,13 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeTotalCounts(ZoTree *tree, uint32_t node, i
                                                   uint32_t *count);
 /* Places node right after reference in pre-order, creating intermediate
  * branches and splitting branches as strict levels need. *result (may be
- * null): the first intermediate created, else node; 0 on a failure after both
- * nodes were read. ZOTREE_E_PATH above the root's level, ZOTREE_E_PARAM for
- * the root's level or a node already placed, ZOTREE_E_NOMEM. */
+ * null): in the higher-level case the first intermediate created, else node;
+ * 0 on a failure after both nodes were read. ZOTREE_E_PATH above the root's
+ * level; ZOTREE_E_PARAM for the root's level, a node already placed, or an
+ * add that needs a level-1 intermediate (only the root is made at level 1
+ * here; ZoDeepNodeAdd of wvtreen_deep.h makes them); ZOTREE_E_NOMEM. A
+ * failure part-way leaves the intermediates already placed; ZoDeepNodeAdd
+ * undoes them. */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeAdd(ZoTree *tree, uint32_t reference, uint32_t node,
                                               uint32_t *result);
 /* ZoTreeNodeAdd(tree, *position, node, position): advances a running
