@@ -37,11 +37,12 @@ base_packages() {
 }
 
 # Configures build directory $1 with Ninja and warnings as errors; the
-# other arguments are passed on to cmake.
+# other arguments are passed on to cmake. The Qt models are left to the qt
+# stage, which turns them on again.
 configure() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DWVTREEN_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DWVTREEN_WERROR=ON -DWVTREEN_QT=OFF "$@" >/dev/null
 }
 
 # Release build in directory $1 with C compiler $2 and C++ compiler $3:
@@ -162,6 +163,18 @@ cmd_demo() {
   echo "  export PATH=\"$tools:\$PATH\""
 }
 
+# The Qt item models (wvtreen_qt), their QtTest programs, offscreen, and a
+# client of the installed package; with g++ and the assertions on. Only the
+# Qt targets are built: the rest of the suite is the native stage's.
+qt_test() {
+  need_packages qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  configure build-qt -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF -DWVTREEN_QT=ON
+  cmake --build build-qt -j "$JOBS" --target qt_tests
+  (cd build-qt && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" -L qt)
+  echo "qt: screenshot of qt_pages in build-qt/tests/qt/qt_pages.png"
+}
+
 # Runs a fuzz target with its output in log; on a fault shows the log's end
 # and stops the script.
 fuzz_target() {
@@ -223,6 +236,7 @@ cmd_test() {
   trap stage_failed EXIT
   base_packages
   stage native native_test
+  stage qt qt_test
   stage release release_test
   stage sanitizer sanitizer_test
   stage windows windows_test

@@ -102,8 +102,8 @@ typedef struct ZoDeepOpenStream {
 
 /* The table of open streams. */
 static inline ZoDeepOpenStream *zodeep_slots(void) {
-  static ZODEEP_THREAD_LOCAL ZoDeepOpenStream slots[ZODEEP_MAX_OPEN];
-  return slots;
+  static ZODEEP_THREAD_LOCAL ZoDeepOpenStream openStreams[ZODEEP_MAX_OPEN];
+  return openStreams;
 }
 
 /* The open stream of handle, or null for a handle that is not open. */
@@ -117,12 +117,12 @@ static inline ZoDeepOpenStream *zodeep_stream(int32_t handle) {
  * null name, ZOTREE_E_NOMEM when every slot is taken. */
 static inline int32_t zodeep_attach(const void *name, int writing) {
   if (!name) return ZOTREE_E_PARAM;
-  ZoDeepOpenStream *slots = zodeep_slots();
+  ZoDeepOpenStream *openStreams = zodeep_slots();
   for (int32_t h = 0; h < ZODEEP_MAX_OPEN; ++h) {
-    if (slots[h].buffer) continue;
-    slots[h].buffer = (ZoDeepBuffer *)name;
-    slots[h].position = 0;
-    slots[h].writing = writing;
+    if (openStreams[h].buffer) continue;
+    openStreams[h].buffer = (ZoDeepBuffer *)name;
+    openStreams[h].position = 0;
+    openStreams[h].writing = writing;
     return h;
   }
   return ZOTREE_E_NOMEM;

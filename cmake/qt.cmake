@@ -1,0 +1,29 @@
+# The Qt item models (library wvtreen_qt, installed as wvtreen::qt), their
+# tests and the qt_pages example. Included from the top directory when
+# WVTREEN_QT is on; the models need Qt 6 Core, the tests and the example
+# Widgets and Test as well.
+find_package(Qt6 REQUIRED COMPONENTS Core)
+
+file(GLOB WVTREEN_QT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/qt/src/*.cpp)
+add_library(wvtreen_qt SHARED ${WVTREEN_QT_SOURCES} ${PROJECT_SOURCE_DIR}/include/wvtreen_qt.hpp)
+add_library(wvtreen::qt ALIAS wvtreen_qt)
+# Qt's "slots" and "signals" macros would rewrite wvtreen_deep.h and client
+# code alike; the project's Qt code spells them Q_SLOTS, Q_SIGNALS, Q_EMIT.
+set(WVTREEN_QT_DEFINITIONS QT_NO_KEYWORDS)
+target_compile_definitions(wvtreen_qt PRIVATE ${WVTREEN_QT_DEFINITIONS})
+target_link_libraries(wvtreen_qt PUBLIC wvtreen Qt6::Core)
+target_include_directories(wvtreen_qt PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# Qt's headers must not stop a build with warnings as errors: they come in
+# as system headers, and the models are held to the project's warnings.
+set_target_properties(wvtreen_qt PROPERTIES AUTOMOC ON EXPORT_NAME qt
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+  LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+install(TARGETS wvtreen_qt EXPORT wvtreenTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
+install(FILES ${PROJECT_SOURCE_DIR}/include/wvtreen_qt.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_pages ${PROJECT_BINARY_DIR}/examples/qt_pages)
+if(WVTREEN_TESTS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/qt ${PROJECT_BINARY_DIR}/tests/qt)
+endif()

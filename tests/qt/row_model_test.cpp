@@ -1,0 +1,141 @@
+// RowModel: the page grid's rows against rows worked out from the child
+// lists, folding, and following the tree model's edits.
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+#include "support.hpp"
+
+using wvtreen::qt::RowModel;
+using wvtreen::qt::TreeModel;
+
+namespace {
+
+// root(3) > P1(2) > S1(1) > 5 pages, S2 > 2 pages; P2 > S3 > 1 page.
+enum : uint32_t { P1 = 2, S1, p1, p2, p3, p4, p5, S2, p6, p7, P2, S3, p8 };
+const std::vector<uint32_t> kFixture = {2, 1, 0, 0, 0, 0, 0, 1, 0, 0, 2, 1, 0};
+
+struct TreeDone {
+  void operator()(ZoTree *tree) const { ZoTreeDone(tree); }
+};
+
+} // namespace
+
+class RowModelTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void rowsAreHeadersAndRunsOfPages();
+  void foldingInsertsAndRemovesRows();
+  void followsTreeEdits();
+  void widthIsClampedAndResets();
+  void dropOntoCells();
+};
+
+void RowModelTest::rowsAreHeadersAndRunsOfPages() {
+  std::unique_ptr<ZoTree, TreeDone> tree(support::buildTree(3, kFixture));
+  TreeModel model(tree.get());
+  RowModel rows(&model);
+  rows.setPagesPerRow(2);
+  const std::vector<uint32_t> expected = {P1, 0, S1, 0,  p1, p2, p3, p4, p5, 0,
+                                          S2, 0, p6, p7, P2, 0,  S3, 0,  p8, 0};
+  QVERIFY(support::modelRows(rows) == expected);
+  QCOMPARE(rows.rowOf(p4), 3);
+  QCOMPARE(rows.rowOf(S2), 5);
+  QCOMPARE(rows.rowOf(999), -1);
+  QCOMPARE(rows.nodeAt(4, 1), 0u);
+  QCOMPARE(rows.nodeAt(40, 0), 0u);
+  QCOMPARE(rows.index(3, 1).data(wvtreen::qt::NodeRole).toUInt(), uint32_t(p4));
+  QCOMPARE(rows.index(1, 0).data().toString(), QStringLiteral("Section 1"));
+  QVERIFY(!rows.index(1, 1).data().isValid());
+}
+
+void RowModelTest::foldingInsertsAndRemovesRows() {
+  std::unique_ptr<ZoTree, TreeDone> tree(support::buildTree(3, kFixture));
+  TreeModel model(tree.get());
+  RowModel rows(&model);
+  rows.setPagesPerRow(2);
+  QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved),
+      inserted(&rows, &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(&rows, &QAbstractItemModel::modelReset), changed(&rows, &QAbstractItemModel::dataChanged);
+  rows.setExpanded(S1, false);
+  QCOMPARE(removed.count(), 1);
+  QCOMPARE(removed.at(0).at(1).toInt(), 2);
+  QCOMPARE(removed.at(0).at(2).toInt(), 4);
+  rows.setExpanded(P1, false);
+  QCOMPARE(rows.rowCount(), 4); // P1, P2, S3, p8
+  QCOMPARE(rows.rowOf(S2), -1);
+  rows.setExpanded(P1, true);
+  rows.setExpanded(S1, true);
+  QCOMPARE(inserted.count(), 2);
+  QCOMPARE(rows.rowCount(), 10);
+  QVERIFY(rows.isExpanded(999));
+  QCOMPARE(reset.count() + changed.count(), 0);
+}
+
+void RowModelTest::followsTreeEdits() {
+  std::unique_ptr<ZoTree, TreeDone> tree(support::buildTree(3, kFixture));
+  TreeModel model(tree.get());
+  model.setTitles([](uint32_t node) { return QString::number(node); });
+  RowModel rows(&model);
+  rows.setPagesPerRow(3);
+  rows.setExpanded(S2, false);
+  QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+  auto expanded = [&](uint32_t node) { return rows.isExpanded(node); };
+  auto check = [&] { return support::modelRows(rows) == support::expectedRows(tree.get(), 3, expanded); };
+  QVERIFY(model.moveNodes(p8, p1, 2) == 2); // S1 loses a row, S3 gains one
+  QVERIFY(check());
+  QVERIFY(model.extractNode(S2) == 0); // a folded section's pages join S1
+  QVERIFY(check());
+  uint32_t section = 0;
+  QCOMPARE(ZoDeepNodeNew(tree.get(), 1, &section), 0);
+  QCOMPARE(model.addNode(p4, section), 0); // splits S1
+  QVERIFY(check());
+  QVERIFY(model.deleteNodes(P1, 1) == 1);
+  QVERIFY(check());
+  QCOMPARE(reset.count(), 0);
+  model.reload();
+  QCOMPARE(reset.count(), 1);
+  QVERIFY(check());
+}
+
+void RowModelTest::widthIsClampedAndResets() {
+  std::unique_ptr<ZoTree, TreeDone> tree(support::buildTree(3, kFixture));
+  TreeModel model(tree.get());
+  RowModel rows(&model);
+  QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+  rows.setPagesPerRow(0);
+  QCOMPARE(rows.pagesPerRow(), 1);
+  QCOMPARE(rows.columnCount(), 1);
+  QCOMPARE(rows.rowCount(), 13);
+  rows.setPagesPerRow(1 << 20);
+  QCOMPARE(rows.pagesPerRow(), 1024);
+  QCOMPARE(rows.rowCount(), 8);
+  QCOMPARE(reset.count(), 2);
+}
+
+void RowModelTest::dropOntoCells() {
+  std::unique_ptr<ZoTree, TreeDone> tree(support::buildTree(3, kFixture));
+  TreeModel model(tree.get());
+  RowModel rows(&model);
+  rows.setPagesPerRow(2);
+  std::unique_ptr<QMimeData> data(rows.mimeData({rows.index(rows.rowOf(p1), 0)}));
+  QVERIFY(data);
+  // Onto an empty cell: after the last page of that row.
+  QVERIFY(rows.dropMimeData(data.get(), Qt::MoveAction, -1, -1, rows.index(rows.rowOf(p5), 1)));
+  QCOMPARE(support::childrenOf(tree.get(), S1), (std::vector<uint32_t>{p2, p3, p4, p5, p1}));
+  // Onto a header one level up: at the end of that section.
+  QVERIFY(rows.dropMimeData(data.get(), Qt::MoveAction, -1, -1, rows.index(rows.rowOf(S3), 0)));
+  QCOMPARE(support::childrenOf(tree.get(), S3), (std::vector<uint32_t>{p8, p1}));
+  QVERIFY(
+      !rows.dropMimeData(data.get(), Qt::MoveAction, -1, -1, rows.index(rows.rowOf(p1), 1))); // onto itself
+  // Onto a header higher up: at the front of its first section.
+  QVERIFY(rows.dropMimeData(data.get(), Qt::MoveAction, -1, -1, rows.index(rows.rowOf(P1), 0)));
+  QCOMPARE(support::childrenOf(tree.get(), S1).front(), uint32_t(p1));
+}
+
+QTEST_GUILESS_MAIN(RowModelTest)
+#include "row_model_test.moc"

@@ -1,0 +1,144 @@
+// What the Qt tests share: trees built in pre-order, the tree's structure as
+// a list, the check of a TreeModel against the C interface, and the page
+// grid's rows worked out from the child lists alone.
+#ifndef WVTREEN_TESTS_QT_SUPPORT_HPP
+#define WVTREEN_TESTS_QT_SUPPORT_HPP
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "wvtreen_deep.h"
+#include "wvtreen_qt.hpp"
+
+namespace support {
+
+inline uint32_t levelOf(ZoTree *tree, uint32_t node) {
+  uint8_t level = 0;
+  return ZoTreeGetLevel(tree, node, &level) == 0 ? level : 0;
+}
+
+inline uint32_t childCount(ZoTree *tree, uint32_t node) {
+  ZoTreeNodeInfo info{};
+  return ZoTreeGetInfo(tree, nullptr, node, &info, sizeof info) == 0 && info.level != 0 ? info.childCount : 0;
+}
+
+inline std::vector<uint32_t> childrenOf(ZoTree *tree, uint32_t node) {
+  std::vector<uint32_t> children;
+  uint32_t child = 0, level = levelOf(tree, node);
+  for (uint32_t i = 0; i < childCount(tree, node); ++i)
+    if (ZoTreeFindNode(tree, node, i, level - 1, &child) == 0) children.push_back(child);
+  return children;
+}
+
+// A tree with a root of rootLevel, built by appending nodes in pre-order:
+// levels is the level of each appended node (a branch must be followed by
+// its first child for the strict levels to hold, which Insert ensures).
+inline ZoTree *buildTree(uint32_t rootLevel, const std::vector<uint32_t> &levels) {
+  ZoTree *tree = nullptr;
+  if (ZoDeepTreeNew(&tree, rootLevel) != 0) return nullptr;
+  uint32_t position = 1;
+  for (uint32_t level : levels) {
+    uint32_t node = 0;
+    if (ZoDeepNodeNew(tree, level, &node) != 0 || ZoTreeInsert(tree, &position, node) != 0) {
+      ZoTreeDone(tree);
+      return nullptr;
+    }
+  }
+  return tree;
+}
+
+// Levels of a random deep tree of about nodes nodes: each branch gets 1 to
+// fanout children, pages or branches one level down.
+inline std::vector<uint32_t> randomLevels(uint32_t rootLevel, uint32_t nodes, uint32_t fanout,
+                                          std::mt19937 &rng) {
+  std::vector<uint32_t> levels;
+  std::function<void(uint32_t)> fill = [&](uint32_t level) {
+    uint32_t children = 1 + rng() % fanout;
+    for (uint32_t i = 0; i < children && levels.size() < nodes; ++i) {
+      levels.push_back(level - 1);
+      if (level - 1 > 0) fill(level - 1);
+    }
+  };
+  while (levels.size() < nodes) fill(rootLevel);
+  return levels;
+}
+
+// Node, level and parent of every node in pre-order: two trees with the
+// same list are the same tree.
+inline std::vector<uint32_t> structure(ZoTree *tree) {
+  std::vector<uint32_t> out;
+  uint32_t node = 1;
+  do {
+    uint32_t parent = 0;
+    ZoTreeParent(tree, node, &parent);
+    out.insert(out.end(), {node, levelOf(tree, node), parent});
+  } while (ZoTreeNext(tree, node, &node) == 0);
+  return out;
+}
+
+// The first way in which the model differs from the tree, or nothing: for
+// every node its index, row, parent, child count and roles.
+inline QString modelMismatch(const wvtreen::qt::TreeModel &model) {
+  ZoTree *tree = model.tree();
+  uint32_t rootLevel = levelOf(tree, 1);
+  if (uint32_t(model.rowCount()) != childCount(tree, 1)) return QStringLiteral("root row count");
+  uint32_t node = 1;
+  while (ZoTreeNext(tree, node, &node) == 0) {
+    QString at = QStringLiteral("node %1: ").arg(node);
+    uint32_t parent = 0, slot = 0, number = 0;
+    ZoTreeParent(tree, node, &parent);
+    ZoTreeNodeCount(tree, node, -1, &slot);
+    QModelIndex index = model.indexOf(node);
+    QModelIndex parentIndex = parent == 1 ? QModelIndex() : model.indexOf(parent);
+    if (!index.isValid() || index.row() != int(slot) || model.nodeOf(index) != node) return at + "index";
+    if (model.parent(index) != parentIndex) return at + "parent";
+    if (model.index(int(slot), 0, parentIndex) != index) return at + "index of its row";
+    if (uint32_t(model.rowCount(index)) != childCount(tree, node)) return at + "row count";
+    if (index.data(wvtreen::qt::NodeRole).toUInt() != node) return at + "node role";
+    uint32_t level = levelOf(tree, node);
+    if (index.data(wvtreen::qt::LevelRole).toUInt() != level) return at + "level role";
+    QVariant page = index.data(wvtreen::qt::PageNumberRole);
+    bool counted = level == 0 && ZoTreeNodeCount(tree, node, int32_t(rootLevel), &number) == 0;
+    if (counted ? page.toUInt() != number + 1 : page.isValid()) return at + "page number role";
+  }
+  return {};
+}
+
+// The page grid's rows from the child lists: a row for each shown branch
+// (its children follow while it is expanded), pages cut into rows of width
+// per parent.
+inline std::vector<uint32_t> expectedRows(ZoTree *tree, int width,
+                                          const std::function<bool(uint32_t)> &expanded) {
+  std::vector<uint32_t> cells;
+  std::function<void(uint32_t)> visit = [&](uint32_t branch) {
+    std::vector<uint32_t> children = childrenOf(tree, branch);
+    for (size_t i = 0; i < children.size(); ++i) {
+      uint32_t child = children[i];
+      if (levelOf(tree, child) == 0) {
+        if (i % size_t(width) == 0) cells.resize(cells.size() + size_t(width), 0);
+        cells[cells.size() - size_t(width) + i % size_t(width)] = child;
+        continue;
+      }
+      cells.push_back(child);
+      cells.resize(cells.size() + size_t(width) - 1, 0);
+      if (expanded(child)) visit(child);
+    }
+  };
+  visit(1);
+  return cells;
+}
+
+inline std::vector<uint32_t> modelRows(const wvtreen::qt::RowModel &rows) {
+  std::vector<uint32_t> cells;
+  for (int row = 0; row < rows.rowCount(); ++row)
+    for (int column = 0; column < rows.columnCount(); ++column) cells.push_back(rows.nodeAt(row, column));
+  return cells;
+}
+
+} // namespace support
+
+#endif
