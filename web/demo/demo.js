@@ -178,8 +178,7 @@ function goToPage(k) {
   for (let a = tree.parent(page); a !== null && a !== 1; a = tree.parent(a)) view.setExpanded(a, true);
   state.focus = page;
   state.top = rowOf(page);
-  reveal(page, Math.min(2, state.rowsShown - 1));
-  render();
+  scrollRows(-Math.min(2, state.rowsShown - 1)); // two rows above it for context
   return page;
 }
 
@@ -269,19 +268,22 @@ new ResizeObserver(layout).observe(grid);
 
 // ---- Measurement (read by the browser test) ----
 
-/** Mean milliseconds to compute the rows of one screen at random places. */
-function measureFrames(frames = 2000) {
+/** Mean milliseconds per frame at random places of the scroll range:
+ * computing the rows of one screen, or, with dom, rendering them too. */
+function measureFrames(frames = 2000, dom = false) {
   const saved = state.top;
   let seed = 12345;
-  const started = performance.now();
   let tiles = 0;
+  const started = performance.now();
   for (let i = 0; i < frames; i++) {
     seed = (seed * 1103515245 + 12345) >>> 0;
     state.top = tree.nodeFromPos(view, 0, RANGE, seed % RANGE);
-    for (const row of screenRows()) tiles += row.pages ? row.pages.length : 1;
+    if (dom) render();
+    else for (const row of screenRows()) tiles += row.pages ? row.pages.length : 1;
   }
   const ms = (performance.now() - started) / frames;
   state.top = saved;
+  render();
   return { msPerFrame: ms, rowsPerFrame: state.rowsShown, pagesPerRow: view.pagesPerRow, tiles };
 }
 
