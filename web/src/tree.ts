@@ -286,11 +286,11 @@ export class Tree {
         if (output === 0) throw core.error(Status.NOMEM);
         try {
           core.check(core.m._ZoTreeStringEx(this.#tree, this.#node(node), output, size, templ, 0, 0));
-          const heap = core.m.HEAPU8;
-          const end = heap.indexOf(0, output);
-          const length = (end < 0 ? output + size - 1 : end) - output;
+          const written = core.m.HEAPU8.subarray(output, output + size);
+          const end = written.indexOf(0);
+          const length = end < 0 ? size - 1 : end;
           // A text that filled the buffer may have been cut: try a larger one.
-          if (length < size - 1 || size >= TEXT_LIMIT) return new TextDecoder().decode(heap.subarray(output, output + length));
+          if (length < size - 1 || size >= TEXT_LIMIT) return new TextDecoder().decode(written.subarray(0, length));
         } finally {
           core.m._free(output);
         }
