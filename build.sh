@@ -3,6 +3,8 @@
 #   ./build.sh demo   build the library and the wvtree tool, and show its demo
 #   ./build.sh test   build everything and run every test suite
 #   ./build.sh dll    cross-build only the Windows DLL
+#   ./build.sh wasm   build the WebAssembly module and the npm package in web/
+#   ./build.sh web    build them and serve the browser demo on 127.0.0.1
 # Every build made here treats warnings as errors (WVTREEN_WERROR). The
 # builds that run the test suites check the library's internal assertions
 # (WVTREEN_ASSERTS); the ones that the demo, the benchmarks and the DLL come
@@ -10,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs the Debian packages that are missing (needs root and the network
 # to Debian's archive).
@@ -210,6 +212,78 @@ fuzz_run() {
   done
 }
 
+# ---- WebAssembly: the module, the npm package, the demo in Chromium ----
+
+WASM_TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+
+# emscripten and what its tools need. Its JavaScript tools load Debian's
+# acorn from /usr/share/nodejs, which a node from elsewhere does not search.
+emscripten_env() {
+  need_packages emscripten cmake ninja-build googletest
+  export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+}
+
+# node and npm, from Debian when the machine has none.
+need_node() {
+  command -v node >/dev/null 2>&1 || need_packages nodejs
+  command -v npm >/dev/null 2>&1 || need_packages npm
+}
+
+# Configures directory $1 for emscripten; the other arguments go to cmake.
+wasm_configure() {
+  local dir=$1
+  shift
+  configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$WASM_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+# The shipped module (build-wasm/web/wvtreen_core.mjs and .wasm, without
+# assertions) and the package in web/dist/: the TypeScript compiled, the
+# module beside it.
+wasm_package() {
+  emscripten_env
+  need_node
+  wasm_configure build-wasm -DWVTREEN_TESTS=OFF -DWVTREEN_ASSERTS=OFF
+  cmake --build build-wasm --target wvtreen_wasm -j "$JOBS"
+  (cd web && npm ci --no-audit --no-fund --loglevel=error && npx tsc -p .)
+  cp build-wasm/web/wvtreen_core.mjs build-wasm/web/wvtreen_core.wasm web/dist/
+}
+
+cmd_wasm() {
+  wasm_package
+  echo "built build-wasm/web/wvtreen_core.mjs and wvtreen_core.wasm; the npm package in web/ (web/dist/)"
+}
+
+cmd_web() {
+  wasm_package
+  node web/serve.mjs "${PORT:-8080}"
+}
+
+# The library's test suite built with emscripten, assertions on, run under
+# node (the threaded tests left out).
+wasm_test() {
+  emscripten_env
+  need_node
+  wasm_configure build-wasm-test -DWVTREEN_TESTS=ON -DWVTREEN_ASSERTS=ON
+  cmake --build build-wasm-test -j "$JOBS"
+  (cd build-wasm-test && ctest --output-on-failure -j "$JOBS")
+}
+
+# The package: declarations and sources checked by tsc, the unit tests and
+# the packed tarball's install under node.
+web_test() {
+  wasm_package
+  (cd web && npx tsc --noEmit -p . && npx tsc --noEmit -p test && node --test test/*.test.mjs)
+}
+
+# The demo in headless Chromium; the screenshot and speed figures go to
+# build-wasm/web/.
+browser_test() {
+  need_packages chromium
+  need_node
+  (cd web && WVTREEN_WEB_OUT="$PWD/../build-wasm/web" node --test browser/*.test.mjs)
+  echo "browser: screenshot build-wasm/web/demo.png, figures build-wasm/web/browser-figures.json"
+}
+
 # Runs stage $1 (the function and arguments that follow), with its time.
 STAGES_PASSED=0
 STAGE=""
@@ -241,6 +315,9 @@ cmd_test() {
   stage sanitizer sanitizer_test
   stage windows windows_test
   stage fuzz fuzz_run
+  stage wasm wasm_test
+  stage web web_test
+  stage browser browser_test
   echo "stages: $STAGES_PASSED passed, 0 failed"
 }
 
@@ -248,5 +325,7 @@ case "${1:-}" in
   demo) cmd_demo ;;
   test) cmd_test ;;
   dll) cmd_dll ;;
-  *) echo "usage: $0 demo|test|dll" >&2; exit 2 ;;
+  wasm) cmd_wasm ;;
+  web) cmd_web ;;
+  *) echo "usage: $0 demo|test|dll|wasm|web" >&2; exit 2 ;;
 esac

@@ -1,0 +1,322 @@
+// A tree handle: every call is one call of the C interface; a failing status
+// becomes a WvtreenError, and the end of a walk (PATH) becomes null.
+import { Core, u32, within } from './core.js';
+import { Status } from './errors.js';
+import { View } from './view.js';
+
+/** What info() reports of a node. */
+export interface NodeInfo {
+  level: number;
+  /** Record flags OR the view's byte for the node. */
+  flags: number;
+  /** A branch's children; 0 for a page. */
+  childCount: number;
+  /** A page's cached slot as stored; 0 for a branch. */
+  slot: number;
+}
+
+// Scratch slots (4 bytes each) of the out-arguments.
+const OUT = 0;
+const BUFFER = 4; // a ZoDeepBuffer: bytes, size, capacity
+const INFO = 8; // a ZoTreeNodeInfo: level, flags, childCount, slot
+const TEXT_START = 256;
+const TEXT_LIMIT = 1 << 20;
+const I32_MIN = -0x80000000;
+const I32_MAX = 0x7fffffff;
+
+const registry = new FinalizationRegistry<{ core: Core; ptr: number }>(({ core, ptr }) =>
+  core.m._ZoTreeDone(ptr),
+);
+
+export class Tree {
+  /** @internal */
+  readonly core: Core;
+  #ptr: number;
+
+  /** @internal Use Wvtreen.createTree or Wvtreen.restore. */
+  constructor(core: Core, ptr: number) {
+    this.core = core;
+    this.#ptr = ptr;
+    registry.register(this, { core, ptr }, this);
+  }
+
+  get #tree(): number {
+    if (this.#ptr === 0) throw this.core.error(Status.PARAM, 'the tree was disposed');
+    return this.#ptr;
+  }
+
+  #node(value: unknown, name = 'node'): number {
+    return u32(this.core, value, name);
+  }
+
+  #view(view: View): number {
+    if (!(view instanceof View) || view.core !== this.core) {
+      throw this.core.error(Status.PARAM, 'view must be a View of the same module');
+    }
+    return view.ptr;
+  }
+
+  /** The out-argument after status, null at the end of a walk or for 0. */
+  #found(status: number): number | null {
+    if (status === Status.PATH) return null;
+    this.core.check(status);
+    const node = this.core.out(OUT);
+    return node === 0 ? null : node;
+  }
+
+  #value(status: number): number {
+    this.core.check(status);
+    return this.core.out(OUT);
+  }
+
+  // ---- Nodes and editing ----
+
+  /** A new node of any level in no child list; place it with add or insert. */
+  newNode(level: number): number {
+    return this.#value(this.core.m._wvWebNodeNew(this.#tree, within(this.core, level, 0, 255, 'level'), this.core.slot(OUT)));
+  }
+
+  /** Places node right after ref in pre-order; returns the first branch
+   * made on the way, else node. */
+  add(ref: number, node: number): number {
+    const m = this.core.m;
+    return this.#value(m._ZoTreeNodeAdd(this.#tree, this.#node(ref, 'ref'), this.#node(node), this.core.slot(OUT)));
+  }
+
+  /** add(position, node), returning the position to insert after next. */
+  insert(position: number, node: number): number {
+    this.core.setOut(this.#node(position, 'position'), OUT);
+    return this.#value(this.core.m._ZoTreeInsert(this.#tree, this.core.slot(OUT), this.#node(node)));
+  }
+
+  /** Moves up to count peers from src right after dest; returns the number moved. */
+  move(dest: number, src: number, count = 1): number {
+    const m = this.core.m;
+    const moved = m._ZoTreeNodeMoveEx(this.#tree, this.#node(dest, 'dest'), this.#node(src, 'src'), u32(this.core, count, 'count'));
+    if (moved < 0) this.core.check(moved);
+    return moved;
+  }
+
+  /** Hands node's children to its previous peer, then removes node. */
+  extract(node: number): void {
+    this.core.check(this.core.m._ZoTreeNodeExtract(this.#tree, this.#node(node)));
+  }
+
+  /** Removes up to count peers from node; returns the number removed. */
+  delete(node: number, count = 1): number {
+    const removed = this.core.m._ZoTreeNodeDelete(this.#tree, this.#node(node), u32(this.core, count, 'count'));
+    if (removed < 0) this.core.check(removed);
+    return removed;
+  }
+
+  /** Removes an empty branch, and its parents while they become empty. */
+  deleteIfBarren(node: number): void {
+    this.core.check(this.core.m._ZoTreeNodeDelIfBarren(this.#tree, this.#node(node)));
+  }
+
+  // ---- Reading ----
+
+  level(node: number): number {
+    this.core.check(this.core.m._ZoTreeGetLevel(this.#tree, this.#node(node), this.core.slot(OUT)));
+    return this.core.m.HEAPU8[this.core.slot(OUT)];
+  }
+
+  info(node: number, view?: View): NodeInfo {
+    const at = this.core.slot(INFO);
+    const viewPtr = view === undefined ? 0 : this.#view(view);
+    this.core.check(this.core.m._ZoTreeGetInfo(this.#tree, viewPtr, this.#node(node), at, 12));
+    const heap = this.core.m.HEAPU8;
+    return { level: heap[at], flags: heap[at + 1], childCount: this.core.out(INFO + 1), slot: this.core.out(INFO + 2) };
+  }
+
+  /** Nodes of node's level before it within its ancestor of `level`
+   * (>= 0), or `-level` levels up (< 0; -1 gives its slot). */
+  count(node: number, level: number): number {
+    const lv = within(this.core, level, I32_MIN, I32_MAX, 'level');
+    return this.#value(this.core.m._ZoTreeNodeCount(this.#tree, this.#node(node), lv, this.core.slot(OUT)));
+  }
+
+  /** Nodes of `level` in node's sub-tree (1 for its own level). */
+  total(node: number, level: number): number {
+    const lv = within(this.core, level, I32_MIN, I32_MAX, 'level');
+    return this.#value(this.core.m._ZoTreeTotalCounts(this.#tree, this.#node(node), lv, this.core.slot(OUT)));
+  }
+
+  /** The node of `level` at 0-based position k below top, or null. */
+  find(top: number, k: number, level: number): number | null {
+    const m = this.core.m;
+    const lv = within(this.core, level, 0, 255, 'level');
+    return this.#found(m._ZoTreeFindNode(this.#tree, this.#node(top, 'top'), u32(this.core, k, 'k'), lv, this.core.slot(OUT)));
+  }
+
+  // ---- Steps: each gives a node, or null at the end of the walk ----
+
+  #step(fn: string, node: number, top: number): number | null {
+    return this.#found(this.core.m[`_${fn}`](this.#tree, this.#node(top, 'top'), this.#node(node), this.core.slot(OUT)));
+  }
+
+  #viewStep(fn: string, view: View, node: number, top: number): number | null {
+    const m = this.core.m;
+    return this.#found(m[`_${fn}`](this.#tree, this.#node(top, 'top'), this.#view(view), this.#node(node), this.core.slot(OUT)));
+  }
+
+  parent(node: number, top = 1): number | null {
+    return this.#step('ZoTreeParentEx', node, top);
+  }
+  next(node: number, top = 1): number | null {
+    return this.#step('ZoTreeNextEx', node, top);
+  }
+  prev(node: number, top = 1): number | null {
+    return this.#step('ZoTreePrevEx', node, top);
+  }
+  nextPeer(node: number, top = 1): number | null {
+    return this.#step('ZoTreeNextPeerEx', node, top);
+  }
+  prevPeer(node: number, top = 1): number | null {
+    return this.#step('ZoTreePrevPeerEx', node, top);
+  }
+  nextPage(node: number, top = 1): number | null {
+    return this.#step('ZoTreeNextPageEx', node, top);
+  }
+  prevPage(node: number, top = 1): number | null {
+    return this.#step('ZoTreePrevPageEx', node, top);
+  }
+
+  /** The next node of `level` (node's own by default) in pre-order. */
+  nextInLevel(node: number, level?: number, top = 1): number | null {
+    return this.#levelStep('ZoTreeNextInLevelEx', node, level, top);
+  }
+  prevInLevel(node: number, level?: number, top = 1): number | null {
+    return this.#levelStep('ZoTreePrevInLevelEx', node, level, top);
+  }
+
+  #levelStep(fn: string, node: number, level: number | undefined, top: number): number | null {
+    const lv = level === undefined ? this.level(node) : within(this.core, level, 0, 255, 'level');
+    return this.#found(this.core.m[`_${fn}`](this.#tree, this.#node(top, 'top'), this.#node(node), lv, this.core.slot(OUT)));
+  }
+
+  nextVisiblePeer(view: View, node: number, top = 1): number | null {
+    return this.#viewStep('ZoTreeNextVisiblePeerEx', view, node, top);
+  }
+  prevVisiblePeer(view: View, node: number, top = 1): number | null {
+    return this.#viewStep('ZoTreePrevVisiblePeerEx', view, node, top);
+  }
+  /** The next display row: a shown branch, or the first page of a row. */
+  nextRow(view: View, node: number, top = 1): number | null {
+    return this.#viewStep('ZoTreeNextRowEx', view, node, top);
+  }
+  prevRow(view: View, node: number, top = 1): number | null {
+    return this.#viewStep('ZoTreePrevRowEx', view, node, top);
+  }
+  /** The page beside node in its row, null at the row's end. */
+  nextCol(view: View, node: number, top = 1): number | null {
+    return this.#viewStep('ZoTreeNextColEx', view, node, top);
+  }
+  prevCol(view: View, node: number, top = 1): number | null {
+    return this.#viewStep('ZoTreePrevColEx', view, node, top);
+  }
+
+  // ---- Walks ----
+
+  /** top and its sub-tree in pre-order. */
+  *preorder(top = 1): Generator<number, void, undefined> {
+    this.#node(top, 'top');
+    yield top;
+    for (let n = this.next(top, top); n !== null; n = this.next(n, top)) yield n;
+  }
+
+  /** The pages of top's sub-tree in order. */
+  *pages(top = 1): Generator<number, void, undefined> {
+    if (this.level(top) === 0) {
+      yield top;
+      return;
+    }
+    for (let p = this.nextPage(top, top); p !== null; p = this.nextPage(p, top)) yield p;
+  }
+
+  /** The display rows of top's sub-tree: shown branches and the first page
+   * of each row of pages, from top itself when its level is shown. */
+  *rows(view: View, top = 1): Generator<number, void, undefined> {
+    const shown = view.levelsShown.includes(this.level(top));
+    for (let r = shown ? top : this.nextRow(view, top, top); r !== null; r = this.nextRow(view, r, top)) yield r;
+  }
+
+  // ---- Range positions ----
+
+  /** node's value in the range [low, high] given to top. */
+  posFromNode(view: View, node: number, low: number, high: number, top = 1): number {
+    const m = this.core.m;
+    const status = m._ZoTreePosFromNodeEx(this.#tree, this.#node(top, 'top'), this.#view(view), this.#node(node),
+      u32(this.core, low, 'low'), u32(this.core, high, 'high'), this.core.slot(OUT));
+    return this.#value(status);
+  }
+
+  /** The shown node at value pos of [low, high] given to top, or null. */
+  nodeFromPos(view: View, low: number, high: number, pos: number, top = 1): number | null {
+    const m = this.core.m;
+    const status = m._ZoTreeNodeFromPosEx(this.#tree, this.#node(top, 'top'), this.#view(view),
+      u32(this.core, low, 'low'), u32(this.core, high, 'high'), u32(this.core, pos, 'pos'), this.core.slot(OUT));
+    return this.#found(status);
+  }
+
+  // ---- Streams and text ----
+
+  /** node's branch down to depth levels (0: all) as saved bytes. */
+  save(node = 1, depth = 0): Uint8Array {
+    const core = this.core;
+    const buffer = core.slot(BUFFER);
+    for (let i = 0; i < 3; i++) core.setOut(0, BUFFER + i);
+    const status = core.m._wvWebSave(this.#tree, this.#node(node), u32(core, depth, 'depth'), buffer);
+    const bytes = core.out(BUFFER);
+    const size = core.out(BUFFER + 1);
+    const copy = status === 0 ? core.m.HEAPU8.slice(bytes, bytes + size) : new Uint8Array(0);
+    core.m._wvWebBufferFree(buffer);
+    core.check(status);
+    return copy;
+  }
+
+  /** Expands a template ("@n", "@N", "@d", "@de", "TreeVersion", "COUNTS") for node. */
+  text(node: number, template: string): string {
+    if (typeof template !== 'string') throw this.core.error(Status.PARAM, 'template must be a string');
+    const core = this.core;
+    const templ = core.alloc(new TextEncoder().encode(template + '\0'));
+    try {
+      for (let size = TEXT_START; ; size *= 2) {
+        const output = core.m._malloc(size);
+        if (output === 0) throw core.error(Status.NOMEM);
+        try {
+          core.check(core.m._ZoTreeStringEx(this.#tree, this.#node(node), output, size, templ, 0, 0));
+          const written = core.m.HEAPU8.subarray(output, output + size);
+          const end = written.indexOf(0);
+          const length = end < 0 ? size - 1 : end;
+          // A text that filled the buffer may have been cut: try a larger one.
+          if (length < size - 1 || size >= TEXT_LIMIT) return new TextDecoder().decode(written.subarray(0, length));
+        } finally {
+          core.m._free(output);
+        }
+      }
+    } finally {
+      core.m._free(templ);
+    }
+  }
+
+  /** Destroys the tree; later calls throw. Safe to repeat. */
+  dispose(): void {
+    if (this.#ptr === 0) return;
+    registry.unregister(this);
+    this.core.m._ZoTreeDone(this.#ptr);
+    this.#ptr = 0;
+  }
+
+  get disposed(): boolean {
+    return this.#ptr === 0;
+  }
+}
+
+// `using tree = ...` where the runtime has Symbol.dispose.
+export interface Tree {
+  [Symbol.dispose](): void;
+}
+if (typeof Symbol.dispose === 'symbol') {
+  (Tree.prototype as unknown as Record<symbol, unknown>)[Symbol.dispose] = Tree.prototype.dispose;
+}

@@ -1,0 +1,61 @@
+// The npm package: the module exports every listed C function, and the
+// tarball of `npm pack` installs offline into a fresh project and works.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import createWvtreenCore from '../dist/wvtreen_core.mjs';
+
+const webDir = fileURLToPath(new URL('..', import.meta.url));
+const npm = process.platform === 'win32' ? 'npm.cmd' : 'npm';
+
+test('the module exports every function of the export list', async () => {
+  const list = readFileSync(new URL('../../tree/exports.list', import.meta.url), 'utf8');
+  const names = list.split('\n').filter((line) => /^\d/.test(line)).map((line) => line.split(/\s+/)[1]);
+  assert.ok(names.length > 70);
+  const bytes = readFileSync(new URL('../dist/wvtreen_core.wasm', import.meta.url));
+  const core = await createWvtreenCore({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(bytes, imports).then((result) => receive(result.instance));
+      return {};
+    },
+  });
+  const missing = [...names, 'wvtreenLoadString'].filter((name) => typeof core[`_${name}`] !== 'function');
+  assert.deepEqual(missing, []);
+});
+
+test('npm pack gives a tarball that installs offline and runs', () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'wvtreen-pack-'));
+  try {
+    const packed = JSON.parse(execFileSync(npm, ['pack', '--json', '--pack-destination', scratch], { cwd: webDir }));
+    const files = packed[0].files.map((f) => f.path).sort();
+    for (const f of ['dist/index.js', 'dist/index.d.ts', 'dist/wvtreen_core.mjs', 'dist/wvtreen_core.wasm']) {
+      assert.ok(files.includes(f), `${f} in the tarball`);
+    }
+    assert.ok(!files.some((f) => f.startsWith('src/') || f.startsWith('test/') || f.includes('node_modules')));
+    const project = join(scratch, 'project');
+    execFileSync('mkdir', [project]);
+    writeFileSync(join(project, 'package.json'), JSON.stringify({ name: 'scratch', private: true, type: 'module' }));
+    execFileSync(npm, ['install', '--offline', '--no-audit', '--no-fund', join(scratch, packed[0].filename)], {
+      cwd: project, stdio: 'pipe',
+    });
+    writeFileSync(join(project, 'main.js'), `
+      import { loadWvtreen, WvtreenError } from 'wvtreen';
+      const wv = await loadWvtreen();
+      const tree = wv.createTree({ rootLevel: 2 });
+      let at = tree.insert(1, tree.newNode(1));
+      for (let i = 0; i < 5; i++) at = tree.insert(at, tree.newNode(0));
+      let refused = '';
+      try { tree.find(1, 5, 0) ?? tree.level(-1); } catch (e) { refused = e instanceof WvtreenError ? e.statusText : 'other'; }
+      console.log(JSON.stringify({ pages: [...tree.pages()].length, refused }));
+      tree.dispose();
+    `);
+    const out = execFileSync(process.execPath, ['main.js'], { cwd: project, encoding: 'utf8' });
+    assert.deepEqual(JSON.parse(out), { pages: 5, refused: 'Bad parameter.' });
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});

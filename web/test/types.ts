@@ -1,0 +1,37 @@
+// Compiled with `tsc --noEmit -p test` against the published declarations:
+// the API's types as a TypeScript client meets them.
+import { loadWvtreen, Status, Tree, View, WvtreenError, type NodeInfo } from '../dist/index.js';
+
+const wv = await loadWvtreen({ printErr: (text: string) => void text });
+const tree: Tree = wv.createTree({ rootLevel: 3 });
+const view: View = wv.createView({ levelsShown: [0, 1, 2], pagesPerRow: 4 });
+const page: number = tree.newNode(0);
+const position: number = tree.insert(1, page);
+const next: number | null = tree.next(position);
+const row: number | null = tree.nextRow(view, page, 1);
+const pos: number = tree.posFromNode(view, page, 0, 1000);
+const back: number | null = tree.nodeFromPos(view, 0, 1000, pos);
+const info: NodeInfo = tree.info(page, view);
+const bytes: Uint8Array = tree.save(1, 0);
+const rows: number[] = [...tree.rows(view)];
+const text: string = tree.text(page, '@n');
+view.setExpanded(1, true);
+const expanded: boolean = view.isExpanded(1);
+{
+  using scoped = wv.restore(bytes);
+  scoped.level(1);
+}
+try {
+  tree.level(0);
+} catch (error) {
+  if (error instanceof WvtreenError && error.status === Status.PARAM) console.log(error.statusText);
+}
+// @ts-expect-error nodes are numbers
+tree.next('1');
+// @ts-expect-error a view is needed for rows
+tree.nextRow(page);
+// @ts-expect-error createView needs its options
+wv.createView();
+void [next, row, back, info, rows, text, expanded];
+tree.dispose();
+view[Symbol.dispose]();
