@@ -91,7 +91,8 @@
 #define WVTREEN_HPP_CPLUSPLUS __cplusplus
 #endif
 #if WVTREEN_HPP_CPLUSPLUS < 201703L
-#error "wvtreen.hpp needs C++17 or later: compile with -std=c++17 (CMake: link wvtreen::wvtreen, which asks for it)"
+#error                                                                                                       \
+    "wvtreen.hpp needs C++17 or later: compile with -std=c++17 (CMake: link wvtreen::wvtreen, which asks for it)"
 #else
 
 #include "wvtreen.h"
@@ -1038,7 +1039,9 @@ public:
   }
 
   // Reverse walks: the same nodes as the forward ones, last first.
-  preorder_reverse_range preorder_reverse(uint32_t top = 1) const noexcept { return {{handle_, top}, nullptr}; }
+  preorder_reverse_range preorder_reverse(uint32_t top = 1) const noexcept {
+    return {{handle_, top}, nullptr};
+  }
   preorder_reverse_range preorder_reverse(uint32_t top, std::error_code &ec) const noexcept {
     return {{handle_, top}, &ec};
   }
@@ -1063,7 +1066,8 @@ public:
   visible_peers_range visible_peers(uint32_t node, const view &v, uint32_t top = 1) const noexcept {
     return {{handle_, top, node, &v, false}, nullptr};
   }
-  visible_peers_range visible_peers(uint32_t node, const view &v, uint32_t top, std::error_code &ec) const noexcept {
+  visible_peers_range visible_peers(uint32_t node, const view &v, uint32_t top,
+                                    std::error_code &ec) const noexcept {
     return {{handle_, top, node, &v, false}, &ec};
   }
   // node, then its previous visible peers.
@@ -1097,18 +1101,24 @@ public:
   uint32_t prev_page(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
     return step(ec, [&](uint32_t *r) { return ZoTreePrevPageEx(handle_, top, node, r); });
   }
-  uint32_t next_in_level(uint32_t node, uint32_t level, std::error_code &ec, uint32_t top = 1) const noexcept {
+  uint32_t next_in_level(uint32_t node, uint32_t level, std::error_code &ec,
+                         uint32_t top = 1) const noexcept {
     return step(ec, [&](uint32_t *r) { return ZoTreeNextInLevelEx(handle_, top, node, level, r); });
   }
-  uint32_t prev_in_level(uint32_t node, uint32_t level, std::error_code &ec, uint32_t top = 1) const noexcept {
+  uint32_t prev_in_level(uint32_t node, uint32_t level, std::error_code &ec,
+                         uint32_t top = 1) const noexcept {
     return step(ec, [&](uint32_t *r) { return ZoTreePrevInLevelEx(handle_, top, node, level, r); });
   }
   // As the view shows the tree.
-  uint32_t next_visible_peer(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return view_step(v, ec, [&](uint32_t *r) { return ZoTreeNextVisiblePeerEx(handle_, top, v.get(), node, r); });
+  uint32_t next_visible_peer(uint32_t node, const view &v, std::error_code &ec,
+                             uint32_t top = 1) const noexcept {
+    return view_step(v, ec,
+                     [&](uint32_t *r) { return ZoTreeNextVisiblePeerEx(handle_, top, v.get(), node, r); });
   }
-  uint32_t prev_visible_peer(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return view_step(v, ec, [&](uint32_t *r) { return ZoTreePrevVisiblePeerEx(handle_, top, v.get(), node, r); });
+  uint32_t prev_visible_peer(uint32_t node, const view &v, std::error_code &ec,
+                             uint32_t top = 1) const noexcept {
+    return view_step(v, ec,
+                     [&](uint32_t *r) { return ZoTreePrevVisiblePeerEx(handle_, top, v.get(), node, r); });
   }
   // The node naming the next / previous display row (a shown branch, or a
   // row's first page).

@@ -315,7 +315,8 @@ static inline int32_t zodeep_add_after_parent(ZoTree *tree, uint32_t cur, uint32
     if (status < 0) return status;
     if ((uint32_t)status != later) {
       /* Fewer moved than counted: the records contradict each other. */
-      if (status > 0 && ZoTreeNextEx(tree, node, node, &first) == 0) ZoTreeNodeMoveEx(tree, cur, first, (uint32_t)status);
+      if (status > 0 && ZoTreeNextEx(tree, node, node, &first) == 0)
+        ZoTreeNodeMoveEx(tree, cur, first, (uint32_t)status);
       return ZOTREE_E_STALE;
     }
   }
@@ -425,7 +426,8 @@ static inline int32_t ZoDeepNodeAdd(ZoTree *tree, uint32_t reference, uint32_t n
       status = ZoTreeParent(tree, ancestors[k - 1], &ancestors[k]);
       if (status != 0) return status;
     }
-    if (ZoTreeParent(tree, ancestors[level - refLevel], &grand) != 0) return ZOTREE_E_PARAM; /* P is the root */
+    if (ZoTreeParent(tree, ancestors[level - refLevel], &grand) != 0)
+      return ZOTREE_E_PARAM; /* P is the root */
     if (ZoTreeNext(tree, reference, &successor) == 0) {
       status = zodeep_level(tree, successor, &successorLevel);
       if (status != 0) return status;

@@ -55,7 +55,8 @@ static inline int32_t wvtreen_status_text(int32_t status, char *text, int32_t si
     int copied = 0;
     /* An id above 65,535 names no string (LoadStringA takes 16 bits). */
     if (id == 0 || id > 0xFFFFu) return 0;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             (LPCSTR)(uintptr_t)&ZoTreeNew, &module))
       return 0;
     copied = LoadStringA(module, (UINT)id, text, (int)size);

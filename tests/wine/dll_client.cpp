@@ -332,7 +332,8 @@ void check_string_table() {
     CHECK(std::strcmp(text, t.text) == 0, "status %u: \"%s\"", t.id, text);
   }
   char cut[5] = "xxxx";
-  CHECK(wvtreen_status_text(ZOTREE_E_PARAM, cut, 5) == 4 && std::strcmp(cut, "Bad ") == 0, "cut: \"%s\"", cut);
+  CHECK(wvtreen_status_text(ZOTREE_E_PARAM, cut, 5) == 4 && std::strcmp(cut, "Bad ") == 0, "cut: \"%s\"",
+        cut);
   char none[8] = "x";
   CHECK(wvtreen_status_text(-4503, none, 8) == 0 && none[0] == '\0', "status -4503: \"%s\"", none);
   CHECK(wvtreen_status_text(0, none, 8) == 0 && none[0] == '\0', "status 0: \"%s\"", none);
