@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 
+#include "browse.h"
 #include "common.h"
 #include "display.h"
 #include "outline.h"
@@ -19,6 +20,7 @@ Usage: wvtree VERB [ARGUMENTS]      ('wvtree VERB --help' describes each verb)
   build OUTLINE -o FILE       write an outline's tree as a branch stream FILE,
                               with the nodes' titles in FILE.titles
   show FILE [VIEW OPTIONS]    the rows and columns of a view, with scroll values
+  browse FILE [VIEW OPTIONS]  move through the view full-screen in the terminal
   dump FILE [--json]          decode a stream record by record, trusting nothing
   check FILE                  verify a stream; one message per fault
   text FILE NODE TEMPLATE     expand a node text template for NODE
@@ -282,6 +284,7 @@ int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
   static const std::map<std::string, Verb> verbs = {
       {"build", verb_build}, {"dump", verb_dump}, {"check", verb_check},
       {"stats", verb_stats}, {"text", verb_text}, {"pos", verb_pos},
+      {"browse", verb_browse},
   };
   if (verb == "show") return verb_show(rest, out, err, color);
   if (verb == "demo") return verb_demo(rest, out, err, color);
