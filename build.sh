@@ -29,8 +29,9 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# libncurses-dev: the tool's browse verb draws through ncursesw.
 base_packages() {
-  need_packages cmake g++ ninja-build pkgconf libgtest-dev libgmock-dev libbenchmark-dev
+  need_packages cmake g++ ninja-build pkgconf libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
 }
 
 # Configures build directory $1 with Ninja and warnings as errors; the
@@ -53,6 +54,7 @@ release_build() {
 # they are built, without assertions, by the Release stage).
 native_test() {
   need_packages clang-14 # the install test builds a consumer with clang++-14 too
+  need_packages tmux     # the browse test drives the tool in a pseudo-terminal
   configure build-check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF
   cmake --build build-check -j "$JOBS"

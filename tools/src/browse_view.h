@@ -70,6 +70,7 @@ public:
   uint32_t selected() const { return sel_; }
   uint16_t per_row() const { return view_.pages_per_row(); }
   const wvtreen::view &view() const { return view_; }
+  const wvtreen::tree &tree() const { return tree_; }
   // The first library failure met, or empty.
   const std::string &failure() const { return failure_; }
 
