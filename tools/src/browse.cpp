@@ -99,6 +99,11 @@ public:
   Terminal &operator=(const Terminal &) = delete;
   ~Terminal() {
     if (screen_) {
+      // A blank screen left from its top: a multiplexer that grew the
+      // screen meanwhile then gives the shell's lines back in place.
+      erase();
+      move(0, 0);
+      refresh();
       endwin();
       delscreen(screen_);
     }
