@@ -175,23 +175,32 @@ void draw_bar(const BrowseScreen &screen, int rows, int cols) {
   }
 }
 
-// A box of the keys over the list, as wide as its longest line.
+// A box of the keys over the list, as wide as its longest line. (Built by
+// appending: g++ 12 at -O3 takes "+" + std::string(...) for an overlapping
+// copy, -Wrestrict.)
 void draw_help(int rows, int cols) {
   std::vector<std::string> lines = {"Keys (any key closes this)", ""};
   size_t longest = 0;
   for (const KeyHelp &key : kKeys) {
-    std::string keys = key.keys;
-    lines.push_back(keys + std::string(keys.size() < 17 ? 17 - keys.size() : 1, ' ') + key.what);
-    longest = std::max(longest, lines.back().size());
+    std::string line = key.keys;
+    line.resize(std::max<size_t>(line.size() + 1, 17), ' ');
+    line += key.what;
+    longest = std::max(longest, line.size());
+    lines.push_back(std::move(line));
   }
-  int height = int(lines.size()) + 2, width = int(longest) + 4;
+  std::string edge = "+";
+  edge.append(longest + 2, '-');
+  edge += '+';
+  int height = int(lines.size()) + 2, width = int(edge.size());
   int top = std::max(0, (rows - height) / 2), left = std::max(0, (cols - width) / 2);
   for (int i = 0; i < height && top + i < rows; ++i) {
-    std::string text = i == 0 || i + 1 == height ? "+" + std::string(size_t(width - 2), '-') + "+" : "|";
-    if (i > 0 && i + 1 < height) {
-      std::string body = size_t(i - 1) < lines.size() ? " " + lines[size_t(i - 1)] : "";
-      text += body + std::string(body.size() < size_t(width - 2) ? size_t(width - 2) - body.size() : 0, ' ') +
-              "|";
+    std::string text = "| ";
+    if (i == 0 || i + 1 == height) {
+      text = edge;
+    } else {
+      text += lines[size_t(i - 1)];
+      text.resize(longest + 3, ' ');
+      text += '|';
     }
     put(top + i, left, clipped(text, cols - left), A_BOLD);
   }

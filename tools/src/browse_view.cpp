@@ -3,6 +3,7 @@
 #include "browse_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace wvtree {
@@ -39,11 +40,6 @@ std::string lowered(std::string text) {
   return text;
 }
 
-bool holds(const std::string &title, const std::string &query) {
-  auto same = [](char a, char b) { return lower(a) == b; };
-  return std::search(title.begin(), title.end(), query.begin(), query.end(), same) != title.end();
-}
-
 std::string count_of(uint32_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -71,6 +67,7 @@ BrowseModel::BrowseModel(Stream &stream, const ViewOptions &options, uint32_t to
   for (size_t i = topFrom_; i < topEnd_; ++i)
     if (records[i].level == 0) colWidth_ = std::max(colWidth_, columns(label(stream_, records[i].index)));
   colWidth_ = std::min(colWidth_, kMaxColumnWidth);
+  index_titles();
   first_ = first_row();
   select_row(first_, 0);
 }
@@ -353,31 +350,56 @@ void BrowseModel::search(const std::string &text) {
   next_match();
 }
 
+// The titles of the top's run in record order, lower-cased, a line each,
+// so that a search is one pass of memmem rather than one per title.
+void BrowseModel::index_titles() {
+  const auto &records = stream_.decoded.records;
+  starts_.reserve(topEnd_ - topFrom_ + 1);
+  for (size_t i = topFrom_; i < topEnd_; ++i) {
+    starts_.push_back(haystack_.size());
+    auto it = stream_.titles.find(records[i].index);
+    if (it != stream_.titles.end()) haystack_ += lowered(it->second);
+    haystack_ += '\n';
+  }
+  starts_.push_back(haystack_.size());
+}
+
+// The first record from record `from` of the run whose title holds the
+// query and whose level is shown, before record `to`; or `to`.
+size_t BrowseModel::find_title(size_t from, size_t to) const {
+  const char *text = haystack_.data();
+  for (size_t at = starts_[from]; at < starts_[to];) {
+    const void *hit = memmem(text + at, starts_[to] - at, query_.data(), query_.size());
+    if (!hit) break;
+    size_t offset = size_t(static_cast<const char *>(hit) - text);
+    size_t record = size_t(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+    if (view_.shows(stream_.decoded.records[topFrom_ + record].level)) return record;
+    at = starts_[record + 1];
+  }
+  return to;
+}
+
 void BrowseModel::next_match() {
   message_.clear();
   if (query_.empty()) {
     message_ = "nothing to find yet: / searches the titles";
     return;
   }
-  if (titles_.empty()) {
-    const auto &records = stream_.decoded.records;
-    titles_.resize(topEnd_ - topFrom_, nullptr);
-    for (size_t i = topFrom_; i < topEnd_; ++i) {
-      auto it = stream_.titles.find(records[i].index);
-      if (it != stream_.titles.end()) titles_[i - topFrom_] = &it->second;
-    }
-  }
-  size_t from = sel_ ? order(sel_) + 1 - topFrom_ : 0, n = titles_.size();
-  for (size_t step = 0; step < n; ++step) {
-    size_t at = (from + step) % n;
-    uint32_t node = stream_.decoded.records[topFrom_ + at].index;
-    if (!titles_[at] || !view_.shows(level_of(node)) || !holds(*titles_[at], query_)) continue;
-    reveal(node);
-    if (message_.empty() && from + step >= n) message_ = "search wrapped to the top";
-    if (node == sel_ && step + 1 == n) message_ = "the only title that holds '" + query_ + "'";
+  size_t n = topEnd_ - topFrom_, from = sel_ ? order(sel_) + 1 - topFrom_ : 0;
+  size_t found = find_title(from, n);
+  bool wrapped = found == n;
+  if (wrapped) found = find_title(0, std::min(from, n));
+  if (found >= n || (wrapped && found >= from)) {
+    message_ = "no title holds '" + query_ + "'";
     return;
   }
-  message_ = "no title holds '" + query_ + "'";
+  uint32_t before = sel_, node = stream_.decoded.records[topFrom_ + found].index;
+  reveal(node);
+  if (!message_.empty()) return;
+  if (node == before)
+    message_ = "the only title that holds '" + query_ + "'";
+  else if (wrapped)
+    message_ = "search wrapped to the top";
 }
 
 // ---- The screen ----

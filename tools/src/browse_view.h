@@ -93,6 +93,8 @@ private:
   void reveal(uint32_t node);
   void fix_window();
   void set_per_row();
+  void index_titles();
+  size_t find_title(size_t from, size_t to) const;
 
   BrowseRow make_row(uint32_t row) const;
   std::string branch_text(uint32_t node) const;
@@ -122,8 +124,9 @@ private:
   uint32_t selCol_ = 0; // sel_'s column in its row
   uint32_t column_ = 0; // the column up and down aim for
 
-  std::string query_;                       // the last search, in lower case
-  std::vector<const std::string *> titles_; // per record of the top's run, made on the first search
+  std::string query_;          // the last search, in lower case
+  std::string haystack_;       // the run's titles, lower-cased, a line each
+  std::vector<size_t> starts_; // where each record's line starts, and the end
   std::string message_;
   mutable std::string failure_;
 };
