@@ -68,7 +68,9 @@ void run_keys(benchmark::State &state, void (BrowseModel::*key)(), void (BrowseM
 
 void BM_DownUp(benchmark::State &state) { run_keys(state, &BrowseModel::down, &BrowseModel::up); }
 void BM_RightLeft(benchmark::State &state) { run_keys(state, &BrowseModel::right, &BrowseModel::left); }
-void BM_PageDownUp(benchmark::State &state) { run_keys(state, &BrowseModel::page_down, &BrowseModel::page_up); }
+void BM_PageDownUp(benchmark::State &state) {
+  run_keys(state, &BrowseModel::page_down, &BrowseModel::page_up);
+}
 void BM_HomeEnd(benchmark::State &state) { run_keys(state, &BrowseModel::home, &BrowseModel::end); }
 // Folds and unfolds the subsection of the selected page.
 void BM_Toggle(benchmark::State &state) { run_keys(state, &BrowseModel::toggle, nullptr); }
