@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 
+#include "browse.h"
 #include "common.h"
 #include "display.h"
 #include "forms.h"
@@ -23,6 +24,7 @@ Usage: wvtree VERB [ARGUMENTS]      ('wvtree VERB --help' describes each verb)
   export FILE (--outline | --json)
                               write a stream back out as an outline or as JSON
   show FILE [VIEW OPTIONS]    the rows and columns of a view, with scroll values
+  browse FILE [VIEW OPTIONS]  move through the view full-screen in the terminal
   dump FILE [--json]          decode a stream record by record, trusting nothing
   check FILE                  verify a stream; one message per fault
   text FILE NODE TEMPLATE     expand a node text template for NODE
@@ -354,7 +356,7 @@ int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
   }
   static const std::map<std::string, Verb> verbs = {
       {"build", verb_build}, {"dump", verb_dump}, {"check", verb_check},   {"stats", verb_stats},
-      {"text", verb_text},   {"pos", verb_pos},   {"export", verb_export},
+      {"text", verb_text},   {"pos", verb_pos},   {"export", verb_export}, {"browse", verb_browse},
   };
   if (verb == "show") return verb_show(rest, out, err, color);
   if (verb == "demo") return verb_demo(rest, out, err, color);

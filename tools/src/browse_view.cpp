@@ -1,0 +1,514 @@
+// The browser's model (browse_view.h): rows, selection and keys, on the
+// library's row and column steps; no terminal.
+#include "browse_view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace wvtree {
+
+namespace {
+
+constexpr size_t kMaxColumnWidth = 24; // as `show` bounds a column
+
+// Columns that text takes, one per code point, as `show` counts them.
+size_t columns(const std::string &text) {
+  return size_t(
+      std::count_if(text.begin(), text.end(), [](char ch) { return (uint8_t(ch) & 0xC0) != 0x80; }));
+}
+
+// The bytes of text's first n code points.
+size_t prefix_bytes(const std::string &text, size_t n) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((uint8_t(text[i]) & 0xC0) != 0x80 && seen++ == n) return i;
+  return text.size();
+}
+
+// text in a column of width: padded, or cut with an ellipsis as `show` does.
+std::string fit(const std::string &text, size_t width) {
+  size_t used = columns(text);
+  if (used <= width) return text + std::string(width - used, ' ');
+  return text.substr(0, prefix_bytes(text, width - 1)) + "\u2026";
+}
+
+char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; }
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), lower);
+  return text;
+}
+
+std::string count_of(uint32_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+BrowseModel::BrowseModel(Stream &stream, const ViewOptions &options, uint32_t top, bool perRowGiven)
+    : stream_(stream), tree_(std::exchange(stream.tree.tree, nullptr)), scroll_(tree_, view_, top), top_(top),
+      perRowGiven_(perRowGiven) {
+  for (uint32_t level = 0; level < 8; ++level) view_.show(level, options.shown[level]);
+  view_.pages_per_row(options.perRow);
+  for (uint32_t node : options.collapsed) note(view_.collapse(node), "collapsing a branch");
+  topLevel_ = level_of(top_);
+  std::error_code ec;
+  pages_ = tree_.total(top_, 0, ec);
+  note(ec, "the page count");
+  for (uint32_t level = 1; level <= topLevel_; ++level)
+    if (view_.shows(level)) pageIndent_ += 2;
+  // The top's sub-tree is a run of records in pre-order: those after it
+  // of lower levels.
+  topFrom_ = order(top_);
+  topEnd_ = topFrom_ + 1;
+  const auto &records = stream_.decoded.records;
+  while (topEnd_ < records.size() && records[topEnd_].level < topLevel_) ++topEnd_;
+  for (size_t i = topFrom_; i < topEnd_; ++i)
+    if (records[i].level == 0) colWidth_ = std::max(colWidth_, columns(label(stream_, records[i].index)));
+  colWidth_ = std::min(colWidth_, kMaxColumnWidth);
+  index_titles();
+  first_ = first_row();
+  select_row(first_, 0);
+}
+
+// ---- Steps: 0 at a walk's end; a failure is noted and ends it too ----
+
+uint32_t BrowseModel::settle(uint32_t node, const std::error_code &ec, const char *what) const {
+  if (ec == wvtreen::status::bad_path) return 0;
+  note(ec, what);
+  if (ec || node == 0) return 0;
+  if (!stream_.at.count(node)) {
+    note(wvtreen::status::stale, what);
+    return 0;
+  }
+  return node;
+}
+
+uint32_t BrowseModel::first_row() const {
+  if (view_.shows(topLevel_)) return top_;
+  std::error_code ec;
+  uint32_t node = tree_.next_row(top_, view_, ec, top_);
+  return settle(node, ec, "the first row");
+}
+
+uint32_t BrowseModel::next_row(uint32_t row) const {
+  std::error_code ec;
+  uint32_t node = tree_.next_row(row, view_, ec, top_);
+  return settle(node, ec, "the next row");
+}
+
+uint32_t BrowseModel::prev_row(uint32_t row) const {
+  std::error_code ec;
+  uint32_t node = settle(tree_.prev_row(row, view_, ec, top_), ec, "the previous row");
+  // A hidden top names no row of its own.
+  return node == top_ && !view_.shows(topLevel_) ? 0 : node;
+}
+
+uint32_t BrowseModel::next_col(uint32_t page) const {
+  std::error_code ec;
+  uint32_t node = tree_.next_col(page, view_, ec, top_);
+  return settle(node, ec, "the next column");
+}
+
+uint32_t BrowseModel::prev_col(uint32_t page) const {
+  std::error_code ec;
+  uint32_t node = tree_.prev_col(page, view_, ec, top_);
+  return settle(node, ec, "the previous column");
+}
+
+// The row that node stands in, and node's column in it.
+uint32_t BrowseModel::row_start(uint32_t node, uint32_t *column) const {
+  uint32_t steps = 0;
+  if (level_of(node) == 0)
+    for (uint32_t p = node; steps < per_row() && (p = prev_col(p)); ++steps) node = p;
+  if (column) *column = steps;
+  return node;
+}
+
+// The range's last value falls in the last row, or in the last of the rows
+// that share it when positions collapse; the row steps settle which.
+uint32_t BrowseModel::last_row() const {
+  std::error_code ec;
+  uint32_t row = settle(scroll_.node_at(wvtreen::scroll::high, ec), ec, "the node at a position");
+  if (row == 0) return first_row();
+  if (!view_.shows(level_of(row))) {
+    uint32_t next = next_row(row);
+    row = next ? next : prev_row(row);
+  }
+  for (size_t i = 0, n = stream_.decoded.records.size(); row && i < n; ++i) {
+    uint32_t next = next_row(row);
+    if (!next) break;
+    row = next;
+  }
+  return row ? row_start(row) : first_row();
+}
+
+// The row steps rows above row, or the first row when there are fewer.
+uint32_t BrowseModel::back(uint32_t row, uint32_t steps) const {
+  for (uint32_t i = 0; i < steps; ++i) {
+    uint32_t prev = prev_row(row);
+    if (!prev) break;
+    row = prev;
+  }
+  return row;
+}
+
+uint8_t BrowseModel::level_of(uint32_t node) const { return record_of(stream_, node).level; }
+
+size_t BrowseModel::order(uint32_t node) const { return stream_.at.at(node); }
+
+bool BrowseModel::inside(uint32_t node, uint32_t branch) const {
+  return node != branch && is_under(stream_, node, branch);
+}
+
+uint32_t BrowseModel::shown_depth(uint32_t node) const {
+  uint32_t depth = 0;
+  for (uint32_t at = node; at != top_;) {
+    at = record_of(stream_, at).parent;
+    if (view_.shows(level_of(at))) ++depth;
+  }
+  return depth;
+}
+
+void BrowseModel::note(const std::error_code &ec, const char *what) const {
+  if (ec && failure_.empty()) failure_ = std::string(what) + " fails: " + ec.message();
+}
+
+// ---- Selection and the screen's window ----
+
+void BrowseModel::select_row(uint32_t row, uint32_t column) {
+  selRow_ = sel_ = row;
+  selCol_ = 0;
+  column_ = column;
+  if (row == 0 || level_of(row) != 0) return;
+  for (uint32_t p = row; selCol_ < column && (p = next_col(p)); ++selCol_) sel_ = p;
+}
+
+// Keeps the selection's row on screen, and the screen full while rows
+// above can fill it.
+void BrowseModel::fix_window() {
+  if (selRow_ == 0) {
+    first_ = 0;
+    return;
+  }
+  if (first_ == 0 || order(selRow_) < order(first_)) {
+    first_ = selRow_;
+  } else {
+    bool seen = first_ == selRow_;
+    for (uint32_t i = 1, r = first_; i < height_ && !seen && (r = next_row(r)); ++i) seen = r == selRow_;
+    if (!seen) first_ = back(selRow_, height_ - 1);
+  }
+  uint32_t rows = 1;
+  for (uint32_t r = first_; rows < height_ && (r = next_row(r));) ++rows;
+  if (rows < height_) first_ = back(first_, height_ - rows);
+}
+
+// Pages per row from the width, unless given: the marker, the indentation
+// and the columns with their bracket, then a blank and the scroll bar.
+void BrowseModel::set_per_row() {
+  if (perRowGiven_) return;
+  size_t room = width_ > 3 + pageIndent_ ? width_ - 3 - pageIndent_ : 0;
+  size_t fits = std::clamp<size_t>(room / (colWidth_ + 2), 1, 65535);
+  if (fits == per_row()) return;
+  view_.pages_per_row(uint16_t(fits));
+  if (sel_ && level_of(sel_) == 0) {
+    selRow_ = row_start(sel_, &selCol_);
+    column_ = selCol_;
+  }
+  if (first_) first_ = row_start(first_);
+}
+
+void BrowseModel::reveal(uint32_t node) {
+  for (uint32_t at = node; at != top_;) {
+    at = record_of(stream_, at).parent;
+    if (!view_.expanded(at)) note(view_.expand(at), "expanding a branch");
+  }
+  uint32_t target = node;
+  while (!view_.shows(level_of(target)) && target != top_) target = record_of(stream_, target).parent;
+  if (!view_.shows(level_of(target))) {
+    message_ = named(stream_, node) + " has no row in this view";
+    return;
+  }
+  if (level_of(target) == 0) {
+    selRow_ = row_start(target, &selCol_);
+    sel_ = target;
+    column_ = selCol_;
+  } else {
+    select_row(target, 0);
+  }
+  fix_window();
+}
+
+// ---- Keys ----
+
+void BrowseModel::resize(uint32_t rows, uint32_t cols) {
+  height_ = std::max<uint32_t>(rows, 1);
+  width_ = std::max<uint32_t>(cols, 1);
+  set_per_row();
+  fix_window();
+}
+
+void BrowseModel::down() {
+  message_.clear();
+  if (uint32_t row = selRow_ ? next_row(selRow_) : 0) select_row(row, column_);
+  fix_window();
+}
+
+void BrowseModel::up() {
+  message_.clear();
+  if (uint32_t row = selRow_ ? prev_row(selRow_) : 0) select_row(row, column_);
+  fix_window();
+}
+
+void BrowseModel::right() {
+  message_.clear();
+  if (sel_ == 0 || level_of(sel_) != 0) return;
+  if (uint32_t page = next_col(sel_)) {
+    sel_ = page;
+    column_ = ++selCol_;
+  }
+}
+
+void BrowseModel::left() {
+  message_.clear();
+  if (sel_ == 0 || level_of(sel_) != 0) return;
+  if (uint32_t page = prev_col(sel_)) {
+    sel_ = page;
+    column_ = --selCol_;
+  }
+}
+
+void BrowseModel::page_down() {
+  message_.clear();
+  if (selRow_ == 0) return;
+  uint32_t row = selRow_, steps = 0;
+  for (uint32_t next; steps < height_ && (next = next_row(row)); ++steps) row = next;
+  for (uint32_t i = 0, next; i < steps && (next = next_row(first_)); ++i) first_ = next;
+  select_row(row, column_);
+  fix_window();
+}
+
+void BrowseModel::page_up() {
+  message_.clear();
+  if (selRow_ == 0) return;
+  uint32_t row = selRow_, steps = 0;
+  for (uint32_t prev; steps < height_ && (prev = prev_row(row)); ++steps) row = prev;
+  first_ = back(first_, steps);
+  select_row(row, column_);
+  fix_window();
+}
+
+void BrowseModel::home() {
+  message_.clear();
+  first_ = first_row();
+  select_row(first_, 0);
+  fix_window();
+}
+
+void BrowseModel::end() {
+  message_.clear();
+  select_row(last_row(), 0);
+  fix_window();
+}
+
+void BrowseModel::toggle() {
+  message_.clear();
+  if (sel_ == 0) return;
+  uint32_t section = sel_;
+  while (level_of(section) == 0 || !view_.shows(level_of(section))) {
+    if (section == top_) return;
+    section = record_of(stream_, section).parent;
+  }
+  if (record_of(stream_, section).children.empty()) {
+    message_ = label(stream_, section) + " is empty";
+    return;
+  }
+  bool collapsing = view_.expanded(section);
+  note(view_.toggle(section), "expanding a branch");
+  if (collapsing && first_ && inside(first_, section)) first_ = section;
+  select_row(section, 0);
+  fix_window();
+}
+
+void BrowseModel::go_to_page(uint32_t k) {
+  message_.clear();
+  if (k == 0 || k > pages_) {
+    message_ = pages_ == 0
+                   ? std::string("there are no pages")
+                   : "no page " + std::to_string(k) + "; pages run from 1 to " + std::to_string(pages_);
+    return;
+  }
+  std::error_code ec;
+  uint32_t page = settle(tree_.find(top_, k - 1, 0, ec), ec, "finding a page");
+  if (page) reveal(page);
+}
+
+void BrowseModel::search(const std::string &text) {
+  message_.clear();
+  if (!text.empty()) query_ = lowered(text);
+  next_match();
+}
+
+// The titles of the top's run in record order, lower-cased, a line each,
+// so that a search is one pass of memmem rather than one per title.
+void BrowseModel::index_titles() {
+  const auto &records = stream_.decoded.records;
+  starts_.reserve(topEnd_ - topFrom_ + 1);
+  for (size_t i = topFrom_; i < topEnd_; ++i) {
+    starts_.push_back(haystack_.size());
+    auto it = stream_.titles.find(records[i].index);
+    if (it != stream_.titles.end()) haystack_ += lowered(it->second);
+    haystack_ += '\n';
+  }
+  starts_.push_back(haystack_.size());
+}
+
+// The first record from record `from` of the run whose title holds the
+// query and whose level is shown, before record `to`; or `to`.
+size_t BrowseModel::find_title(size_t from, size_t to) const {
+  const char *text = haystack_.data();
+  for (size_t at = starts_[from]; at < starts_[to];) {
+    const void *hit = memmem(text + at, starts_[to] - at, query_.data(), query_.size());
+    if (!hit) break;
+    size_t offset = size_t(static_cast<const char *>(hit) - text);
+    size_t record = size_t(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+    if (view_.shows(stream_.decoded.records[topFrom_ + record].level)) return record;
+    at = starts_[record + 1];
+  }
+  return to;
+}
+
+void BrowseModel::next_match() {
+  message_.clear();
+  if (query_.empty()) {
+    message_ = "nothing to find yet: / searches the titles";
+    return;
+  }
+  size_t n = topEnd_ - topFrom_, from = sel_ ? order(sel_) + 1 - topFrom_ : 0;
+  size_t found = find_title(from, n);
+  bool wrapped = found == n;
+  if (wrapped) found = find_title(0, std::min(from, n));
+  if (found >= n || (wrapped && found >= from)) {
+    message_ = "no title holds '" + query_ + "'";
+    return;
+  }
+  uint32_t before = sel_, node = stream_.decoded.records[topFrom_ + found].index;
+  reveal(node);
+  if (!message_.empty()) return;
+  if (node == before)
+    message_ = "the only title that holds '" + query_ + "'";
+  else if (wrapped)
+    message_ = "search wrapped to the top";
+}
+
+// ---- The screen ----
+
+std::string BrowseModel::branch_text(uint32_t node) const {
+  const std::string title = label(stream_, node);
+  if (record_of(stream_, node).children.empty()) return "\u25b9 " + title;
+  if (view_.expanded(node)) return "\u25be " + title;
+  std::error_code ec;
+  uint32_t pages = tree_.total(node, 0, ec);
+  note(ec, "a page count");
+  return "\u25b8 " + title + "  (" + count_of(pages, "page)", "pages)");
+}
+
+BrowseRow BrowseModel::make_row(uint32_t node) const {
+  BrowseRow row;
+  row.node = node;
+  row.branch = level_of(node) != 0;
+  row.selected = node == selRow_;
+  std::string text = row.selected ? "> " : "  ";
+  text += std::string(2 * shown_depth(node), ' ');
+  if (row.branch) {
+    if (row.selected) row.markFrom = text.size();
+    text += branch_text(node);
+    if (row.selected) row.markTo = text.size();
+  } else {
+    uint32_t page = node;
+    for (uint32_t i = 0; page && i < per_row(); ++i, page = next_col(page)) {
+      if (i) text += "  ";
+      const std::string name = label(stream_, page), cell = fit(name, colWidth_);
+      if (row.selected && page == sel_) {
+        row.markFrom = text.size();
+        row.markTo = row.markFrom + (columns(name) <= colWidth_ ? name.size() : cell.size());
+      }
+      text += cell;
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (row.markTo > row.markFrom) {
+      text[row.markFrom - 1] = '[';
+      if (row.markTo < text.size())
+        text[row.markTo] = ']';
+      else
+        text += ']';
+    }
+  }
+  // A blank column, then the scroll bar.
+  size_t keep = prefix_bytes(text, width_ > 2 ? width_ - 2 : 0);
+  text.resize(keep);
+  row.markFrom = std::min(row.markFrom, keep);
+  row.markTo = std::min(row.markTo, keep);
+  row.line = std::move(text);
+  return row;
+}
+
+std::string BrowseModel::section_of(uint32_t node) const {
+  if (node == top_) return "the top of the view";
+  std::vector<uint32_t> chain;
+  for (uint32_t at = record_of(stream_, node).parent; at != top_; at = record_of(stream_, at).parent)
+    chain.push_back(at);
+  if (chain.empty()) return "in " + label(stream_, top_);
+  std::string text = "in ";
+  for (size_t i = chain.size(); i-- > 0;) text += label(stream_, chain[i]) + (i ? " / " : "");
+  return text;
+}
+
+std::string BrowseModel::status_text() const {
+  if (sel_ == 0) return "nothing to show: this view has no rows";
+  std::error_code ec;
+  std::string text = label(stream_, sel_) + " | ";
+  if (level_of(sel_) == 0) {
+    uint32_t k = tree_.count(sel_, topLevel_, ec) + 1;
+    text += "page " + std::to_string(k) + " of " + std::to_string(pages_);
+  } else if (uint32_t n = tree_.total(sel_, 0, ec); n == 0 || ec) {
+    text += "no pages";
+  } else {
+    uint32_t first = tree_.find(sel_, 0, 0, ec);
+    uint32_t k = ec ? 0 : tree_.count(first, topLevel_, ec) + 1;
+    text +=
+        n == 1 ? "page " + std::to_string(k) : "pages " + std::to_string(k) + "-" + std::to_string(k + n - 1);
+    text += " of " + std::to_string(pages_);
+  }
+  note(ec, "a page number");
+  return text + " | " + section_of(sel_);
+}
+
+// The thumb spans the cells of the first and last rows on screen; at
+// either end of the rows it reaches the bar's end.
+void BrowseModel::thumb(BrowseScreen &screen, uint32_t last, bool atEnd) const {
+  std::error_code ec;
+  uint32_t cells = height_;
+  screen.thumbFrom = first_ == 0 || prev_row(first_) == 0 ? 0 : scroll_.cell(first_, cells, ec);
+  note(ec, "the range position");
+  screen.thumbTo = last == 0 || atEnd ? cells - 1 : scroll_.cell(last, cells, ec);
+  note(ec, "the range position");
+  screen.thumbTo = std::max(screen.thumbTo, screen.thumbFrom);
+}
+
+BrowseScreen BrowseModel::screen() const {
+  BrowseScreen screen;
+  uint32_t row = first_, last = 0;
+  for (uint32_t i = 0; row && i < height_; ++i) {
+    screen.rows.push_back(make_row(row));
+    last = row;
+    row = next_row(row);
+  }
+  thumb(screen, last, row == 0);
+  screen.status = status_text();
+  screen.message = failure_.empty() ? message_ : failure_;
+  return screen;
+}
+
+} // namespace wvtree

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Drives `wvtree browse` in a pseudo-terminal: a tmux server of its own
+# (socket in WORK), 80x24, UTF-8. Keys are sent, the screen is polled until
+# it settles, and its rows, selection, status line and scroll bar are
+# checked against what `show` and `pos` print; after q and Ctrl-C the
+# shell's screen must be back.
+#   browse_terminal.sh TOOL WORK SMALL_OUTLINE
+# Exit status 77 (a skip) only when tmux cannot start at all.
+set -uo pipefail
+TOOL=$1 WORK=$2 SMALL=$3
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK" || exit 1
+SOCK=$WORK/tmux.sock
+# A socket's path is limited to about 100 bytes.
+if ((${#SOCK} > 100)); then SOCK=$(mktemp -u /tmp/wvtree-browse.XXXXXX); fi
+t() { tmux -S "$SOCK" "$@"; }
+trap 't kill-server 2>/dev/null; rm -f "$SOCK"' EXIT
+
+FAILURES=0
+fail() {
+  echo "FAIL: $*"
+  FAILURES=$((FAILURES + 1))
+}
+
+"$TOOL" build "$SMALL" -o small.wvt >/dev/null || exit 1
+cp small.wvt bare.wvt
+{
+  echo "= Flat"
+  for i in $(seq 1 300); do echo "- Page $i"; done
+} >flat.outline
+"$TOOL" build flat.outline -o flat.wvt >/dev/null || exit 1
+
+SCREEN=""
+# Polls the screen until it shows $1 on its last line and holds still.
+settle() {
+  local want=$1 previous="" i
+  for ((i = 0; i < 200; i++)); do
+    SCREEN=$(t capture-pane -p -t browse)
+    if [[ $SCREEN == "$previous" && "$(tail -n 1 <<<"$SCREEN")" == "$want"* ]]; then return 0; fi
+    previous=$SCREEN
+    sleep 0.05
+  done
+  fail "the screen never showed '$want' on its last line; it holds:"
+  printf '%s\n' "$SCREEN"
+  return 1
+}
+
+# Polls the whole screen until it holds $1.
+settle_on() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    SCREEN=$(t capture-pane -p -t browse)
+    [[ $SCREEN == *"$1"* ]] && return 0
+    sleep 0.05
+  done
+  fail "the screen never held '$1'; it holds:"
+  printf '%s\n' "$SCREEN"
+  return 1
+}
+
+# The list's rows as show prints them: scroll bar, marker and brackets off.
+rows() {
+  head -n -1 <<<"$SCREEN" | while IFS= read -r line; do
+    line=${line%?}
+    line=${line:2}
+    line=${line//[\[\]]/ }
+    line="${line%"${line##*[! ]}"}"
+    [[ -n $line ]] && printf '%s\n' "$line"
+  done
+}
+
+# Checks the rows against `show FILE OPTIONS...`.
+same_rows() {
+  local expected
+  expected=$("$TOOL" show "$@" | sed 's/^ *[0-9]*  //')
+  if [[ "$(rows)" != "$expected" ]]; then
+    fail "rows differ from 'show $*':"
+    diff <(printf '%s\n' "$expected") <(rows)
+  fi
+}
+
+# The selected row: exactly one, holding $1.
+selected() {
+  local marked
+  marked=$(head -n -1 <<<"$SCREEN" | grep '^> ')
+  [[ $(grep -c '' <<<"$marked") == 1 && $marked == *"$1"* ]] || fail "selected row '$marked', wanted '$1'"
+}
+
+# The scroll bar's thumb: the cells that hold a block, as "FIRST-LAST".
+thumb() {
+  local cells
+  cells=$(head -n -1 <<<"$SCREEN" | grep -n '█$' | cut -d: -f1)
+  echo "$(($(head -n 1 <<<"$cells") - 1))-$(($(tail -n 1 <<<"$cells") - 1))"
+}
+
+# The cell of a node's range position on the whole 32-bit range, as `pos` gives it.
+cell_of() {
+  local node=$1 cells=$2 p
+  shift 2
+  p=$("$TOOL" pos "$@" --range 0 4294967295 "$node" | sed 's/.*: //')
+  echo $((p * cells >> 32))
+}
+
+# Runs the tool with arguments in a new session, after a line of its own.
+start() {
+  local command
+  command=$(printf '%q ' "$TOOL" "$@")
+  t new-session -d -s browse -x 80 -y 24 "echo before browse; $command; echo \"exit \$?\"; exec sleep 600"
+}
+
+if ! t -f /dev/null start-server \; set -g exit-empty off 2>/dev/null || ! start browse small.wvt --per-row 3; then
+  echo "SKIP: tmux cannot start a server (socket $SOCK)"
+  exit 77
+fi
+
+# ---- small.wvt, 3 pages per row ----
+settle "Garden | pages 1-13 of 13 | the top of the view" || exit 1
+same_rows small.wvt --per-row 3
+selected "▾ Garden"
+[[ $(thumb) == 0-22 ]] || fail "thumb $(thumb): every row is on screen, so it fills the bar"
+[[ $(t display -p -t browse '#{alternate_on}') == 1 ]] || fail "not on the alternate screen"
+
+t send-keys -t browse Down Down Down Right
+settle "Chives | page 2 of 13 | in Beds / Herbs" && selected "Basil   [Chives]  Dill"
+
+t send-keys -t browse Up Enter
+settle "Herbs | pages 1-10 of 13 | in Beds" && same_rows small.wvt --per-row 3 --collapse Herbs
+selected "▸ Herbs  (10 pages)"
+
+t send-keys -t browse g 9 Enter
+settle "Sage | page 9 of 13 | in Beds / Herbs" && same_rows small.wvt --per-row 3
+selected "Parsley [Sage]"
+
+t send-keys -t browse / R A K Enter
+settle "Rake | page 13 of 13 | in Shed / Tools" && selected "[Rake]"
+t send-keys -t browse n
+settle "the only title that holds 'rak'"
+
+t send-keys -t browse Home
+settle "Garden |" && selected "▾ Garden"
+t send-keys -t browse End
+settle "Seeds | no pages | in Shed" && selected "▹ Seeds"
+
+t send-keys -t browse '?'
+settle_on "Keys (any key closes this)" && [[ $SCREEN == *"g NUMBER Enter"* ]] || fail "no keys shown"
+t send-keys -t browse x
+settle "Seeds |" && [[ $SCREEN != *"Keys (any key"* ]] || fail "the keys stay on screen"
+
+# Wider: the default would put 12 pages in a row; with --per-row 3 kept.
+t resize-window -t browse -x 120 -y 30
+settle "Seeds |" && [[ $(grep -c '' <<<"$SCREEN") == 30 ]] || fail "the screen did not grow to 30 lines"
+same_rows small.wvt --per-row 3
+
+t send-keys -t browse q
+settle_on "exit 0" && [[ $SCREEN == "before browse"* && $SCREEN != *Garden* ]] ||
+  fail "the shell's screen is not back after q: $SCREEN"
+[[ $(t display -p -t browse '#{alternate_on}') == 0 ]] || fail "still on the alternate screen after q"
+t kill-session -t browse
+
+# ---- per row from the width, resizing, titles from --titles, Ctrl-C ----
+start browse bare.wvt --titles small.wvt.titles
+settle "Garden |" && same_rows small.wvt --per-row 7
+t send-keys -t browse g 1 0 Enter
+settle "Thyme | page 10 of 13" && selected "[Thyme]"
+t resize-window -t browse -x 40 -y 24
+settle "Thyme |" && same_rows small.wvt --per-row 3 && selected "[Thyme]"
+t send-keys -t browse C-c
+settle_on "exit 130" && [[ $SCREEN == "before browse"* && $SCREEN != *Thyme* ]] ||
+  fail "the shell's screen is not back after Ctrl-C"
+t kill-session -t browse
+
+# ---- the scroll bar of 301 rows, one page each ----
+start browse flat.wvt --per-row 1
+settle "Flat |" && [[ $(thumb) == 0-1 ]] || fail "thumb $(thumb) at the top"
+t send-keys -t browse NPage NPage NPage
+# The selection keeps its place on screen: the top row.
+settle "Page 69 |"
+first=$(rows | head -n 1 | sed 's/^ *//')
+[[ $first == "Page 69" ]] || fail "first row '$first' after three screens"
+want="$(cell_of "Page 69" 23 flat.wvt --per-row 1)-$(cell_of "Page 91" 23 flat.wvt --per-row 1)"
+[[ $(thumb) == "$want" ]] || fail "thumb $(thumb), range positions give $want"
+t send-keys -t browse End
+settle "Page 300 |" && [[ $(thumb) == *-22 ]] || fail "thumb $(thumb) at the end"
+t send-keys -t browse PPage
+settle "Page 277 |"
+t send-keys -t browse q
+settle_on "exit 0"
+
+if ((FAILURES)); then
+  echo "$FAILURES checks failed"
+  exit 1
+fi
+echo "browse: every check passed"
