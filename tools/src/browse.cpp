@@ -332,28 +332,16 @@ int run_keys(BrowseModel &model) {
   }
 }
 
-int read_titles_option(const Args &parsed, Stream &stream, std::ostream &err) {
-  auto it = parsed.options.find("--titles");
-  if (it == parsed.options.end()) return 0;
-  const std::string &path = it->second.back();
-  std::string text, why;
-  if (!read_file(path, text, why)) return fail(err, kExitIo, path, why);
-  if (!parse_titles(text, stream.titles, why)) return fail(err, kExitBad, path, why);
-  return 0;
-}
-
 } // namespace
 
 int verb_browse(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
   Args parsed;
-  std::vector<OptionRule> rules = kViewOptions;
-  rules.push_back({"--titles", 1});
-  if (!parse_args("browse", args, rules, parsed, err)) return kExitUsage;
+  if (!parse_args("browse", args, kViewOptions, parsed, err)) return kExitUsage;
   if (parsed.help) return out << browse_help(), kExitOk;
   if (parsed.operands.size() != 1) return usage(err, "browse", "give one stream FILE");
   Stream stream;
-  if (int status = load_stream(parsed.operands[0], stream, true, err)) return status;
-  if (int status = read_titles_option(parsed, stream, err)) return status;
+  if (int status = load_stream(parsed.operands[0], stream, true, err, last_value(parsed, "--titles")))
+    return status;
   ViewOptions options;
   View view;
   if (int status = read_view_options("browse", parsed, stream, options, err)) return status;

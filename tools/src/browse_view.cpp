@@ -2,6 +2,8 @@
 // library's row and column steps; no terminal.
 #include "browse_view.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -12,12 +14,6 @@ namespace {
 
 constexpr size_t kMaxColumnWidth = 24; // as `show` bounds a column
 
-// Columns that text takes, one per code point, as `show` counts them.
-size_t columns(const std::string &text) {
-  return size_t(
-      std::count_if(text.begin(), text.end(), [](char ch) { return (uint8_t(ch) & 0xC0) != 0x80; }));
-}
-
 // The bytes of text's first n code points.
 size_t prefix_bytes(const std::string &text, size_t n) {
   size_t seen = 0;
@@ -26,11 +22,10 @@ size_t prefix_bytes(const std::string &text, size_t n) {
   return text.size();
 }
 
-// text in a column of width: padded, or cut with an ellipsis as `show` does.
+// text in a column of width: padded, or cut with an ellipsis, as `show`
+// does it (by display width).
 std::string fit(const std::string &text, size_t width) {
-  size_t used = columns(text);
-  if (used <= width) return text + std::string(width - used, ' ');
-  return text.substr(0, prefix_bytes(text, width - 1)) + "\u2026";
+  return pad_to_width(cut_to_width(text, width), width);
 }
 
 char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; }
@@ -65,7 +60,8 @@ BrowseModel::BrowseModel(Stream &stream, const ViewOptions &options, uint32_t to
   const auto &records = stream_.decoded.records;
   while (topEnd_ < records.size() && records[topEnd_].level < topLevel_) ++topEnd_;
   for (size_t i = topFrom_; i < topEnd_; ++i)
-    if (records[i].level == 0) colWidth_ = std::max(colWidth_, columns(label(stream_, records[i].index)));
+    if (records[i].level == 0)
+      colWidth_ = std::max(colWidth_, display_width(label(stream_, records[i].index)));
   colWidth_ = std::min(colWidth_, kMaxColumnWidth);
   index_titles();
   first_ = first_row();
@@ -432,7 +428,7 @@ BrowseRow BrowseModel::make_row(uint32_t node) const {
       const std::string name = label(stream_, page), cell = fit(name, colWidth_);
       if (row.selected && page == sel_) {
         row.markFrom = text.size();
-        row.markTo = row.markFrom + (columns(name) <= colWidth_ ? name.size() : cell.size());
+        row.markTo = row.markFrom + (display_width(name) <= colWidth_ ? name.size() : cell.size());
       }
       text += cell;
     }
