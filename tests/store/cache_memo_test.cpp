@@ -3,9 +3,9 @@
 // bucket from its head would give.
 #include <gtest/gtest.h>
 
-#include "store/cache.h"
 #include "store/handle.h"
 #include "store/node_access.h"
+#include "store/node_table.h"
 #include "store/record.h"
 #include "support/test_helpers.h"
 #include "wvtreen.h"
@@ -22,8 +22,7 @@ struct CacheMemo : TreeTest {
     return record;
   }
   int32_t pins_of(uint32_t index) {
-    CacheEntry *entry = cache_find_scan(tree->nodeCache, index);
-    return entry ? entry->pinCount : -1;
+    return tree->nodeTable && table_find(tree->nodeTable, index) ? int32_t(node_pins(tree, index)) : -1;
   }
 };
 
@@ -75,7 +74,7 @@ TEST_F(CacheMemo, ADroppedRecordIsNotFound) {
   ASSERT_EQ(ZoTreeSet(tree, ZOTREE_ATTR_HIGH_WATER_PROC, reinterpret_cast<uintptr_t>(&refuse_mark)), 0);
   EXPECT_EQ(record_allocate(tree, 3, 0, 1), -1);
   EXPECT_EQ(record_of(3), nullptr);
-  EXPECT_EQ(cache_find(tree->nodeCache, 3), nullptr);
+  EXPECT_EQ(table_find(tree->nodeTable, 3), nullptr);
 }
 
 } // namespace

@@ -13,6 +13,18 @@
 void *block_alloc(size_t size, bool zero);
 void block_release(void *block);
 
+// Memory for the node store's own arenas (slabs, table levels): not seen by
+// the seam. The store passes the seam once per record instead, through
+// seam_take_record, so that a sweep fails each record allocation in turn
+// whether or not its slab had room.
+void *arena_alloc(size_t size, bool zero);
+void arena_release(void *block);
+// One record allocation through the seam, with no memory of its own: false
+// when the seam fails it; else it counts as one block outstanding until
+// seam_give_records hands it back.
+bool seam_take_record();
+void seam_give_records(int64_t count);
+
 // The local heap: LocalAlloc/LocalFree on Windows, the C runtime elsewhere.
 void *local_alloc(size_t size, bool zero);
 void local_release(void *block);

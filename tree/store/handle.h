@@ -7,7 +7,7 @@
 
 #include "wvtreen.h"
 
-struct NodeCache;
+struct NodeTable;
 
 // How far the index high-water mark runs ahead of the index that raised it:
 // a record made for index i at or above the mark moves it to i + 25. Every
@@ -24,7 +24,7 @@ struct PoolEntry {
 };
 
 struct ZoTree {
-  NodeCache *nodeCache;  // null until the first node access
+  NodeTable *nodeTable;  // null until the first node access
   uint32_t clientValue1; // attribute 265, the client's own
   uint32_t clientValue2; // attribute 266
   ZoTreeHighWaterProc highWaterProc;

@@ -1,0 +1,134 @@
+// The node table (store/node_table.h): levels made on demand, records made,
+// replaced and dropped, hidden records kept.
+#include "store/node_table.h"
+
+#include <cstring>
+
+#include "platform/alloc.h"
+#include "platform/assert.h"
+
+namespace {
+
+// The leaf slot of index, making its levels when missing; null when memory
+// is exhausted (nothing is left half made).
+uint8_t **slot_made(NodeTable *table, uint32_t index) {
+  TableMid *&mid = table->top[index >> (kLeafBits + kMidBits)];
+  if (!mid) {
+    mid = static_cast<TableMid *>(arena_alloc(sizeof(TableMid), true));
+    if (!mid) return nullptr;
+  }
+  TableLeaf *&leaf = mid->leaf[(index >> kLeafBits) & (kMidSlots - 1)];
+  if (!leaf) {
+    leaf = static_cast<TableLeaf *>(arena_alloc(sizeof(TableLeaf), true));
+    if (!leaf) return nullptr;
+  }
+  return &leaf->record[index & (kLeafSlots - 1)];
+}
+
+// The leaf slot of index when its levels exist, else null.
+uint8_t **slot_of(NodeTable *table, uint32_t index) {
+  TableMid *mid = table->top[index >> (kLeafBits + kMidBits)];
+  if (!mid) return nullptr;
+  TableLeaf *leaf = mid->leaf[(index >> kLeafBits) & (kMidSlots - 1)];
+  return leaf ? &leaf->record[index & (kLeafSlots - 1)] : nullptr;
+}
+
+// Room for one more hidden record; false when memory is exhausted.
+bool hidden_room(NodeTable *table) {
+  if (table->hiddenCount < table->hiddenRoom) return true;
+  uint32_t room = table->hiddenRoom ? table->hiddenRoom * 2 : 8;
+  if (room < table->hiddenRoom) return false;
+  auto *grown = static_cast<HiddenRecord *>(arena_alloc(size_t(room) * sizeof(HiddenRecord), false));
+  if (!grown) return false;
+  if (table->hiddenCount)
+    std::memcpy(grown, table->hidden, size_t(table->hiddenCount) * sizeof(HiddenRecord));
+  arena_release(table->hidden);
+  table->hidden = grown;
+  table->hiddenRoom = room;
+  return true;
+}
+
+} // namespace
+
+// ---- Making and destroying ----
+
+int32_t table_make(ZoTree *tree) {
+  auto *table = static_cast<NodeTable *>(local_alloc(sizeof(NodeTable), true));
+  if (!table) return ZOTREE_E_NOMEM;
+  table->top[0] = static_cast<TableMid *>(block_alloc(sizeof(TableMid), true));
+  if (!table->top[0]) {
+    local_release(table);
+    return ZOTREE_E_NOMEM;
+  }
+  tree->nodeTable = table;
+  return 0;
+}
+
+void table_destroy(NodeTable *table) {
+  if (!table) return;
+  // Every record goes, pinned or not: nothing can use the table afterwards.
+  seam_give_records(table->recordCount);
+  arena_release_all(&table->arena);
+  for (uint32_t t = 0; t < kTopSlots; ++t) {
+    TableMid *mid = table->top[t];
+    if (!mid) continue;
+    for (uint32_t m = 0; m < kMidSlots; ++m) arena_release(mid->leaf[m]);
+    if (t == 0) {
+      block_release(mid);
+    } else {
+      arena_release(mid);
+    }
+  }
+  arena_release(table->hidden);
+  local_release(table);
+}
+
+// ---- Records ----
+
+uint8_t *table_record_new(NodeTable *table, uint32_t index, uint32_t size, bool zero) {
+  if (!seam_take_record()) return nullptr;
+  uint8_t **slot = slot_made(table, index);
+  if (slot && *slot && !hidden_room(table)) slot = nullptr;
+  uint8_t *record = slot ? arena_record_new(&table->arena, size, zero) : nullptr;
+  if (!record) {
+    seam_give_records(1);
+    return nullptr;
+  }
+  if (*slot) table->hidden[table->hiddenCount++] = HiddenRecord{index, *slot};
+  *slot = record;
+  ++table->recordCount;
+  return record;
+}
+
+uint8_t *table_record_spare(NodeTable *table, uint32_t size) {
+  if (!seam_take_record()) return nullptr;
+  uint8_t *record = arena_record_new(&table->arena, size, false);
+  if (!record) seam_give_records(1);
+  return record;
+}
+
+void table_record_replace(NodeTable *table, uint32_t index, uint8_t *record) {
+  uint8_t **slot = slot_of(table, index);
+  WVTREEN_ASSERT(slot && *slot);
+  arena_record_free(&table->arena, *slot);
+  *slot = record;
+  seam_give_records(1);
+}
+
+void table_record_drop(NodeTable *table, uint32_t index) {
+  uint8_t **slot = slot_of(table, index);
+  if (!slot || !*slot) return;
+  arena_record_free(&table->arena, *slot);
+  *slot = nullptr;
+  // The newest hidden record of index is the newest again.
+  for (uint32_t h = table->hiddenCount; h-- > 0;) {
+    if (table->hidden[h].index != index) continue;
+    *slot = table->hidden[h].record;
+    std::memmove(&table->hidden[h], &table->hidden[h + 1],
+                 size_t(table->hiddenCount - h - 1) * sizeof(HiddenRecord));
+    --table->hiddenCount;
+    break;
+  }
+  --table->recordCount;
+  seam_give_records(1);
+}
