@@ -112,7 +112,7 @@ TEST_F(StoreAccess, FirstAccessOfRootCreatesIt) {
   EXPECT_EQ(br_child_capacity(r), 1u);
   EXPECT_EQ(br_child_count(r), 0u);
   EXPECT_EQ(node_record_size(r), 42u);
-  EXPECT_EQ(pin_count(1), 1);
+  EXPECT_EQ(pin_count(1), kPinsCounted ? 1 : 0);
   node_release(tree, 1);
   EXPECT_EQ(pin_count(1), 0);
   EXPECT_EQ(calls.log, (Log{"high 26", "created 1 1"}));
@@ -243,7 +243,7 @@ TEST_F(StoreAccess, NewestEntryHidesOlderOnesAcrossGrowth) {
   // Releases by index reach the newest entry too.
   uint8_t *r = nullptr;
   ASSERT_EQ(node_pin_quiet(tree, 7, &r), 0);
-  EXPECT_EQ(pin_count(7), 1);
+  EXPECT_EQ(pin_count(7), kPinsCounted ? 1 : 0);
   node_release(tree, 7);
   EXPECT_EQ(pin_count(7), 0);
 }
@@ -263,7 +263,7 @@ TEST_F(StoreAccess, ResizeKeepsContentsAndPin) {
   EXPECT_EQ(br_child(r, 0), 11u);
   EXPECT_EQ(br_child(r, 1), 12u);
   EXPECT_EQ(br_child_capacity(r), 3u); // fields are the caller's business
-  EXPECT_EQ(pin_count(9), 2);
+  EXPECT_EQ(pin_count(9), kPinsCounted ? 2 : 0);
 
   ASSERT_EQ(record_resize(tree, 9, 1, 5), 0);
   ASSERT_EQ(node_pin_quiet(tree, 9, &r), 0);
@@ -271,7 +271,7 @@ TEST_F(StoreAccess, ResizeKeepsContentsAndPin) {
   EXPECT_EQ(br_child(r, 0), 11u);
   EXPECT_EQ(br_child(r, 1), 12u);
   for (uint32_t s = 2; s < 5; ++s) EXPECT_EQ(br_child(r, s), 0u) << s;
-  EXPECT_EQ(pin_count(9), 3);
+  EXPECT_EQ(pin_count(9), kPinsCounted ? 3 : 0);
   for (int i = 0; i < 3; ++i) node_release(tree, 9);
   EXPECT_EQ(pin_count(9), 0);
   EXPECT_EQ(tree->nodeTable->recordCount, 1u);

@@ -57,7 +57,7 @@ TEST_F(CacheMemo, AResizedRecordIsFoundAndKeepsItsPin) {
   ASSERT_EQ(node_pin(tree, 9, &before), 0);
   br_set_child_count(before, 0);
   ASSERT_EQ(record_resize(tree, 9, 1, 40), 0);
-  EXPECT_EQ(pins_of(9), 1);
+  EXPECT_EQ(pins_of(9), kPinsCounted ? 1 : 0);
   uint8_t *after = nullptr;
   ASSERT_EQ(node_pin(tree, 9, &after), 0);
   EXPECT_EQ(node_record_size(after), record_size(1, 40));

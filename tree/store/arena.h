@@ -17,10 +17,13 @@
 // 14 for a page slot, else the u32 8 bytes before it. A page slot holds only
 // 14-byte records (level 0); every branch needs at least 38.
 //
-// Pins: 16 bits. A pin is given back by the call that took it, so a node is
-// pinned at most a few times per nested call; 65,536 pins of one node would
-// need that many nested client calls, beyond any stack. The count only
-// feeds checks: no memory is kept or freed by it.
+// Pins: 16 bits, counted only in builds with WVTREEN_ASSERTS. The count
+// feeds checks alone (no export leaves a pin, none is taken twice by a
+// step); no memory is kept or freed by it, so a build without the checks
+// spends neither a store per pin nor a lookup per release on it. A pin is
+// given back by the call that took it, so a node is pinned at most a few
+// times per nested call; 65,536 pins of one node would need that many nested
+// client calls, beyond any stack.
 //
 // Freed slots (a resize replaces a record by a copy) go to their class's
 // free list, linked through the slot's first bytes, and are poisoned in
@@ -32,6 +35,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/assert.h"
 
 constexpr uint32_t kPageRecordSize = 14;
 constexpr uint32_t kPageSlotSize = 16;
@@ -63,7 +68,7 @@ inline uint16_t arena_pins(const uint8_t *record) {
 }
 inline void arena_set_pins(uint8_t *record, uint16_t pins) { std::memcpy(record - 2, &pins, 2); }
 inline void arena_pin_add(uint8_t *record, int change) {
-  arena_set_pins(record, uint16_t(arena_pins(record) + change));
+  if (WVTREEN_ASSERTS) arena_set_pins(record, uint16_t(arena_pins(record) + change));
 }
 inline bool arena_is_page_slot(const uint8_t *record) {
   return (reinterpret_cast<uintptr_t>(record) & 7) == 2;

@@ -178,7 +178,8 @@ uint32_t checked_record_size(uint32_t level, uint32_t capacity) {
 
 // Takes the newest record of index away again when nothing pins it. Used
 // after a refused high-water notification: the record is found by index
-// because the notification may have replaced it.
+// because the notification may have replaced it. Nothing pins it in fact:
+// it is new, and the notification's calls gave back every pin they took.
 void drop_unpinned(ZoTree *tree, uint32_t index) {
   if (!tree->nodeTable) return;
   uint8_t *found = table_find(tree->nodeTable, index);

@@ -46,6 +46,17 @@ inline int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record) {
   }
   return node_pin_lookup(tree, index, record);
 }
+// The record of index, pinned, when the table holds one; else null, with
+// nothing pinned, shown or made. The table must exist. For the quick forms
+// of hot paths, which leave every other case to their full forms.
+inline uint8_t *node_pin_found(ZoTree *tree, uint32_t index) {
+  uint8_t *found = table_find(tree->nodeTable, index);
+  if (found) {
+    arena_pin_add(found, +1);
+    pin_count_change(tree, +1);
+  }
+  return found;
+}
 // As node_pin, but an unknown index gives ZOTREE_E_PARAM quietly: no message,
 // no root creation, and no table is made (without one no record exists).
 // For checks that only ask whether a record exists.
@@ -56,14 +67,19 @@ int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record);
 // call the client (the node-created notification), and the client may
 // resize that record. No sound list holds index 1.
 int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record);
-// Unpins index; an index without a record is ignored.
+// Unpins index; an index without a record is ignored. Pins are counted only
+// in builds with WVTREEN_ASSERTS (store/arena.h): elsewhere a release costs
+// nothing.
 inline void node_release(ZoTree *tree, uint32_t index) {
-  if (!tree || !tree->nodeTable) return;
+  if (!WVTREEN_ASSERTS || !tree || !tree->nodeTable) return;
   uint8_t *found = table_find(tree->nodeTable, index);
   if (!found) return;
   arena_pin_add(found, -1);
   pin_count_change(tree, -1);
 }
+// Whether pins are counted (builds with WVTREEN_ASSERTS); without, every
+// record has 0 pins at all times.
+constexpr bool kPinsCounted = WVTREEN_ASSERTS != 0;
 // Pins outstanding on index's newest record; 0 without one. For checks.
 inline uint32_t node_pins(const ZoTree *tree, uint32_t index) {
   const uint8_t *found = tree && tree->nodeTable ? table_find(tree->nodeTable, index) : nullptr;

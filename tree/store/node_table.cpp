@@ -60,6 +60,7 @@ int32_t table_make(ZoTree *tree) {
     local_release(table);
     return ZOTREE_E_NOMEM;
   }
+  table->low = table->top[0]->leaf;
   tree->nodeTable = table;
   return 0;
 }

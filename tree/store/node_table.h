@@ -58,6 +58,7 @@ struct HiddenRecord {
 };
 
 struct NodeTable {
+  TableLeaf **low; // top[0]'s leaves: the indices below 2^20, which every tree draws from
   TableMid *top[kTopSlots];
   uint32_t recordCount; // records made and not taken away, hidden ones included
   uint32_t hiddenCount; // entries of hidden in use
@@ -66,8 +67,14 @@ struct NodeTable {
   Arena arena;
 };
 
-// The newest record of index, or null.
+// The newest record of index, or null. Below 2^20 the first level is
+// skipped: its one mid level's leaves are reached from a pointer that does
+// not depend on the index, so the loads from index to record are two.
 inline uint8_t *table_find(const NodeTable *table, uint32_t index) {
+  if (index < (1u << (kLeafBits + kMidBits))) {
+    const TableLeaf *leaf = table->low[index >> kLeafBits];
+    return leaf ? leaf->record[index & (kLeafSlots - 1)] : nullptr;
+  }
   const TableMid *mid = table->top[index >> (kLeafBits + kMidBits)];
   if (!mid) return nullptr;
   const TableLeaf *leaf = mid->leaf[(index >> kLeafBits) & (kMidSlots - 1)];
