@@ -56,13 +56,13 @@ void *arena_alloc(size_t size, bool zero) {
 
 void arena_release(void *block) { std::free(block); }
 
-bool seam_take_record() {
+bool seam_take_block() {
   if (!seam_allows()) return false;
   ++seam_outstanding;
   return true;
 }
 
-void seam_give_records(int64_t count) { seam_outstanding -= count; }
+void seam_give_blocks(int64_t count) { seam_outstanding -= count; }
 
 // size bytes from the local heap (the C runtime off Windows), zero-filled on
 // request; null when memory is exhausted or the seam fails this call.

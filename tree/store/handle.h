@@ -40,6 +40,7 @@ struct ZoTree {
   uint16_t poolCount;   // entries in pool
   uint32_t highWater;   // index high-water mark (attribute 260)
   PoolEntry pool;       // circular list head; empty: points to itself
+  PoolEntry *poolSpare; // entries given back, linked through next, for the next refill
   int32_t pinsHeld;     // pins outstanding, counted only by builds with WVTREEN_ASSERTS
 };
 

@@ -68,7 +68,7 @@ int32_t table_make(ZoTree *tree) {
 void table_destroy(NodeTable *table) {
   if (!table) return;
   // Every record goes, pinned or not: nothing can use the table afterwards.
-  seam_give_records(table->recordCount);
+  seam_give_blocks(table->recordCount);
   arena_release_all(&table->arena);
   for (uint32_t t = 0; t < kTopSlots; ++t) {
     TableMid *mid = table->top[t];
@@ -87,12 +87,12 @@ void table_destroy(NodeTable *table) {
 // ---- Records ----
 
 uint8_t *table_record_new(NodeTable *table, uint32_t index, uint32_t size, bool zero) {
-  if (!seam_take_record()) return nullptr;
+  if (!seam_take_block()) return nullptr;
   uint8_t **slot = slot_made(table, index);
   if (slot && *slot && !hidden_room(table)) slot = nullptr;
   uint8_t *record = slot ? arena_record_new(&table->arena, size, zero) : nullptr;
   if (!record) {
-    seam_give_records(1);
+    seam_give_blocks(1);
     return nullptr;
   }
   if (*slot) table->hidden[table->hiddenCount++] = HiddenRecord{index, *slot};
@@ -102,9 +102,9 @@ uint8_t *table_record_new(NodeTable *table, uint32_t index, uint32_t size, bool 
 }
 
 uint8_t *table_record_spare(NodeTable *table, uint32_t size) {
-  if (!seam_take_record()) return nullptr;
+  if (!seam_take_block()) return nullptr;
   uint8_t *record = arena_record_new(&table->arena, size, false);
-  if (!record) seam_give_records(1);
+  if (!record) seam_give_blocks(1);
   return record;
 }
 
@@ -113,7 +113,7 @@ void table_record_replace(NodeTable *table, uint32_t index, uint8_t *record) {
   WVTREEN_ASSERT(slot && *slot);
   arena_record_free(&table->arena, *slot);
   *slot = record;
-  seam_give_records(1);
+  seam_give_blocks(1);
 }
 
 void table_record_drop(NodeTable *table, uint32_t index) {
@@ -131,5 +131,5 @@ void table_record_drop(NodeTable *table, uint32_t index) {
     break;
   }
   --table->recordCount;
-  seam_give_records(1);
+  seam_give_blocks(1);
 }
