@@ -857,6 +857,86 @@ void copy_floor(benchmark::State &state) {
   per_item(state, n);
 }
 
+// The stream calls alone: the lengths a save (write) or restore (read) of
+// the deep fixture passes to its stream, logged once, then replayed through
+// the same in-memory stream table with no tree behind them. What a save or
+// restore costs beyond this is the library's own work per record.
+std::vector<uint32_t> *g_call_log = nullptr;
+
+int32_t ZOTREE_CALL logged_write(int32_t handle, const void *bytes, uint32_t length) {
+  g_call_log->push_back(length);
+  return ZoDeepStreamOps()->write(handle, bytes, length);
+}
+
+int32_t ZOTREE_CALL logged_read(int32_t handle, void *bytes, uint32_t length) {
+  g_call_log->push_back(length);
+  return ZoDeepStreamOps()->read(handle, bytes, length);
+}
+
+// The lengths of every write (or read) call of a save (restore) of n pages.
+const std::vector<uint32_t> *stream_calls(uint32_t n, bool write) {
+  static std::map<std::pair<uint32_t, bool>, std::vector<uint32_t>> logs;
+  auto key = std::make_pair(n, write);
+  auto found = logs.find(key);
+  if (found != logs.end()) return &found->second;
+  const std::vector<uint8_t> *bytes = saved_bytes(n);
+  Ours *t = ours_fixture(n, false);
+  if (!bytes || !t) return nullptr;
+  std::vector<uint32_t> &log = logs[key];
+  g_call_log = &log;
+  ZoTreeStreamOps ops = *ZoDeepStreamOps();
+  int32_t status = 0;
+  if (write) {
+    ops.write = logged_write;
+    ZoDeepBuffer buffer = ZODEEP_BUFFER_INIT;
+    status = ZoTreeSaveBranch(t->tree, 1, 0, &buffer, &ops);
+    ZoDeepBufferFree(&buffer);
+  } else {
+    ops.read = logged_read;
+    ZoDeepBuffer borrowed = {const_cast<uint8_t *>(bytes->data()), uint32_t(bytes->size()), 0};
+    ZoTree *tree = nullptr;
+    ZoTreeNew(&tree);
+    status = ZoTreeRestoreBranch(tree, &borrowed, &ops);
+    ZoTreeDone(tree);
+  }
+  g_call_log = nullptr;
+  if (status != 0) {
+    logs.erase(key);
+    return nullptr;
+  }
+  return &log;
+}
+
+void stream_calls_floor(benchmark::State &state, bool write) {
+  const uint32_t n = uint32_t(state.range(0));
+  const std::vector<uint32_t> *calls = stream_calls(n, write);
+  const std::vector<uint8_t> *bytes = saved_bytes(n);
+  if (!have(state, calls) || !have(state, bytes)) return;
+  const ZoTreeStreamOps *ops = ZoDeepStreamOps();
+  // Called through a pointer the compiler cannot see through, as the
+  // library calls its stream table.
+  benchmark::DoNotOptimize(ops);
+  std::vector<uint8_t> scratch(64 * 1024);
+  ZoDeepBuffer borrowed = {const_cast<uint8_t *>(bytes->data()), uint32_t(bytes->size()), 0};
+  for (auto _ : state) {
+    ZoDeepBuffer buffer = ZODEEP_BUFFER_INIT;
+    int32_t handle = write ? ops->create(&buffer, 0, 0, 0, 0) : ops->open(&borrowed, 0, 0, 0, 0);
+    size_t at = 0;
+    for (uint32_t length : *calls) {
+      if (write) {
+        ops->write(handle, bytes->data() + at, length);
+      } else {
+        ops->read(handle, scratch.data(), length);
+      }
+      at += length;
+    }
+    ops->close(handle);
+    if (write) ZoDeepBufferFree(&buffer);
+  }
+  state.counters["calls"] = double(calls->size());
+  per_item(state, n);
+}
+
 void file_floor(benchmark::State &state, bool write) {
   const uint32_t n = uint32_t(state.range(0));
   const std::vector<uint8_t> *bytes = saved_bytes(n);
@@ -975,6 +1055,11 @@ void register_all() {
   add(
       "restore_file/ours_deep", kDeepSizes, [](benchmark::State &s) { restore_ours(s, false); }, whole_runs);
   add("memcpy/floor", kDeepSizes, copy_floor, whole_runs);
+  add(
+      "save_calls/floor", kDeepSizes, [](benchmark::State &s) { stream_calls_floor(s, true); }, whole_runs);
+  add(
+      "restore_calls/floor", kDeepSizes, [](benchmark::State &s) { stream_calls_floor(s, false); },
+      whole_runs);
   add(
       "fwrite/floor", kDeepSizes, [](benchmark::State &s) { file_floor(s, true); }, whole_runs);
   add(

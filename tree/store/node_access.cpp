@@ -135,7 +135,7 @@ int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   return ZOTREE_E_PARAM;
 }
 
-int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record) {
+int32_t node_pin_listed_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;
   int32_t status = ensure_table(tree);
@@ -145,7 +145,7 @@ int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record) {
   return ZOTREE_E_PARAM;
 }
 
-int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
+int32_t node_pin_quiet_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;
   // Without a table there is no record to find, and none is made here.

@@ -60,13 +60,33 @@ inline uint8_t *node_pin_found(ZoTree *tree, uint32_t index) {
 // As node_pin, but an unknown index gives ZOTREE_E_PARAM quietly: no message,
 // no root creation, and no table is made (without one no record exists).
 // For checks that only ask whether a record exists.
-int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record);
+int32_t node_pin_quiet_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
+inline int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
+  if (tree && record && tree->nodeTable) {
+    uint8_t *found = node_pin_found(tree, index);
+    if (found) {
+      *record = found;
+      return 0;
+    }
+  }
+  return node_pin_quiet_lookup(tree, index, record);
+}
 // As node_pin, but index 1 without a record is refused like any other
 // unknown index instead of creating the root. For the entries of a child
 // list, read while the list's record is pinned: the root's creation would
 // call the client (the node-created notification), and the client may
 // resize that record. No sound list holds index 1.
-int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record);
+int32_t node_pin_listed_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
+inline int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record) {
+  if (tree && record && tree->nodeTable) {
+    uint8_t *found = node_pin_found(tree, index);
+    if (found) {
+      *record = found;
+      return 0;
+    }
+  }
+  return node_pin_listed_lookup(tree, index, record);
+}
 // Unpins index; an index without a record is ignored. Pins are counted only
 // in builds with WVTREEN_ASSERTS (store/arena.h): elsewhere a release costs
 // nothing.
