@@ -153,17 +153,6 @@ int32_t node_pin_quiet_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   return pin_existing(tree, index, record) ? 0 : ZOTREE_E_PARAM;
 }
 
-int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary) {
-  uint8_t *record = nullptr;
-  int32_t status = node_pin(tree, index, &record);
-  if (status != 0) return status;
-  summary->index = index;
-  summary->parent = rec_parent(record);
-  summary->childCount = listed_children(record);
-  summary->level = rec_level(record);
-  node_release(tree, index);
-  return 0;
-}
 
 // ---- Records ----
 

@@ -163,7 +163,17 @@ struct NodeSummary {
 };
 // Pins index, reads its summary and releases it. node_pin's failures, with
 // *summary untouched.
-int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary);
+inline int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, index, &record);
+  if (status != 0) return status;
+  summary->index = index;
+  summary->parent = rec_parent(record);
+  summary->childCount = listed_children(record);
+  summary->level = rec_level(record);
+  node_release(tree, index);
+  return 0;
+}
 // How many nodes a walk may visit: the records in the node table (hidden
 // ones included), plus the root that a first access may create and one to
 // spare. A walk of a sound tree visits every node at most once, so walks
