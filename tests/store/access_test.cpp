@@ -191,7 +191,7 @@ TEST_F(StoreAccess, RefusedMarkLeavesNoHalfMadeRoot) {
 TEST_F(StoreAccess, IndicesAcrossTheTableAreEachFound) {
   // Leaf neighbours, another leaf, another mid level, the top of the range:
   // each index finds its own record and size.
-  const uint32_t far[] = {6, 255, 256, 1u << 20, (1u << 20) + 5, kHighestIndex};
+  const uint32_t far[] = {6, 255, 256, 5000, 70000, 1u << 20, (1u << 20) + 5, kHighestIndex};
   for (uint32_t index : far) ASSERT_EQ(record_allocate(tree, index, 1, index & 7), 0) << index;
   for (uint32_t index : far) {
     uint8_t *r = nullptr;

@@ -148,8 +148,9 @@ TEST_F(StoreFault, BadNodeScratchFailureStillShowsTheMessage) {
 TEST_F(StoreFault, FailedRecordInANewLeafKeepsTheTable) {
   for (uint32_t i = 2; i < 256; ++i) ASSERT_EQ(record_allocate(tree, i, 0, 1), 0);
   // One pass of the seam per record, whether or not its leaf, mid level or
-  // slab had to be made: 256 opens a leaf, 2^20 a mid level.
-  for (uint32_t index : {256u, 1u << 20}) {
+  // slab had to be made: 256 opens a leaf, 5000 widens the low directory,
+  // 2^20 makes the top level.
+  for (uint32_t index : {256u, 5000u, 1u << 20}) {
     fault_arm(1);
     EXPECT_EQ(record_allocate(tree, index, 0, 1), ZOTREE_E_NOMEM);
     EXPECT_TRUE(fault_fired());
@@ -164,7 +165,7 @@ TEST_F(StoreFault, FailedRecordInANewLeafKeepsTheTable) {
     ASSERT_EQ(node_pin_quiet(tree, i, &r), 0) << i;
     node_release(tree, i);
   }
-  for (uint32_t index : {256u, 1u << 20}) {
+  for (uint32_t index : {256u, 5000u, 1u << 20}) {
     fault_arm(1000);
     ASSERT_EQ(record_allocate(tree, index, 0, 1), 0);
     EXPECT_EQ(fault_calls(), 1u);

@@ -153,7 +153,6 @@ int32_t node_pin_quiet_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   return pin_existing(tree, index, record) ? 0 : ZOTREE_E_PARAM;
 }
 
-
 // ---- Records ----
 
 namespace {

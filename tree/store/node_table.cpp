@@ -9,27 +9,61 @@
 
 namespace {
 
+// Grows the low directory to cover index; false when memory is exhausted
+// (the directory stays as it was).
+bool low_cover(NodeTable *table, uint32_t index) {
+  uint32_t need = (index >> kLeafBits) + 1;
+  uint32_t leaves = table->lowLeaves;
+  while (leaves < need) leaves *= 2;
+  auto *grown = static_cast<TableLeaf **>(arena_alloc(size_t(leaves) * sizeof(TableLeaf *), true));
+  if (!grown) return false;
+  std::memcpy(grown, table->low, size_t(table->lowLeaves) * sizeof(TableLeaf *));
+  // The first directory came from block allocation, with the header.
+  if (table->lowLeaves == kLowFirstLeaves) {
+    block_release(table->low);
+  } else {
+    arena_release(table->low);
+  }
+  table->low = grown;
+  table->lowLeaves = leaves;
+  return true;
+}
+
 // The leaf slot of index, making its levels when missing; null when memory
 // is exhausted (nothing is left half made).
 uint8_t **slot_made(NodeTable *table, uint32_t index) {
-  TableMid *&mid = table->top[index >> (kLeafBits + kMidBits)];
-  if (!mid) {
-    mid = static_cast<TableMid *>(arena_alloc(sizeof(TableMid), true));
-    if (!mid) return nullptr;
+  TableLeaf **leaf = nullptr;
+  if (index < kLowIndices) {
+    if ((index >> kLeafBits) >= table->lowLeaves && !low_cover(table, index)) return nullptr;
+    leaf = &table->low[index >> kLeafBits];
+  } else {
+    if (!table->top) {
+      table->top = static_cast<TableMid **>(arena_alloc(kTopSlots * sizeof(TableMid *), true));
+      if (!table->top) return nullptr;
+    }
+    TableMid *&mid = table->top[index >> (kLeafBits + kMidBits)];
+    if (!mid) {
+      mid = static_cast<TableMid *>(arena_alloc(sizeof(TableMid), true));
+      if (!mid) return nullptr;
+    }
+    leaf = &mid->leaf[(index >> kLeafBits) & (kMidSlots - 1)];
   }
-  TableLeaf *&leaf = mid->leaf[(index >> kLeafBits) & (kMidSlots - 1)];
-  if (!leaf) {
-    leaf = static_cast<TableLeaf *>(arena_alloc(sizeof(TableLeaf), true));
-    if (!leaf) return nullptr;
+  if (!*leaf) {
+    *leaf = static_cast<TableLeaf *>(arena_alloc(sizeof(TableLeaf), true));
+    if (!*leaf) return nullptr;
   }
-  return &leaf->record[index & (kLeafSlots - 1)];
+  return &(*leaf)->record[index & (kLeafSlots - 1)];
 }
 
 // The leaf slot of index when its levels exist, else null.
 uint8_t **slot_of(NodeTable *table, uint32_t index) {
-  TableMid *mid = table->top[index >> (kLeafBits + kMidBits)];
-  if (!mid) return nullptr;
-  TableLeaf *leaf = mid->leaf[(index >> kLeafBits) & (kMidSlots - 1)];
+  TableLeaf *leaf = nullptr;
+  if ((index >> kLeafBits) < table->lowLeaves) {
+    leaf = table->low[index >> kLeafBits];
+  } else if (index >= kLowIndices && table->top) {
+    TableMid *mid = table->top[index >> (kLeafBits + kMidBits)];
+    leaf = mid ? mid->leaf[(index >> kLeafBits) & (kMidSlots - 1)] : nullptr;
+  }
   return leaf ? &leaf->record[index & (kLeafSlots - 1)] : nullptr;
 }
 
@@ -55,12 +89,12 @@ bool hidden_room(NodeTable *table) {
 int32_t table_make(ZoTree *tree) {
   auto *table = static_cast<NodeTable *>(local_alloc(sizeof(NodeTable), true));
   if (!table) return ZOTREE_E_NOMEM;
-  table->top[0] = static_cast<TableMid *>(block_alloc(sizeof(TableMid), true));
-  if (!table->top[0]) {
+  table->low = static_cast<TableLeaf **>(block_alloc(kLowFirstLeaves * sizeof(TableLeaf *), true));
+  if (!table->low) {
     local_release(table);
     return ZOTREE_E_NOMEM;
   }
-  table->low = table->top[0]->leaf;
+  table->lowLeaves = kLowFirstLeaves;
   tree->nodeTable = table;
   return 0;
 }
@@ -70,16 +104,19 @@ void table_destroy(NodeTable *table) {
   // Every record goes, pinned or not: nothing can use the table afterwards.
   seam_give_blocks(table->recordCount);
   arena_release_all(&table->arena);
-  for (uint32_t t = 0; t < kTopSlots; ++t) {
+  for (uint32_t m = 0; m < table->lowLeaves; ++m) arena_release(table->low[m]);
+  if (table->lowLeaves == kLowFirstLeaves) {
+    block_release(table->low);
+  } else {
+    arena_release(table->low);
+  }
+  for (uint32_t t = 1; table->top && t < kTopSlots; ++t) {
     TableMid *mid = table->top[t];
     if (!mid) continue;
     for (uint32_t m = 0; m < kMidSlots; ++m) arena_release(mid->leaf[m]);
-    if (t == 0) {
-      block_release(mid);
-    } else {
-      arena_release(mid);
-    }
+    arena_release(mid);
   }
+  arena_release(table->top);
   arena_release(table->hidden);
   local_release(table);
 }
