@@ -561,9 +561,9 @@ void pin_ours(benchmark::State &state) {
 
 // ---- Full walks, timed per step ----
 
-using Step = std::function<int32_t(ZoTree *, uint32_t, uint32_t *)>;
-
-void walk_ours(benchmark::State &state, bool flat, const Step &step) {
+// The step is a template argument, so each walk calls its export directly,
+// as a client would, with no call through a std::function between.
+template <typename Step> void walk_ours(benchmark::State &state, bool flat, const Step &step) {
   const uint32_t n = uint32_t(state.range(0));
   Ours *t = ours_fixture(n, flat);
   if (!have(state, t)) return;

@@ -118,7 +118,10 @@ uint8_t *arena_record_new(Arena *arena, uint32_t size, bool zero) {
   }
   uint8_t *record = record_in(slot, cls);
   if (cls == 0) {
+    // A page: the size known here, so the zeroing is two stores, not a call.
     arena_set_pins(record, 0);
+    if (zero) std::memset(record, 0, kPageRecordSize);
+    return record;
   } else {
     set_prefix(record, size);
     // The slack past the record is no part of it.
