@@ -80,8 +80,9 @@ inline bool next_step_quick(ZoTree *tree, uint32_t top, uint32_t node, uint32_t 
   uint8_t *parentRecord = node_pin_found(tree, parent);
   if (!parentRecord) return false;
   uint32_t peers = listed_children(parentRecord);
-  bool placed =
-      rec_level(parentRecord) == level + 1 && hint + 1 < peers && br_child(parentRecord, hint) == node;
+  // hint < peers first: a damaged hint of 2^32 - 1 must not wrap to 0.
+  bool placed = rec_level(parentRecord) == level + 1 && hint < peers && hint + 1 < peers &&
+                br_child(parentRecord, hint) == node;
   uint32_t next = placed ? br_child(parentRecord, hint + 1) : 0;
   uint32_t parentIndex = rec_index(parentRecord);
   node_release(tree, parent);
