@@ -14,7 +14,7 @@
 //
 // Every benchmark reports items_per_second; an item is one operation, one
 // node visited by a walk, or one page saved or restored, so the time per
-// item is comparable across structures. bench/compare_table.py turns a JSON
+// item is comparable across structures. bench/compare_table.py runs it and turns a JSON
 // run into the table of docs/performance.md.
 //
 // `bench_compare --memory` builds each structure at each size in a process of
