@@ -30,10 +30,13 @@
 // memory that dense trees do not need.
 //
 // Several records of one index: a new record hides the older one (a
-// restore's record over a node of the tree). Hidden records are out of the
-// map but kept until the tree is done, in a list, because a refused
-// high-water notification takes the newest away again and the older one is
-// then found once more. The walk budget counts them (records made).
+// restore's record over a node of the tree). Nothing reaches a hidden record
+// again through the library (the only record ever taken away is one that
+// raised the high-water mark, above every index with a record), but hidden
+// records are kept, in a list, until the tree is done: they cost what they
+// cost in the hashed cache before, they keep the walk budget (records made,
+// hidden ones included) exactly as it was, and table_record_drop can show a
+// hidden one again, so the table answers as a stack of records per index.
 #ifndef WVTREEN_STORE_NODE_TABLE_H
 #define WVTREEN_STORE_NODE_TABLE_H
 
