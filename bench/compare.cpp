@@ -6,17 +6,20 @@
 //    from a branch stream written here), and N pages added with ZoTreeInsert;
 //  - ours_flat: a fresh tree, its level-1 root holding every page;
 //  - pbds: the order-statistic red-black tree that ships with g++;
-//  - vector: a plain tree of nodes with a std::vector of children, the same
-//    shape as ours_deep, answering positions by counting walks (and, for the
-//    node at a position, a flat array index, the floor).
+//  - vector: child lists (std::vector<uint32_t>) indexed by node id, built in
+//    pre-order, the same shape as ours_deep: the floor for walks and memory;
+//  - pointer: a tree of nodes with a parent pointer and a std::vector of
+//    children, answering positions by counting walks (and, for the node at a
+//    position, a flat array index, the floor).
 //
 // Every benchmark reports items_per_second; an item is one operation, one
 // node visited by a walk, or one page saved or restored, so the time per
-// item is comparable across structures. bench/compare_table.py turns a JSON
+// item is comparable across structures. bench/compare_table.py runs it and turns a JSON
 // run into the table of docs/performance.md.
 //
 // `bench_compare --memory` builds each structure at each size in a process of
-// its own and prints heap bytes and peak resident bytes per page.
+// its own and prints heap bytes and the growth of peak resident memory
+// (VmHWM) per page.
 #include <benchmark/benchmark.h>
 
 #include <ext/pb_ds/assoc_container.hpp>
@@ -24,7 +27,6 @@
 
 #include <malloc.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,15 +54,16 @@ extern char **environ;
 
 namespace {
 
-using Ost = __gnu_pbds::tree<int, __gnu_pbds::null_type, std::less<int>, __gnu_pbds::rb_tree_tag,
+using Ost = __gnu_pbds::tree<uint64_t, __gnu_pbds::null_type, std::less<uint64_t>, __gnu_pbds::rb_tree_tag,
                              __gnu_pbds::tree_order_statistics_node_update>;
 
-// pb_ds keys are spaced so that a random key lands between two existing ones:
-// random inserts then fall at random positions.
-constexpr int kKeySpacing = 1024;
+// pb_ds keys are spaced 2^32 apart, so that a key between two existing ones
+// can always be found: random inserts and moves fall at random positions
+// without ever running out of room.
+constexpr uint64_t kKeySpacing = uint64_t(1) << 32;
 
 void fill_pbds(uint32_t pages, Ost *out) {
-  for (uint32_t i = 0; i < pages; ++i) out->insert(int(i) * kKeySpacing);
+  for (uint32_t i = 0; i < pages; ++i) out->insert(uint64_t(i) * kKeySpacing);
 }
 
 // ---- Random draws, made before timing ----
@@ -300,9 +303,57 @@ VNode *vt_locate(VNode *root, uint32_t k, uint32_t *slot) {
   return node;
 }
 
-void vt_walk(const VNode *node, uint64_t *visited) {
-  ++*visited;
-  for (const VNode *kid : node->kids) vt_walk(kid, visited);
+// ---- The vector tree: child lists indexed by node id ----
+//
+// The floor for walks and memory: node ids given in pre-order, each node's
+// children in a std::vector<uint32_t> at its id, the deep shape. A walk is a
+// recursive pre-order visit of every node that counts the items the step it
+// stands beside would give: every node (ZoTreeNext), every page
+// (ZoTreeNextPage), every branch and every 4th page of a section
+// (ZoTreeNextRow, 4 pages a row).
+
+struct IdTree {
+  std::vector<std::vector<uint32_t>> kids; // at each id; id 0 is the root
+};
+
+void build_id_tree(uint32_t pages, IdTree *out) {
+  Shape shape = deep_shape(pages);
+  const uint32_t sections = shape.sections;
+  out->kids.clear();
+  out->kids.emplace_back(); // the root
+  uint32_t s = 0;
+  for (uint32_t b = 0; b < shape.fan; ++b) {
+    uint32_t branch = uint32_t(out->kids.size());
+    out->kids[0].push_back(branch);
+    out->kids.emplace_back();
+    for (uint32_t c = 0; c < shape.fan; ++c, ++s) {
+      uint32_t section = uint32_t(out->kids.size());
+      out->kids[branch].push_back(section);
+      out->kids.emplace_back();
+      for (uint32_t i = section_pages(pages, sections, s); i > 0; --i) {
+        uint32_t page = uint32_t(out->kids.size());
+        out->kids[section].push_back(page);
+        out->kids.emplace_back();
+      }
+    }
+  }
+}
+
+void id_walk_nodes(const IdTree &t, uint32_t id, uint64_t *items) {
+  ++*items;
+  for (uint32_t kid : t.kids[id]) id_walk_nodes(t, kid, items);
+}
+
+// Pages stand at depth 3.
+void id_walk_pages(const IdTree &t, uint32_t id, uint32_t depth, uint64_t *items) {
+  if (depth == 3) ++*items;
+  for (uint32_t kid : t.kids[id]) id_walk_pages(t, kid, depth + 1, items);
+}
+
+void id_walk_rows(const IdTree &t, uint32_t id, uint32_t depth, uint32_t slot, uint64_t *items) {
+  if (depth < 3 || slot % 4 == 0) ++*items;
+  const std::vector<uint32_t> &kids = t.kids[id];
+  for (uint32_t k = 0; k < uint32_t(kids.size()); ++k) id_walk_rows(t, kids[k], depth + 1, k, items);
 }
 
 // ---- Fixtures shared by the benchmarks that leave a structure unchanged ----
@@ -311,6 +362,7 @@ struct Fixtures {
   std::map<uint32_t, std::unique_ptr<Ours>> deep, flat;
   std::map<uint32_t, std::unique_ptr<Ost>> pbds;
   std::map<uint32_t, std::unique_ptr<VTree>> vec;
+  std::map<uint32_t, std::unique_ptr<IdTree>> ids;
 };
 
 Fixtures &fixtures() {
@@ -341,6 +393,15 @@ VTree *vector_fixture(uint32_t pages) {
   if (!slot) {
     slot = std::make_unique<VTree>();
     build_vector(pages, false, slot.get(), true);
+  }
+  return slot.get();
+}
+
+IdTree *id_tree_fixture(uint32_t pages) {
+  auto &slot = fixtures().ids[pages];
+  if (!slot) {
+    slot = std::make_unique<IdTree>();
+    build_id_tree(pages, slot.get());
   }
   return slot.get();
 }
@@ -472,7 +533,7 @@ void count_pbds(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ost *t = pbds_fixture(n);
   run_draws(state, 2, "count failed",
-            [&](uint32_t d) { benchmark::DoNotOptimize(t->order_of_key(int(d % n) * kKeySpacing)); });
+            [&](uint32_t d) { benchmark::DoNotOptimize(t->order_of_key(uint64_t(d % n) * kKeySpacing)); });
 }
 
 void count_vec(benchmark::State &state) {
@@ -500,9 +561,9 @@ void pin_ours(benchmark::State &state) {
 
 // ---- Full walks, timed per step ----
 
-using Step = std::function<int32_t(ZoTree *, uint32_t, uint32_t *)>;
-
-void walk_ours(benchmark::State &state, bool flat, const Step &step) {
+// The step is a template argument, so each walk calls its export directly,
+// as a client would, with no call through a std::function between.
+template <typename Step> void walk_ours(benchmark::State &state, bool flat, const Step &step) {
   const uint32_t n = uint32_t(state.range(0));
   Ours *t = ours_fixture(n, flat);
   if (!have(state, t)) return;
@@ -548,17 +609,20 @@ void walk_next_row(benchmark::State &state) {
   });
 }
 
-void walk_vec(benchmark::State &state) {
+// kind: 0 every node, 1 every page, 2 branches and every 4th page.
+void walk_ids(benchmark::State &state, int kind) {
   const uint32_t n = uint32_t(state.range(0));
-  VTree *t = vector_fixture(n);
-  uint64_t visited = 0;
+  IdTree *t = id_tree_fixture(n);
+  uint64_t items = 0;
   for (auto _ : state) {
-    visited = 0;
-    vt_walk(t->root, &visited);
-    benchmark::DoNotOptimize(visited);
+    items = 0;
+    if (kind == 0) id_walk_nodes(*t, 0, &items);
+    if (kind == 1) id_walk_pages(*t, 0, 0, &items);
+    if (kind == 2) id_walk_rows(*t, 0, 0, 0, &items);
+    benchmark::DoNotOptimize(items);
   }
-  state.counters["steps"] = double(visited);
-  per_item(state, int64_t(visited));
+  state.counters["steps"] = double(items);
+  per_item(state, int64_t(items));
 }
 
 // ---- Random inserts at random positions ----
@@ -586,7 +650,7 @@ void insert_pbds(benchmark::State &state) {
   Ost t;
   fill_pbds(n, &t);
   run_draws(state, 4, "insert failed",
-            [&](uint32_t d) { benchmark::DoNotOptimize(t.insert(int(d % (uint64_t(n) * kKeySpacing)))); });
+            [&](uint32_t d) { benchmark::DoNotOptimize(t.insert(uint64_t(d % n) * kKeySpacing + (d | 1))); });
 }
 
 void insert_vec(benchmark::State &state, bool flat) {
@@ -630,10 +694,10 @@ void move_pbds(benchmark::State &state) {
     uint32_t size = uint32_t(t.size());
     uint32_t from = a % (size - kRun);
     for (uint32_t k = 0; k < kRun; ++k) t.erase(t.find_by_order(from));
-    int dest = *t.find_by_order(b % (size - kRun));
+    uint64_t dest = *t.find_by_order(b % (size - kRun));
     auto next = t.upper_bound(dest);
-    int limit = next == t.end() ? dest + 4 * kKeySpacing : *next;
-    for (uint32_t k = 0; k < kRun; ++k) t.insert(dest + int((uint64_t(limit - dest) * (k + 1)) / (kRun + 1)));
+    uint64_t limit = next == t.end() ? dest + 4 * kKeySpacing : *next;
+    for (uint32_t k = 0; k < kRun; ++k) t.insert(dest + (limit - dest) / (kRun + 1) * (k + 1));
   });
 }
 
@@ -793,6 +857,86 @@ void copy_floor(benchmark::State &state) {
   per_item(state, n);
 }
 
+// The stream calls alone: the lengths a save (write) or restore (read) of
+// the deep fixture passes to its stream, logged once, then replayed through
+// the same in-memory stream table with no tree behind them. What a save or
+// restore costs beyond this is the library's own work per record.
+std::vector<uint32_t> *g_call_log = nullptr;
+
+int32_t ZOTREE_CALL logged_write(int32_t handle, const void *bytes, uint32_t length) {
+  g_call_log->push_back(length);
+  return ZoDeepStreamOps()->write(handle, bytes, length);
+}
+
+int32_t ZOTREE_CALL logged_read(int32_t handle, void *bytes, uint32_t length) {
+  g_call_log->push_back(length);
+  return ZoDeepStreamOps()->read(handle, bytes, length);
+}
+
+// The lengths of every write (or read) call of a save (restore) of n pages.
+const std::vector<uint32_t> *stream_calls(uint32_t n, bool write) {
+  static std::map<std::pair<uint32_t, bool>, std::vector<uint32_t>> logs;
+  auto key = std::make_pair(n, write);
+  auto found = logs.find(key);
+  if (found != logs.end()) return &found->second;
+  const std::vector<uint8_t> *bytes = saved_bytes(n);
+  Ours *t = ours_fixture(n, false);
+  if (!bytes || !t) return nullptr;
+  std::vector<uint32_t> &log = logs[key];
+  g_call_log = &log;
+  ZoTreeStreamOps ops = *ZoDeepStreamOps();
+  int32_t status = 0;
+  if (write) {
+    ops.write = logged_write;
+    ZoDeepBuffer buffer = ZODEEP_BUFFER_INIT;
+    status = ZoTreeSaveBranch(t->tree, 1, 0, &buffer, &ops);
+    ZoDeepBufferFree(&buffer);
+  } else {
+    ops.read = logged_read;
+    ZoDeepBuffer borrowed = {const_cast<uint8_t *>(bytes->data()), uint32_t(bytes->size()), 0};
+    ZoTree *tree = nullptr;
+    ZoTreeNew(&tree);
+    status = ZoTreeRestoreBranch(tree, &borrowed, &ops);
+    ZoTreeDone(tree);
+  }
+  g_call_log = nullptr;
+  if (status != 0) {
+    logs.erase(key);
+    return nullptr;
+  }
+  return &log;
+}
+
+void stream_calls_floor(benchmark::State &state, bool write) {
+  const uint32_t n = uint32_t(state.range(0));
+  const std::vector<uint32_t> *calls = stream_calls(n, write);
+  const std::vector<uint8_t> *bytes = saved_bytes(n);
+  if (!have(state, calls) || !have(state, bytes)) return;
+  const ZoTreeStreamOps *ops = ZoDeepStreamOps();
+  // Called through a pointer the compiler cannot see through, as the
+  // library calls its stream table.
+  benchmark::DoNotOptimize(ops);
+  std::vector<uint8_t> scratch(64 * 1024);
+  ZoDeepBuffer borrowed = {const_cast<uint8_t *>(bytes->data()), uint32_t(bytes->size()), 0};
+  for (auto _ : state) {
+    ZoDeepBuffer buffer = ZODEEP_BUFFER_INIT;
+    int32_t handle = write ? ops->create(&buffer, 0, 0, 0, 0) : ops->open(&borrowed, 0, 0, 0, 0);
+    size_t at = 0;
+    for (uint32_t length : *calls) {
+      if (write) {
+        ops->write(handle, bytes->data() + at, length);
+      } else {
+        ops->read(handle, scratch.data(), length);
+      }
+      at += length;
+    }
+    ops->close(handle);
+    if (write) ZoDeepBufferFree(&buffer);
+  }
+  state.counters["calls"] = double(calls->size());
+  per_item(state, n);
+}
+
 void file_floor(benchmark::State &state, bool write) {
   const uint32_t n = uint32_t(state.range(0));
   const std::vector<uint8_t> *bytes = saved_bytes(n);
@@ -855,7 +999,7 @@ void register_all() {
   add(
       "build/ours_flat", kFlatSizes, [](benchmark::State &s) { build_ours(s, true); }, whole_runs);
   add("build/pbds", kAllSizes, build_pbds, whole_runs);
-  add("build/vector", kAllSizes, build_vec, whole_runs);
+  add("build/pointer", kAllSizes, build_vec, whole_runs);
 
   auto edits = [](uint32_t n) { return int64_t(edit_count(n)); };
   add(
@@ -864,9 +1008,9 @@ void register_all() {
       "insert/ours_flat", kFlatSizes, [](benchmark::State &s) { insert_ours(s, true); }, edits);
   add("insert/pbds", kAllSizes, insert_pbds, edits);
   add(
-      "insert/vector", kDeepSizes, [](benchmark::State &s) { insert_vec(s, false); }, edits);
+      "insert/pointer", kDeepSizes, [](benchmark::State &s) { insert_vec(s, false); }, edits);
   add(
-      "insert/vector_flat", kFlatSizes, [](benchmark::State &s) { insert_vec(s, true); }, edits);
+      "insert/pointer_flat", kFlatSizes, [](benchmark::State &s) { insert_vec(s, true); }, edits);
 
   add("find/ours_deep", kDeepSizes, [](benchmark::State &s) { find_ours(s, false); });
   add("find/ours_flat", kFlatSizes, [](benchmark::State &s) { find_ours(s, true); });
@@ -876,7 +1020,7 @@ void register_all() {
   add("count/ours_deep", kDeepSizes, [](benchmark::State &s) { count_ours(s, false); });
   add("count/ours_flat", kFlatSizes, [](benchmark::State &s) { count_ours(s, true); });
   add("count/pbds", kAllSizes, count_pbds);
-  add("count/vector", kAllSizes, count_vec);
+  add("count/pointer", kAllSizes, count_vec);
 
   add("pin/ours_deep", kDeepSizes, pin_ours);
 
@@ -886,16 +1030,21 @@ void register_all() {
       "walk_next/ours_flat", kFlatSizes, [](benchmark::State &s) { walk_next(s, true); }, whole_runs);
   add("walk_next_page/ours_deep", kDeepSizes, walk_next_page, whole_runs);
   add("walk_next_row/ours_deep", kDeepSizes, walk_next_row, whole_runs);
-  add("walk/vector", kAllSizes, walk_vec, whole_runs);
+  add(
+      "walk_next/vector", kDeepSizes, [](benchmark::State &s) { walk_ids(s, 0); }, whole_runs);
+  add(
+      "walk_next_page/vector", kDeepSizes, [](benchmark::State &s) { walk_ids(s, 1); }, whole_runs);
+  add(
+      "walk_next_row/vector", kDeepSizes, [](benchmark::State &s) { walk_ids(s, 2); }, whole_runs);
 
   add("move/ours_deep", kDeepSizes, move_ours, edits);
   add("move/pbds", kDeepSizes, move_pbds, edits);
-  add("move/vector", kDeepSizes, move_vec, edits);
+  add("move/pointer", kDeepSizes, move_vec, edits);
 
   auto deletes = [](uint32_t n) { return int64_t(delete_count(n)); };
   add("delete/ours_deep", kDeepSizes, delete_ours, deletes);
   add("delete/pbds", kDeepSizes, delete_pbds, deletes);
-  add("delete/vector", kDeepSizes, delete_vec, deletes);
+  add("delete/pointer", kDeepSizes, delete_vec, deletes);
 
   add(
       "save_memory/ours_deep", kDeepSizes, [](benchmark::State &s) { save_ours(s, true); }, whole_runs);
@@ -907,6 +1056,11 @@ void register_all() {
       "restore_file/ours_deep", kDeepSizes, [](benchmark::State &s) { restore_ours(s, false); }, whole_runs);
   add("memcpy/floor", kDeepSizes, copy_floor, whole_runs);
   add(
+      "save_calls/floor", kDeepSizes, [](benchmark::State &s) { stream_calls_floor(s, true); }, whole_runs);
+  add(
+      "restore_calls/floor", kDeepSizes, [](benchmark::State &s) { stream_calls_floor(s, false); },
+      whole_runs);
+  add(
       "fwrite/floor", kDeepSizes, [](benchmark::State &s) { file_floor(s, true); }, whole_runs);
   add(
       "fread/floor", kDeepSizes, [](benchmark::State &s) { file_floor(s, false); }, whole_runs);
@@ -914,16 +1068,27 @@ void register_all() {
 
 // ---- Memory: one structure at one size per process ----
 
+// Peak resident memory of the process (VmHWM), in bytes; -1 when unknown.
+long long peak_resident() {
+  FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long long kb = -1;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atoll(line + 6);
+  }
+  std::fclose(f);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
 struct Usage {
-  size_t heap; // bytes malloc holds for the program
-  long peakKb; // peak resident set
+  size_t heap;         // bytes malloc holds for the program
+  long long peakBytes; // VmHWM
 };
 
 Usage usage_now() {
-  struct rusage ru = {};
-  getrusage(RUSAGE_SELF, &ru);
   struct mallinfo2 mi = mallinfo2();
-  return {mi.uordblks + mi.hblkhd, ru.ru_maxrss};
+  return {mi.uordblks + mi.hblkhd, peak_resident()};
 }
 
 // Builds kind at pages and prints "kind pages heapBytesPerPage
@@ -932,14 +1097,14 @@ int memory_one(const std::string &kind, uint32_t pages) {
   Usage before = usage_now();
   Ours ours;
   Ost pbds;
-  VTree vec;
+  IdTree vec;
   bool ok = true;
   if (kind == "ours_deep" || kind == "ours_flat") {
     ok = make_ours(pages, kind == "ours_flat", &ours, false);
   } else if (kind == "pbds") {
     fill_pbds(pages, &pbds);
   } else if (kind == "vector") {
-    build_vector(pages, false, &vec, false);
+    build_id_tree(pages, &vec);
   } else {
     ok = false;
   }
@@ -949,7 +1114,7 @@ int memory_one(const std::string &kind, uint32_t pages) {
   }
   Usage after = usage_now();
   std::printf("%-10s %8u %8.1f %8.1f\n", kind.c_str(), pages, double(after.heap - before.heap) / pages,
-              double(after.peakKb - before.peakKb) * 1024.0 / pages);
+              double(after.peakBytes - before.peakBytes) / pages);
   return 0;
 }
 

@@ -1,71 +1,117 @@
 #!/usr/bin/env python3
-"""Turns a JSON run of bench_compare into the Markdown tables of
-docs/performance.md: nanoseconds per item (median of the repetitions) for
-every workload, structure and size, the ratios of ours to the others, and the
-targets checked against the same run.
+"""Runs bench_compare and makes every table of docs/performance.md from the
+run: nanoseconds per item (minimum, median and maximum of the repetitions),
+the ratios of ours to the peers (median, and the range of the ratios taken
+repetition by repetition), the targets checked against the same run, and
+the memory table (each structure built in a process of its own).
 
-    bench_compare --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \\
-        --benchmark_out=run.json --benchmark_out_format=json
-    python3 bench/compare_table.py run.json
+    python3 bench/compare_table.py run BUILD_DIR OUT.json   # run, then print
+    python3 bench/compare_table.py table OUT.json           # print a saved run
+    python3 bench/compare_table.py noise A.json B.json      # ratio spread between two runs
+
+BUILD_DIR is a Release (-O3) build with bench_compare in BUILD_DIR/bench.
+A run takes some five minutes; run it on an otherwise idle machine.
 """
 import json
+import os
+import statistics
+import subprocess
 import sys
-from collections import defaultdict
 
-# Workload rows: (title, [(column, benchmark prefix)], [(ratio title, numerator, denominator)]).
+REPETITIONS = 5
+SIZES = [1000, 10000, 50000, 100000, 1000000]
+DEEP = [1000, 10000, 100000, 1000000]
+
+# Workload tables: (title, [(column, benchmark prefix)], [(ratio title, numerator, denominator)]).
 WORKLOADS = [
     ("Build by appending in order (per page)",
      [("ours deep", "build/ours_deep"), ("ours flat", "build/ours_flat"), ("pb_ds", "build/pbds"),
-      ("vector", "build/vector")],
+      ("pointer", "build/pointer")],
      [("deep/pb_ds", "ours deep", "pb_ds"), ("flat/pb_ds", "ours flat", "pb_ds")]),
     ("Random insert at a random position (per insert)",
      [("ours deep", "insert/ours_deep"), ("ours flat", "insert/ours_flat"), ("pb_ds", "insert/pbds"),
-      ("vector", "insert/vector"), ("vector flat", "insert/vector_flat")],
+      ("pointer", "insert/pointer"), ("pointer flat", "insert/pointer_flat")],
      [("deep/pb_ds", "ours deep", "pb_ds"), ("flat/pb_ds", "ours flat", "pb_ds")]),
     ("Node at position (per query)",
      [("ours deep", "find/ours_deep"), ("ours flat", "find/ours_flat"), ("pb_ds", "find/pbds"),
       ("array", "find/array")],
-     [("deep/pb_ds", "ours deep", "pb_ds"), ("flat/pb_ds", "ours flat", "pb_ds"), ("deep/array", "ours deep", "array")]),
+     [("deep/pb_ds", "ours deep", "pb_ds"), ("flat/pb_ds", "ours flat", "pb_ds")]),
     ("Position of node (per query)",
      [("ours deep", "count/ours_deep"), ("ours flat", "count/ours_flat"), ("pb_ds", "count/pbds"),
-      ("vector", "count/vector")],
-     [("deep/pb_ds", "ours deep", "pb_ds"), ("flat/pb_ds", "ours flat", "pb_ds"), ("deep/vector", "ours deep", "vector")]),
+      ("pointer", "count/pointer")],
+     [("deep/pb_ds", "ours deep", "pb_ds"), ("flat/pb_ds", "ours flat", "pb_ds")]),
     ("Pin and release of a random page",
      [("ours deep", "pin/ours_deep")], []),
-    ("Full walks (per step; vector: per node of a recursive walk)",
-     [("Next", "walk_next/ours_deep"), ("Next flat", "walk_next/ours_flat"), ("NextPage", "walk_next_page/ours_deep"),
-      ("NextRow", "walk_next_row/ours_deep"), ("vector", "walk/vector")],
-     [("Next/vector", "Next", "vector"), ("NextPage/vector", "NextPage", "vector"),
-      ("NextRow/vector", "NextRow", "vector")]),
+    ("Pre-order walk (per step; vector: per node)",
+     [("ZoTreeNext", "walk_next/ours_deep"), ("flat", "walk_next/ours_flat"), ("vector", "walk_next/vector")],
+     [("deep/vector", "ZoTreeNext", "vector")]),
+    ("Page walk (per step; vector: per page)",
+     [("ZoTreeNextPage", "walk_next_page/ours_deep"), ("vector", "walk_next_page/vector")],
+     [("ours/vector", "ZoTreeNextPage", "vector")]),
+    ("Row walk, 4 pages a row (per step; vector: per branch and 4th page)",
+     [("ZoTreeNextRow", "walk_next_row/ours_deep"), ("vector", "walk_next_row/vector")],
+     [("ours/vector", "ZoTreeNextRow", "vector")]),
     ("Random run move, up to 4 pages (per move)",
-     [("ours deep", "move/ours_deep"), ("pb_ds", "move/pbds"), ("vector", "move/vector")],
-     [("deep/pb_ds", "ours deep", "pb_ds"), ("deep/vector", "ours deep", "vector")]),
+     [("ours deep", "move/ours_deep"), ("pb_ds", "move/pbds"), ("pointer", "move/pointer")],
+     [("deep/pb_ds", "ours deep", "pb_ds")]),
     ("Random run delete, up to 4 pages (per delete)",
-     [("ours deep", "delete/ours_deep"), ("pb_ds", "delete/pbds"), ("vector", "delete/vector")],
-     [("deep/pb_ds", "ours deep", "pb_ds"), ("deep/vector", "ours deep", "vector")]),
-    ("Save and restore of the whole tree (per page)",
-     [("save mem", "save_memory/ours_deep"), ("restore mem", "restore_memory/ours_deep"), ("memcpy", "memcpy/floor"),
-      ("save file", "save_file/ours_deep"), ("restore file", "restore_file/ours_deep"), ("fwrite", "fwrite/floor"),
+     [("ours deep", "delete/ours_deep"), ("pb_ds", "delete/pbds"), ("pointer", "delete/pointer")],
+     [("deep/pb_ds", "ours deep", "pb_ds")]),
+    ("Save and restore through memory (per page)",
+     [("save", "save_memory/ours_deep"), ("restore", "restore_memory/ours_deep"), ("memcpy", "memcpy/floor"),
+      ("save calls", "save_calls/floor"), ("restore calls", "restore_calls/floor")],
+     [("save/memcpy", "save", "memcpy"), ("restore/memcpy", "restore", "memcpy")]),
+    ("Save and restore through files (per page)",
+     [("save", "save_file/ours_deep"), ("restore", "restore_file/ours_deep"), ("fwrite", "fwrite/floor"),
       ("fread", "fread/floor")],
-     [("save/memcpy", "save mem", "memcpy"), ("restore/memcpy", "restore mem", "memcpy"),
-      ("save file/fwrite", "save file", "fwrite"), ("restore file/fread", "restore file", "fread")]),
+     [("save/fwrite", "save", "fwrite"), ("restore/fread", "restore", "fread")]),
 ]
 
-SIZES = [1000, 10000, 50000, 100000, 1000000]
+# The targets: (what, numerator, denominator, sizes, limit).
+TARGETS = [
+    ("ZoTreeNext step / vector walk, every node", "walk_next/ours_deep", "walk_next/vector", DEEP, 10),
+    ("ZoTreeNextPage step / vector walk, every page", "walk_next_page/ours_deep", "walk_next_page/vector", DEEP, 10),
+    ("ZoTreeNextRow step / vector walk, branches and every 4th page", "walk_next_row/ours_deep",
+     "walk_next_row/vector", DEEP, 10),
+    ("save to memory / memcpy", "save_memory/ours_deep", "memcpy/floor", [1000000], 10),
+    ("restore from memory / memcpy", "restore_memory/ours_deep", "memcpy/floor", [1000000], 10),
+    ("ZoTreeFindNode(1, k, 0) / find_by_order", "find/ours_deep", "find/pbds", [1000000], 0.1),
+    ("ZoTreeNodeCount(page, 255) / order_of_key", "count/ours_deep", "count/pbds", [1000000], 0.35),
+    ("append build / pb_ds insert", "build/ours_deep", "build/pbds", [1000000], 0.3),
+    ("append build / pb_ds insert", "build/ours_deep", "build/pbds", [1000], 1.0),
+]
+
+
+def run(build, out):
+    exe = os.path.join(build, "bench", "bench_compare")
+    uptime = open("/proc/loadavg").read().split()[:3]
+    subprocess.run([exe, f"--benchmark_repetitions={REPETITIONS}", f"--benchmark_out={out}",
+                    "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
+    memory = []
+    for _ in range(3):
+        text = subprocess.run([exe, "--memory"], check=True, capture_output=True, text=True).stdout
+        memory.append([line.split() for line in text.splitlines()[1:] if line.strip()])
+    with open(out) as f:
+        data = json.load(f)
+    data["memory_runs"] = memory
+    data["load_before"] = uptime
+    data["load_after"] = open("/proc/loadavg").read().split()[:3]
+    with open(out, "w") as f:
+        json.dump(data, f)
 
 
 def load(path):
-    """{(prefix, size): ns per item} from the median aggregates."""
+    """The run, and {(prefix, size): [ns per item of each repetition]}."""
     with open(path) as f:
-        run = json.load(f)
-    out = {}
-    for b in run["benchmarks"]:
-        if b.get("aggregate_name") != "median" or "items_per_second" not in b:
+        data = json.load(f)
+    reps = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") != "iteration" or "items_per_second" not in b:
             continue
         parts = b["run_name"].split("/")
-        prefix, size = "/".join(parts[:2]), int(parts[2])
-        out[(prefix, size)] = 1e9 / b["items_per_second"]
-    return run["context"], out
+        key = ("/".join(parts[:2]), int(parts[2]))
+        reps.setdefault(key, []).append(1e9 / b["items_per_second"])
+    return data, reps
 
 
 def fmt(ns):
@@ -78,53 +124,122 @@ def fmt(ns):
     return f"{ns:.2f}"
 
 
-def ratio(a, b):
-    return "" if a is None or b is None else f"{a / b:.2f}x"
+def spread(values):
+    """min / median / max, formatted."""
+    if not values:
+        return ""
+    return f"{fmt(min(values))} / **{fmt(statistics.median(values))}** / {fmt(max(values))}"
+
+
+def ratios(reps, a, b):
+    """Ratio of medians, and the lowest and highest of the ratios paired
+    repetition by repetition."""
+    x, y = reps.get(a), reps.get(b)
+    if not x or not y:
+        return None
+    paired = [p / q for p, q in zip(x, y)]
+    return statistics.median(x) / statistics.median(y), min(paired), max(paired)
+
+
+def fmt_ratio(r):
+    return "" if r is None else f"{r[0]:.2f}x ({r[1]:.2f}-{r[2]:.2f})"
+
+
+def table(path):
+    data, reps = load(path)
+    c = data["context"]
+    print(f"Run: {c.get('date', '')}, {c.get('num_cpus')} CPUs at {c.get('mhz_per_cpu')} MHz, "
+          f"{REPETITIONS} repetitions; load average (1, 5, 15 min) before "
+          f"{', '.join(data.get('load_before', []))}, after {', '.join(data.get('load_after', []))}")
+    print("\nCells: minimum / **median** / maximum of the repetitions, ns per item. Ratios: of the medians,"
+          " with the range of the ratios paired repetition by repetition.")
+
+    print("\n**Targets**\n")
+    print("| target | pages | ours, ns | peer, ns | ratio | limit | met |")
+    print("|---|---:|---:|---:|---:|---:|:---:|")
+    for name, a, b, sizes, limit in TARGETS:
+        for n in sizes:
+            r = ratios(reps, (a, n), (b, n))
+            if r is None:
+                continue
+            met = "yes" if r[0] <= limit else "no"
+            print(f"| {name} | {n:,} | {fmt(statistics.median(reps[(a, n)]))} | "
+                  f"{fmt(statistics.median(reps[(b, n)]))} | {fmt_ratio(r)} | {limit}x | {met} |")
+    memory = memory_table(data)
+    if memory:
+        ours = memory.get(("ours_deep", 1000000))
+        if ours:
+            print(f"| peak bytes per page (VmHWM growth) | 1,000,000 | {ours:.1f} B | pb_ds "
+                  f"{memory.get(('pbds', 1000000), 0):.1f} B | | 32 B | {'yes' if ours <= 32 else 'no'} |")
+
+    for title, columns, rs in WORKLOADS:
+        rows = []
+        for n in SIZES:
+            cells = [spread(reps.get((p, n), [])) for _, p in columns]
+            if not any(cells[:1]) and not any(cells):
+                continue
+            if not any(reps.get((p, n)) for c, p in columns if "ours" in p):
+                continue
+            named = {c: (p, n) for c, p in columns}
+            cells += [fmt_ratio(ratios(reps, named[x], named[y])) for _, x, y in rs]
+            rows.append(f"| {n:,} | " + " | ".join(cells) + " |")
+        if not rows:
+            continue
+        heads = [c for c, _ in columns] + [r for r, _, _ in rs]
+        print(f"\n**{title}**\n")
+        print("| pages | " + " | ".join(heads) + " |")
+        print("|---:|" + "---:|" * len(heads))
+        print("\n".join(rows))
+
+    if memory:
+        print("\n**Memory: growth of peak resident memory (VmHWM) per page while building, median of 3 processes**\n")
+        kinds = ["ours_deep", "ours_flat", "pbds", "vector"]
+        print("| pages | " + " | ".join(kinds) + " |")
+        print("|---:|" + "---:|" * len(kinds))
+        for n in SIZES:
+            cells = [f"{memory[(k, n)]:.1f}" if (k, n) in memory else "" for k in kinds]
+            print(f"| {n:,} | " + " | ".join(cells) + " |")
+
+
+def memory_table(data):
+    """{(kind, pages): median peak bytes per page} over the memory runs."""
+    out = {}
+    runs = data.get("memory_runs", [])
+    for kind_pages in {(r[0], int(r[1])) for m in runs for r in m}:
+        values = [float(r[3]) for m in runs for r in m if (r[0], int(r[1])) == kind_pages]
+        out[kind_pages] = statistics.median(values)
+    return out
+
+
+def noise(path_a, path_b):
+    """How far the target ratios of two runs lie apart."""
+    _, a = load(path_a)
+    _, b = load(path_b)
+    print("| target | pages | run A | run B | difference |")
+    print("|---|---:|---:|---:|---:|")
+    worst = 0.0
+    for name, x, y, sizes, _ in TARGETS:
+        for n in sizes:
+            ra, rb = ratios(a, (x, n), (y, n)), ratios(b, (x, n), (y, n))
+            if ra is None or rb is None:
+                continue
+            diff = abs(ra[0] - rb[0]) / min(ra[0], rb[0])
+            worst = max(worst, diff)
+            print(f"| {name} | {n:,} | {ra[0]:.2f}x | {rb[0]:.2f}x | {diff * 100:.0f}% |")
+    print(f"\nLargest difference: {worst * 100:.0f}%")
 
 
 def main():
-    context, t = load(sys.argv[1])
-    print(f"Run: {context.get('date', '')}, {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
-          f"load average {', '.join(f'{x:.1f}' for x in context.get('load_avg', []))}")
-    for title, columns, ratios in WORKLOADS:
-        print(f"\n**{title}**, ns\n")
-        heads = [c for c, _ in columns] + [r for r, _, _ in ratios]
-        print("| pages | " + " | ".join(heads) + " |")
-        print("|---:|" + "---:|" * len(heads))
-        for n in SIZES:
-            vals = {c: t.get((p, n)) for c, p in columns}
-            if all(v is None for c, v in vals.items() if not c.startswith(("pb_ds", "vector", "array", "memcpy",
-                                                                            "fwrite", "fread"))):
-                continue
-            cells = [fmt(vals[c]) for c, _ in columns] + [ratio(vals[a], vals[b]) for _, a, b in ratios]
-            print(f"| {n:,} | " + " | ".join(cells) + " |")
-
-    def at(prefix, n=1000000):
-        return t.get((prefix, n))
-
-    print("\n**Targets at 10^6 pages**\n")
-    print("| target | figure | limit | met |")
-    print("|---|---:|---:|:---:|")
-    rows = [
-        ("ZoTreeFindNode / find_by_order", at("find/ours_deep") / at("find/pbds"), 0.5),
-        ("ZoTreeNodeCount / order_of_key", at("count/ours_deep") / at("count/pbds"), 0.5),
-        ("ZoTreeNext step / vector walk node", at("walk_next/ours_deep") / at("walk/vector"), 10),
-        ("ZoTreeNextPage step / vector walk node", at("walk_next_page/ours_deep") / at("walk/vector"), 10),
-        ("ZoTreeNextRow step / vector walk node", at("walk_next_row/ours_deep") / at("walk/vector"), 10),
-        ("build by ZoTreeInsert / pb_ds inserts", at("build/ours_deep") / at("build/pbds"), 0.5),
-        ("save to memory / memcpy", at("save_memory/ours_deep") / at("memcpy/floor"), 10),
-        ("restore from memory / memcpy", at("restore_memory/ours_deep") / at("memcpy/floor"), 10),
-    ]
-    for name, value, limit in rows:
-        print(f"| {name} | {value:.2f}x | {limit}x | {'yes' if value <= limit else 'no'} |")
-    print("\n**Flatness, 10^6 over 10^3 pages (limit 2x)**\n")
-    print("| operation | 10^3 ns | 10^6 ns | ratio | met |")
-    print("|---|---:|---:|---:|:---:|")
-    for name, prefix in [("pin and release", "pin/ours_deep"), ("ZoTreeFindNode", "find/ours_deep"),
-                         ("ZoTreeNodeCount", "count/ours_deep"), ("ZoTreeNext", "walk_next/ours_deep"),
-                         ("ZoTreeNextPage", "walk_next_page/ours_deep"), ("ZoTreeNextRow", "walk_next_row/ours_deep")]:
-        small, big = at(prefix, 1000), at(prefix)
-        print(f"| {name} | {fmt(small)} | {fmt(big)} | {big / small:.2f}x | {'yes' if big / small <= 2 else 'no'} |")
+    if len(sys.argv) == 4 and sys.argv[1] == "run":
+        run(sys.argv[2], sys.argv[3])
+        table(sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == "table":
+        table(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "noise":
+        noise(sys.argv[2], sys.argv[3])
+    else:
+        print(__doc__)
+        sys.exit(2)
 
 
 if __name__ == "__main__":

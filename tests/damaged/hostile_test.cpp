@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "store/cache.h"
 #include "store/damage.h"
 #include "store/handle.h"
 #include "store/node_access.h"
+#include "store/node_table.h"
 #include "store/record.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"
@@ -133,15 +133,12 @@ std::vector<uint8_t> stream(std::initializer_list<std::vector<uint8_t>> records,
 // ---- Judging calls ----
 
 bool no_pins(ZoTree *tree) {
-  NodeCache *cache = tree->nodeCache;
-  if (!cache) return true;
-  for (uint32_t b = 0; b <= cache->bucketMask; ++b) {
-    CacheLinks *head = &cache->buckets[b];
-    for (CacheLinks *l = head->next; l != head; l = l->next) {
-      if (reinterpret_cast<CacheEntry *>(l)->pinCount != 0) return false;
-    }
-  }
-  return true;
+  if (!tree->nodeTable) return true;
+  bool none = true;
+  table_each_record(tree->nodeTable, [&](uint32_t, const uint8_t *record) {
+    if (arena_pins(record) != 0) none = false;
+  });
+  return none;
 }
 
 // A status the library may give: success, one of its codes, or a count.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/alloc.h"
-#include "store/cache.h"
 #include "store/handle.h"
 #include "store/node_access.h"
+#include "store/node_table.h"
 #include "store/record.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.h"
@@ -416,12 +416,13 @@ std::vector<Scenario> scenarios() {
                       },
                   .points = 20});
 
-  list.push_back({.name = "growth of the cache",
+  // Index 256 opens the table's second leaf; index 2^20 its second mid level.
+  list.push_back({.name = "new levels of the table",
                   .setup =
                       [](ZoTree *tree) {
                         build_tree(tree, "2(1(0))");
                         uint32_t node = 0;
-                        while (tree->nodeCache->entryCount < 505) ASSERT_EQ(ZoTreeNodeNew(tree, 0, &node), 0);
+                        while (node < 250) ASSERT_EQ(ZoTreeNodeNew(tree, 0, &node), 0);
                       },
                   .act =
                       [](ZoTree **tree) {
@@ -431,13 +432,26 @@ std::vector<Scenario> scenarios() {
                           if (status == 0) status = ZoTreeNodeAdd(*tree, 3, node, nullptr);
                           if (status != 0) return status;
                         }
-                        return 0;
+                        return record_allocate(*tree, 1u << 20, 0, 1);
                       },
                   .failures = {ZOTREE_E_NOMEM},
                   .after =
                       [](ZoTree *tree, int32_t status, bool fired) {
+                        // Whatever failed, every record made is found.
+                        uint32_t found = 0;
+                        for (uint32_t i = 250; i < 270; ++i) {
+                          uint8_t *r = nullptr;
+                          if (node_pin_quiet(tree, i, &r) != 0) continue;
+                          EXPECT_EQ(rec_index(r), i);
+                          node_release(tree, i);
+                          ++found;
+                        }
                         if (status == 0 && !fired) {
-                          EXPECT_EQ(tree->nodeCache->bucketMask, 1023u);
+                          EXPECT_GE(found, 12u);
+                          uint8_t *r = nullptr;
+                          ASSERT_EQ(node_pin_quiet(tree, 1u << 20, &r), 0);
+                          EXPECT_EQ(rec_index(r), 1u << 20);
+                          node_release(tree, 1u << 20);
                         }
                       },
                   .points = 12});

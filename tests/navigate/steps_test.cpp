@@ -162,4 +162,23 @@ TEST_F(Steps, DamagedListsEndTheDescent) {
   EXPECT_NE(check_tree(tree), "");
 }
 
+TEST_F(Steps, DamagedHintsNeverLeadOutOfTheList) {
+  // A page's slot hint at the edges of the 32-bit range, at the list's end
+  // and one past it: a step from it gives the next page (the hint is looked
+  // up again) or reports damage, and never reads outside its parent.
+  for (uint32_t hint : {0xFFFFFFFFu, 0xFFFFFFFEu, 0x7FFFFFFFu, 3u, 4u}) {
+    ZoTreeDone(tree);
+    ASSERT_EQ(ZoTreeNew(&tree), 0);
+    std::vector<uint32_t> made = build_tree(tree, "2(1(0 0 0))");
+    uint32_t first = made[2], second = made[3];
+    poke(first, [hint](uint8_t *r) { rec_set_slot_hint(r, hint); });
+    for (Step step : {Step(ZoTreeNext), Step(ZoTreeNextPage)}) {
+      uint32_t got = 0xDEAD;
+      int32_t status = step(tree, first, &got);
+      EXPECT_TRUE(status == 0 || status == ZOTREE_E_STALE) << hint << " gave " << status;
+      EXPECT_EQ(got, status == 0 ? second : 0u) << hint;
+    }
+  }
+}
+
 } // namespace

@@ -8,9 +8,9 @@
 
 #include "platform/alloc.h"
 #include "platform/localize.h"
-#include "store/cache.h"
 #include "store/handle.h"
 #include "store/node_access.h"
+#include "store/node_table.h"
 #include "store/record.h"
 #include "wvtreen.h"
 
@@ -91,7 +91,7 @@ protected:
     for (uint32_t s = 0; s < k; ++s) br_set_child(r, s, children[s]);
     node_release(tree, index);
   }
-  int32_t pin_count(uint32_t index) { return cache_find(tree->nodeCache, index)->pinCount; }
+  int32_t pin_count(uint32_t index) { return int32_t(node_pins(tree, index)); }
 
   ZoTree *tree = nullptr;
   Calls calls;
@@ -101,7 +101,7 @@ protected:
 // ---- Pin, root creation, high-water mark ----
 
 TEST_F(StoreAccess, FirstAccessOfRootCreatesIt) {
-  EXPECT_EQ(tree->nodeCache, nullptr);
+  EXPECT_EQ(tree->nodeTable, nullptr);
   uint8_t *r = nullptr;
   ASSERT_EQ(node_pin(tree, 1, &r), 0);
   EXPECT_EQ(rec_index(r), 1u);
@@ -112,7 +112,7 @@ TEST_F(StoreAccess, FirstAccessOfRootCreatesIt) {
   EXPECT_EQ(br_child_capacity(r), 1u);
   EXPECT_EQ(br_child_count(r), 0u);
   EXPECT_EQ(node_record_size(r), 42u);
-  EXPECT_EQ(pin_count(1), 1);
+  EXPECT_EQ(pin_count(1), kPinsCounted ? 1 : 0);
   node_release(tree, 1);
   EXPECT_EQ(pin_count(1), 0);
   EXPECT_EQ(calls.log, (Log{"high 26", "created 1 1"}));
@@ -168,7 +168,7 @@ TEST_F(StoreAccess, HighWaterAnswers) {
   EXPECT_EQ(record_allocate(tree, 60, 0, 1), -7);
   uint8_t *r = nullptr;
   EXPECT_EQ(node_pin_quiet(tree, 60, &r), ZOTREE_E_PARAM);
-  EXPECT_EQ(tree->nodeCache->entryCount, 2u);
+  EXPECT_EQ(tree->nodeTable->recordCount, 2u);
   EXPECT_EQ(calls.log, (Log{"high 55", "high 85"}));
 }
 
@@ -176,7 +176,7 @@ TEST_F(StoreAccess, RefusedMarkLeavesNoHalfMadeRoot) {
   calls.highWaterAnswer = -7;
   uint8_t *r = nullptr;
   EXPECT_EQ(node_pin(tree, 1, &r), -7);
-  EXPECT_EQ(tree->nodeCache->entryCount, 0u);
+  EXPECT_EQ(tree->nodeTable->recordCount, 0u);
   // The mark has moved, so the next access makes the root without asking.
   calls.highWaterAnswer = 0;
   ASSERT_EQ(node_pin(tree, 1, &r), 0);
@@ -188,10 +188,27 @@ TEST_F(StoreAccess, RefusedMarkLeavesNoHalfMadeRoot) {
 
 // ---- Cache lookup rules ----
 
-TEST_F(StoreAccess, SameBucketIndicesAreBothFound) {
+TEST_F(StoreAccess, IndicesAcrossTheTableAreEachFound) {
+  // Leaf neighbours, another leaf, another mid level, the top of the range:
+  // each index finds its own record and size.
+  const uint32_t far[] = {6, 255, 256, 5000, 70000, 1u << 20, (1u << 20) + 5, kHighestIndex};
+  for (uint32_t index : far) ASSERT_EQ(record_allocate(tree, index, 1, index & 7), 0) << index;
+  for (uint32_t index : far) {
+    uint8_t *r = nullptr;
+    ASSERT_EQ(node_pin_quiet(tree, index, &r), 0) << index;
+    EXPECT_EQ(rec_index(r), index);
+    EXPECT_EQ(node_record_size(r), record_size(1, index & 7));
+    node_release(tree, index);
+  }
+  uint8_t *none = nullptr;
+  for (uint32_t index : {7u, 257u, (1u << 20) + 6, kHighestIndex - 1}) {
+    EXPECT_EQ(node_pin_quiet(tree, index, &none), ZOTREE_E_PARAM) << index;
+  }
+}
+
+TEST_F(StoreAccess, SameLeafIndicesAreBothFound) {
   ASSERT_EQ(record_allocate(tree, 5, 0, 1), 0);
   ASSERT_EQ(record_allocate(tree, 517, 2, 3), 0);
-  ASSERT_EQ(tree->nodeCache->bucketMask, 511u);
   uint8_t *a = nullptr, *b = nullptr;
   ASSERT_EQ(node_pin_quiet(tree, 5, &a), 0);
   ASSERT_EQ(node_pin_quiet(tree, 517, &b), 0);
@@ -212,10 +229,10 @@ TEST_F(StoreAccess, NewestEntryHidesOlderOnesAcrossGrowth) {
   ASSERT_EQ(record_allocate(tree, 7, 0, 1), 0);
   set_flags(7, 2);
   EXPECT_EQ(flags_of(7), 2u);
-  // Enough entries to double the table several times; the order within a
-  // bucket must survive every rehash.
+  // Enough records to open many leaves and slabs; the newest must stay the
+  // one found.
   for (uint32_t i = 100; i < 5000; ++i) ASSERT_EQ(record_allocate(tree, i, 0, 1), 0);
-  EXPECT_GT(tree->nodeCache->bucketMask, 4095u);
+  EXPECT_EQ(tree->nodeTable->recordCount, 4902u); // the hidden one counts
   EXPECT_EQ(flags_of(7), 2u);
   for (uint32_t i = 100; i < 5000; i += 97) {
     uint8_t *r = nullptr;
@@ -226,7 +243,7 @@ TEST_F(StoreAccess, NewestEntryHidesOlderOnesAcrossGrowth) {
   // Releases by index reach the newest entry too.
   uint8_t *r = nullptr;
   ASSERT_EQ(node_pin_quiet(tree, 7, &r), 0);
-  EXPECT_EQ(pin_count(7), 1);
+  EXPECT_EQ(pin_count(7), kPinsCounted ? 1 : 0);
   node_release(tree, 7);
   EXPECT_EQ(pin_count(7), 0);
 }
@@ -246,7 +263,7 @@ TEST_F(StoreAccess, ResizeKeepsContentsAndPin) {
   EXPECT_EQ(br_child(r, 0), 11u);
   EXPECT_EQ(br_child(r, 1), 12u);
   EXPECT_EQ(br_child_capacity(r), 3u); // fields are the caller's business
-  EXPECT_EQ(pin_count(9), 2);
+  EXPECT_EQ(pin_count(9), kPinsCounted ? 2 : 0);
 
   ASSERT_EQ(record_resize(tree, 9, 1, 5), 0);
   ASSERT_EQ(node_pin_quiet(tree, 9, &r), 0);
@@ -254,10 +271,10 @@ TEST_F(StoreAccess, ResizeKeepsContentsAndPin) {
   EXPECT_EQ(br_child(r, 0), 11u);
   EXPECT_EQ(br_child(r, 1), 12u);
   for (uint32_t s = 2; s < 5; ++s) EXPECT_EQ(br_child(r, s), 0u) << s;
-  EXPECT_EQ(pin_count(9), 3);
+  EXPECT_EQ(pin_count(9), kPinsCounted ? 3 : 0);
   for (int i = 0; i < 3; ++i) node_release(tree, 9);
   EXPECT_EQ(pin_count(9), 0);
-  EXPECT_EQ(tree->nodeCache->entryCount, 1u);
+  EXPECT_EQ(tree->nodeTable->recordCount, 1u);
 }
 
 // ---- Node creation, pool, free ----

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/alloc.h"
-#include "store/cache.h"
 #include "store/handle.h"
 #include "store/node_access.h"
+#include "store/node_table.h"
 #include "store/record.h"
 #include "wvtreen.h"
 
@@ -73,9 +73,9 @@ TEST_F(StoreFault, FirstAccessSites) {
     ZoTreeGet(tree, ZOTREE_ATTR_HIGH_WATER, &mark);
     EXPECT_EQ(mark, 0u);
     if (site < 3) {
-      EXPECT_EQ(tree->nodeCache, nullptr) << site;
+      EXPECT_EQ(tree->nodeTable, nullptr) << site;
     } else {
-      EXPECT_EQ(tree->nodeCache->entryCount, 0u);
+      EXPECT_EQ(tree->nodeTable->recordCount, 0u);
     }
   }
   EXPECT_EQ(pin_root(), 0);
@@ -145,23 +145,32 @@ TEST_F(StoreFault, BadNodeScratchFailureStillShowsTheMessage) {
 #endif
 }
 
-TEST_F(StoreFault, FailedGrowthKeepsTheTable) {
-  for (uint32_t i = 2; i < 514; ++i) ASSERT_EQ(record_allocate(tree, i, 0, 1), 0);
-  ASSERT_EQ(tree->nodeCache->bucketMask, 511u);
-  // The record comes first, then the larger bucket array.
-  fault_arm(2);
-  EXPECT_EQ(record_allocate(tree, 514, 0, 1), 0);
-  EXPECT_TRUE(fault_fired());
-  fault_disarm();
-  EXPECT_EQ(tree->nodeCache->bucketMask, 511u);
-  for (uint32_t i = 2; i <= 514; ++i) {
+TEST_F(StoreFault, FailedRecordInANewLeafKeepsTheTable) {
+  for (uint32_t i = 2; i < 256; ++i) ASSERT_EQ(record_allocate(tree, i, 0, 1), 0);
+  // One pass of the seam per record, whether or not its leaf, mid level or
+  // slab had to be made: 256 opens a leaf, 5000 widens the low directory,
+  // 2^20 makes the top level.
+  for (uint32_t index : {256u, 5000u, 1u << 20}) {
+    fault_arm(1);
+    EXPECT_EQ(record_allocate(tree, index, 0, 1), ZOTREE_E_NOMEM);
+    EXPECT_TRUE(fault_fired());
+    EXPECT_EQ(fault_calls(), 1u);
+    fault_disarm();
+    uint8_t *r = nullptr;
+    EXPECT_EQ(node_pin_quiet(tree, index, &r), ZOTREE_E_PARAM);
+  }
+  EXPECT_EQ(tree->nodeTable->recordCount, 254u);
+  for (uint32_t i = 2; i < 256; ++i) {
     uint8_t *r = nullptr;
     ASSERT_EQ(node_pin_quiet(tree, i, &r), 0) << i;
     node_release(tree, i);
   }
-  // The next insert grows.
-  ASSERT_EQ(record_allocate(tree, 515, 0, 1), 0);
-  EXPECT_EQ(tree->nodeCache->bucketMask, 1023u);
+  for (uint32_t index : {256u, 5000u, 1u << 20}) {
+    fault_arm(1000);
+    ASSERT_EQ(record_allocate(tree, index, 0, 1), 0);
+    EXPECT_EQ(fault_calls(), 1u);
+    fault_disarm();
+  }
 }
 
 // One of each: tree, pool, cache, records, resize, growth, bad-node scratch.

@@ -1,8 +1,8 @@
 // Test support shared by several test files; see test_helpers.h.
 #include "support/test_helpers.h"
 
-#include "store/cache.h"
 #include "store/handle.h"
+#include "store/node_table.h"
 #include "store/record.h"
 #include "support/tree_fixture.h"
 
@@ -17,22 +17,18 @@ uint8_t record_flags(ZoTree *tree, uint32_t node) {
 bool is_detached(ZoTree *tree, uint32_t node) { return (record_flags(tree, node) & kFlagDetached) != 0; }
 
 bool no_pins(ZoTree *tree) {
-  NodeCache *cache = tree->nodeCache;
-  if (!cache) return true;
-  for (uint32_t b = 0; b <= cache->bucketMask; ++b) {
-    CacheLinks *head = &cache->buckets[b];
-    for (CacheLinks *l = head->next; l != head; l = l->next) {
-      if (reinterpret_cast<CacheEntry *>(l)->pinCount != 0) return false;
-    }
-  }
-  return true;
+  if (!tree->nodeTable) return true;
+  bool none = true;
+  table_each_record(tree->nodeTable, [&](uint32_t, const uint8_t *record) {
+    if (arena_pins(record) != 0) none = false;
+  });
+  return none;
 }
 
 std::string pinned_nodes(ZoTree *tree, const std::vector<uint32_t> &nodes) {
   std::string out;
   for (uint32_t n : nodes) {
-    CacheEntry *e = cache_find(tree->nodeCache, n);
-    if (e && e->pinCount != 0) out += std::to_string(n) + " ";
+    if (node_pins(tree, n) != 0) out += std::to_string(n) + " ";
   }
   return out;
 }

@@ -133,7 +133,7 @@ std::vector<uint32_t> build_tree(ZoTree *tree, const char *outline) {
   OutlineNode root = parse_outline_node(p);
   skip_spaces(p);
   if (*p != '\0') abort_test(std::string("outline: unexpected \"") + p + "\"");
-  if (tree->nodeCache) {
+  if (tree->nodeTable) {
     uint8_t *rec = nullptr;
     if (node_pin_quiet(tree, 1, &rec) == 0) {
       node_release(tree, 1);

@@ -130,17 +130,6 @@ int32_t mark_members(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t p
   return 0;
 }
 
-// Capacity for a list that must hold count entries. Ahead by 2 below 6
-// entries, by half the count up to 512, by 512 beyond: adding children one
-// at a time then resizes a record about log1.5(K) times up to 512 children
-// (12 times for 512) and once per 512 after, while a list wastes at most a
-// third of its room, or 2 KB.
-uint32_t grown_capacity(uint32_t count) {
-  if (count <= 5) return count + 2;
-  if (count <= 512) return count + count / 2;
-  return count + 512;
-}
-
 // What put and take learn of the holder before they change anything.
 struct Holder {
   uint32_t level;    // the holder's level; the run's is one below
@@ -182,7 +171,7 @@ int32_t plan_edit(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, 
 
 int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes) {
   if (count == 0) return 0;
-  Holder holder{};
+  Holder holder = {};
   int32_t status = open_edit(tree, parent, count, nodes, ZOTREE_E_PATH, &holder);
   if (status != 0) return status;
   uint32_t listed = holder.count;
@@ -219,7 +208,7 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
 
 int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, uint32_t *nodes) {
   if (count == 0) return 0;
-  Holder holder{};
+  Holder holder = {};
   int32_t status = open_edit(tree, parent, count, nodes, ZOTREE_E_STALE, &holder);
   if (status != 0) return status;
   uint32_t listed = holder.count;

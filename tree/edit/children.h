@@ -20,6 +20,17 @@
 
 #include "wvtreen.h"
 
+// Capacity for a list that must hold count entries. Ahead by 2 below 6
+// entries, by half the count up to 512, by 512 beyond: adding children one
+// at a time then resizes a record about log1.5(K) times up to 512 children
+// (12 times for 512) and once per 512 after, while a list wastes at most a
+// third of its room, or 2 KB.
+inline uint32_t grown_capacity(uint32_t count) {
+  if (count <= 5) return count + 2;
+  if (count <= 512) return count + count / 2;
+  return count + 512;
+}
+
 // Inserts count nodes (one level below parent, in no child list) at slot
 // (0..childCount); the former children from slot on follow them.
 // ZOTREE_E_PARAM for a null run, a run or resulting list above 65,535, or a

@@ -20,6 +20,12 @@ int32_t step_to_page(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result
   // A walk of a sound tree meets each node once, so one that meets more
   // nodes than the tree holds is going in circles through damaged records.
   for (uint32_t budget = node_walk_budget(tree); budget != 0; --budget) {
+    uint8_t level = 0;
+    if (step == next_step && next_step_quick(tree, top, cur, &cur, &level)) {
+      if (level != 0) continue;
+      *result = cur;
+      return 0;
+    }
     int32_t status = step(tree, top, cur, &cur);
     if (status != 0) return status;
     NodeSummary reached;

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "store/node_access.h"
+#include "store/record.h"
 #include "wvtreen.h"
 
 // The status that ends every walk.
@@ -33,5 +35,58 @@ int32_t next_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 // sub-tree, else the parent. kWalkEnd for top itself; pin and lookup
 // failures.
 int32_t prev_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
+
+// ---- Quick forms ----
+// The common case of a step on a sound tree whose slot hints are current,
+// inline for the walks. Each reads what the full step reads, pins every
+// record it reads once and writes nothing; when any check does not hold
+// (no record, a stale hint, the end of a list, top, a damaged record) it
+// answers false and the caller takes the full step, which then decides
+// alone, with the same result, messages and damage reports as ever.
+
+// The child at slot of the branch parentIndex of level parentLevel, when its
+// record says so (it names the parent, stands a level below and hints slot):
+// the checked step down of position/refresh.h, when it needs no refresh.
+inline bool child_step_quick(ZoTree *tree, uint32_t parentIndex, uint32_t parentLevel, uint32_t child,
+                             uint32_t slot, uint32_t *result, uint8_t *resultLevel) {
+  if (child == 0) return false;
+  uint8_t *record = node_pin_found(tree, child);
+  if (!record) return false;
+  uint8_t level = rec_level(record);
+  bool fits = rec_parent(record) == parentIndex && level + 1u == parentLevel && rec_slot_hint(record) == slot;
+  node_release(tree, child);
+  if (!fits) return false;
+  *result = child;
+  *resultLevel = level;
+  return true;
+}
+
+// next_step's quick form: the first child, or the next peer under the same
+// parent. *resultLevel receives the level of the node reached.
+inline bool next_step_quick(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result,
+                            uint8_t *resultLevel) {
+  if (!tree || !tree->nodeTable) return false;
+  uint8_t *record = node_pin_found(tree, node);
+  if (!record) return false;
+  uint32_t level = rec_level(record);
+  uint32_t self = rec_index(record);
+  uint32_t listed = listed_children(record);
+  uint32_t first = listed != 0 ? br_child(record, 0) : 0;
+  uint32_t parent = rec_parent(record);
+  uint32_t hint = listed != 0 ? 0 : rec_slot_hint(record);
+  node_release(tree, node);
+  if (listed != 0) return child_step_quick(tree, self, level, first, 0, result, resultLevel);
+  if (node == top || parent == 0) return false;
+  uint8_t *parentRecord = node_pin_found(tree, parent);
+  if (!parentRecord) return false;
+  uint32_t peers = listed_children(parentRecord);
+  // hint < peers first: a damaged hint of 2^32 - 1 must not wrap to 0.
+  bool placed = rec_level(parentRecord) == level + 1 && hint < peers && hint + 1 < peers &&
+                br_child(parentRecord, hint) == node;
+  uint32_t next = placed ? br_child(parentRecord, hint + 1) : 0;
+  uint32_t parentIndex = rec_index(parentRecord);
+  node_release(tree, parent);
+  return child_step_quick(tree, parentIndex, level + 1, next, hint + 1, result, resultLevel);
+}
 
 #endif

@@ -64,9 +64,11 @@ int32_t write_bytes(SaveRun *run, const uint8_t *bytes, size_t length) {
 
 // Refreshes node's positions at every level up to its own, copies its
 // record and writes it: a page in one write, a branch in two or three.
-// The first failure's status.
-int32_t write_record(SaveRun *run, uint32_t node, uint32_t nodeLevel) {
-  for (uint32_t l = 0; l <= nodeLevel; ++l) {
+// slotKnown: node was reached by a quick step just now, which found its
+// slot hint right under a parent one level up; a page's refresh then has
+// nothing to do and is left out. The first failure's status.
+int32_t write_record(SaveRun *run, uint32_t node, uint32_t nodeLevel, bool slotKnown) {
+  for (uint32_t l = slotKnown && nodeLevel == 0 ? 1 : 0; l <= nodeLevel; ++l) {
     int32_t status = position_refresh(run->tree, node, l);
     if (status != 0) return status;
   }
@@ -89,10 +91,20 @@ int32_t write_record(SaveRun *run, uint32_t node, uint32_t nodeLevel) {
 // the walk skips children: it moves to the next peer, climbing towards the
 // start node while there is none. The step's failure otherwise;
 // ZOTREE_E_STALE for a climb that never reaches the start node.
-int32_t next_saved(SaveRun *run, uint32_t cur, uint32_t curLevel, uint32_t *next, uint32_t *nextLevel) {
+int32_t next_saved(SaveRun *run, uint32_t cur, uint32_t curLevel, uint32_t *next, uint32_t *nextLevel,
+                   bool *slotKnown) {
   *next = 0;
+  *slotKnown = false;
   uint32_t found = 0;
   if (!run->hasCut || curLevel > run->cut) {
+    // The common step, with the level of the node reached: no second read.
+    uint8_t level = 0;
+    if (next_step_quick(run->tree, 1, cur, &found, &level)) {
+      *nextLevel = level;
+      if (level < run->startLevel) *next = found;
+      *slotKnown = true;
+      return 0;
+    }
     int32_t status = next_step(run->tree, 1, cur, &found);
     if (status == kWalkEnd) return 0;
     if (status != 0) return status;
@@ -124,15 +136,16 @@ int32_t next_saved(SaveRun *run, uint32_t cur, uint32_t curLevel, uint32_t *next
 int32_t save_records(SaveRun *run, uint32_t depth) {
   uint32_t cur = run->start;
   uint32_t curLevel = run->startLevel;
+  bool slotKnown = false;
   // A sound branch has no more nodes than the tree's records; a walk that
   // writes more is going round a damaged one.
   for (uint32_t budget = node_walk_budget(run->tree);; --budget) {
     if (budget == 0) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-    int32_t status = write_record(run, cur, curLevel);
+    int32_t status = write_record(run, cur, curLevel, slotKnown);
     if (status != 0) return status;
     if (depth == 1) break;
     uint32_t next = 0;
-    status = next_saved(run, cur, curLevel, &next, &curLevel);
+    status = next_saved(run, cur, curLevel, &next, &curLevel, &slotKnown);
     if (status != 0) return status;
     if (next == 0) break;
     cur = next;

@@ -48,6 +48,22 @@ void block_release(void *block) {
   std::free(block);
 }
 
+// size bytes for an arena, zero-filled on request; null when memory is
+// exhausted. Outside the seam.
+void *arena_alloc(size_t size, bool zero) {
+  return zero ? std::calloc(1, at_least_one(size)) : std::malloc(at_least_one(size));
+}
+
+void arena_release(void *block) { std::free(block); }
+
+bool seam_take_block() {
+  if (!seam_allows()) return false;
+  ++seam_outstanding;
+  return true;
+}
+
+void seam_give_blocks(int64_t count) { seam_outstanding -= count; }
+
 // size bytes from the local heap (the C runtime off Windows), zero-filled on
 // request; null when memory is exhausted or the seam fails this call.
 void *local_alloc(size_t size, bool zero) {

@@ -13,6 +13,18 @@
 void *block_alloc(size_t size, bool zero);
 void block_release(void *block);
 
+// Memory for the node store's own arenas (slabs, table levels, spare pool
+// entries): not seen by the seam. The store passes the seam once per record
+// and pool entry instead, through seam_take_block, so that a sweep fails
+// each of them in turn whether or not its arena had room.
+void *arena_alloc(size_t size, bool zero);
+void arena_release(void *block);
+// One block allocation through the seam, with no memory of its own: false
+// when the seam fails it; else it counts as one block outstanding until
+// seam_give_blocks hands it back.
+bool seam_take_block();
+void seam_give_blocks(int64_t count);
+
 // The local heap: LocalAlloc/LocalFree on Windows, the C runtime elsewhere.
 void *local_alloc(size_t size, bool zero);
 void local_release(void *block);

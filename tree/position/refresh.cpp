@@ -18,8 +18,8 @@
 
 // ---- Pieces used with the parent pinned ----
 
-int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
-                           uint32_t hint, uint32_t *slot) {
+int32_t refresh_slot_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
+                                uint32_t hint, uint32_t *slot) {
   // Strict levels: a record not one level above the node is no parent of
   // it, whatever it lists. Checked first, it also makes every climb through
   // slot lookups rise a level per step, so no parent chain can loop.
@@ -52,7 +52,7 @@ int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRecord, uint32_t node, u
   return 0;
 }
 
-int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRecord, uint32_t l, uint32_t slot) {
+int32_t refresh_lead_in_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t l, uint32_t slot) {
   if (rec_level(parentRecord) <= l) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint32_t u = br_valid_up_to(parentRecord, l);
   if (u > slot) return 0;

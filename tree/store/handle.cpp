@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "platform/alloc.h"
-#include "store/cache.h"
 #include "store/handle.h"
 #include "store/node_access.h"
+#include "store/node_table.h"
 #include "store/notify.h"
 #include "store/pool.h"
 
@@ -98,20 +98,20 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNew(ZoTree **out) {
   return 0;
 }
 
-// Destroys the cache, tells the client, releases the pool and the handle.
+// Destroys the node table, tells the client, releases the pool and the handle.
 // Always 0; a null handle does nothing.
 extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeDone(ZoTree *tree) {
   if (!tree) return 0;
-  if (tree->nodeCache) {
-    cache_destroy(tree->nodeCache);
-    tree->nodeCache = nullptr;
+  if (tree->nodeTable) {
+    table_destroy(tree->nodeTable);
+    tree->nodeTable = nullptr;
     tree->pinsHeld = 0;
   }
   notify_tree_done(tree);
-  // A notification that still read the tree or drew a node made a new cache.
-  if (tree->nodeCache) {
-    cache_destroy(tree->nodeCache);
-    tree->nodeCache = nullptr;
+  // A notification that still read the tree or drew a node made a new table.
+  if (tree->nodeTable) {
+    table_destroy(tree->nodeTable);
+    tree->nodeTable = nullptr;
   }
   pool_release_all(tree);
   local_release(tree);

@@ -7,7 +7,7 @@
 
 #include "wvtreen.h"
 
-struct NodeCache;
+struct NodeTable;
 
 // How far the index high-water mark runs ahead of the index that raised it:
 // a record made for index i at or above the mark moves it to i + 25. Every
@@ -34,7 +34,7 @@ struct MessageReceiver {
 #endif
 
 struct ZoTree {
-  NodeCache *nodeCache;  // null until the first node access
+  NodeTable *nodeTable;  // null until the first node access
   uint32_t clientValue1; // attribute 265, the client's own
   uint32_t clientValue2; // attribute 266
   ZoTreeHighWaterProc highWaterProc;
@@ -50,6 +50,7 @@ struct ZoTree {
   uint16_t poolCount;   // entries in pool
   uint32_t highWater;   // index high-water mark (attribute 260)
   PoolEntry pool;       // circular list head; empty: points to itself
+  PoolEntry *poolSpare; // entries given back, linked through next, for the next refill
   int32_t pinsHeld;     // pins outstanding, counted only by builds with WVTREEN_ASSERTS
 #if !defined(_WIN32)
   MessageReceiver messages;

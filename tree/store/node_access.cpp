@@ -8,9 +8,9 @@
 #include "platform/localize.h"
 #include "platform/message.h"
 #include "platform/numtext.h"
-#include "store/cache.h"
 #include "store/handle.h"
 #include "store/node_free.h"
+#include "store/node_table.h"
 #include "store/notify.h"
 #include "store/record.h"
 
@@ -113,19 +113,19 @@ void show_bad_node(const ZoTree *tree, uint32_t index) {
   deliver_message(tree, text, kBadNodeCaption);
 }
 
-// The cache of tree, made on first use. ZOTREE_E_NOMEM.
-int32_t ensure_cache(ZoTree *tree) {
-  if (tree->nodeCache) return 0;
-  return cache_make(tree);
+// The table of tree, made on first use. ZOTREE_E_NOMEM.
+int32_t ensure_table(ZoTree *tree) {
+  if (tree->nodeTable) return 0;
+  return table_make(tree);
 }
 
-// Pins the newest entry of index; false when there is none.
+// Pins the newest record of index; false when there is none.
 bool pin_existing(ZoTree *tree, uint32_t index, uint8_t **record) {
-  CacheEntry *entry = cache_find(tree->nodeCache, index);
-  if (!entry) return false;
-  ++entry->pinCount;
+  uint8_t *found = table_find(tree->nodeTable, index);
+  if (!found) return false;
+  arena_pin_add(found, +1);
   pin_count_change(tree, +1);
-  *record = cache_record(entry);
+  *record = found;
   return true;
 }
 
@@ -136,7 +136,7 @@ bool pin_existing(ZoTree *tree, uint32_t index, uint8_t **record) {
 int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;
-  int32_t status = ensure_cache(tree);
+  int32_t status = ensure_table(tree);
   if (status != 0) return status;
   if (pin_existing(tree, index, record)) return 0;
   if (index == 1) {
@@ -149,48 +149,22 @@ int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   return ZOTREE_E_PARAM;
 }
 
-int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record) {
+int32_t node_pin_listed_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;
-  int32_t status = ensure_cache(tree);
+  int32_t status = ensure_table(tree);
   if (status != 0) return status;
   if (pin_existing(tree, index, record)) return 0;
   show_bad_node(tree, index);
   return ZOTREE_E_PARAM;
 }
 
-int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
+int32_t node_pin_quiet_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;
-  // Without a cache there is no record to find, and none is made here.
-  if (!tree->nodeCache) return ZOTREE_E_PARAM;
+  // Without a table there is no record to find, and none is made here.
+  if (!tree->nodeTable) return ZOTREE_E_PARAM;
   return pin_existing(tree, index, record) ? 0 : ZOTREE_E_PARAM;
-}
-
-size_t node_record_size(const uint8_t *record) { return cache_entry_of(record)->recordSize; }
-
-uint32_t listed_children(const uint8_t *record) {
-  if (rec_level(record) == 0) return 0;
-  uint32_t room = br_child_room(record, node_record_size(record));
-  uint32_t count = br_child_count(record);
-  return count < room ? count : room;
-}
-
-int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary) {
-  uint8_t *record = nullptr;
-  int32_t status = node_pin(tree, index, &record);
-  if (status != 0) return status;
-  summary->index = index;
-  summary->parent = rec_parent(record);
-  summary->childCount = listed_children(record);
-  summary->level = rec_level(record);
-  node_release(tree, index);
-  return 0;
-}
-
-uint32_t node_walk_budget(const ZoTree *tree) {
-  uint32_t records = tree && tree->nodeCache ? tree->nodeCache->entryCount : 0;
-  return records > UINT32_MAX - 2 ? UINT32_MAX : records + 2;
 }
 
 // ---- Records ----
@@ -198,21 +172,21 @@ uint32_t node_walk_budget(const ZoTree *tree) {
 namespace {
 
 // The record size for level and capacity, or 0 when it would not fit an
-// entry's 32-bit size.
+// record's 32-bit size.
 uint32_t checked_record_size(uint32_t level, uint32_t capacity) {
   size_t size = record_size(level, capacity);
   return size > UINT32_MAX - 64 ? 0 : uint32_t(size);
 }
 
-// Takes the newest entry of index out of the cache again when nothing pins
-// it. Used after a refused high-water notification: the entry is found by
-// index because the notification may have replaced it.
+// Takes the newest record of index away again when nothing pins it. Used
+// after a refused high-water notification: the record is found by index
+// because the notification may have replaced it. Nothing pins it in fact:
+// it is new, and the notification's calls gave back every pin they took.
 void drop_unpinned(ZoTree *tree, uint32_t index) {
-  if (!tree->nodeCache) return;
-  CacheEntry *entry = cache_find(tree->nodeCache, index);
-  if (!entry || entry->pinCount != 0) return;
-  cache_unlink(tree->nodeCache, entry);
-  cache_entry_release(entry);
+  if (!tree->nodeTable) return;
+  uint8_t *found = table_find(tree->nodeTable, index);
+  if (!found || arena_pins(found) != 0) return;
+  table_record_drop(tree->nodeTable, index);
 }
 
 } // namespace
@@ -223,12 +197,10 @@ int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t c
   if (!tree || index == 0 || level > kMaxLevel) return ZOTREE_E_PARAM;
   uint32_t size = checked_record_size(level, capacity);
   if (size == 0) return ZOTREE_E_NOMEM;
-  int32_t status = ensure_cache(tree);
+  int32_t status = ensure_table(tree);
   if (status != 0) return status;
-  CacheEntry *entry = cache_entry_new(index, size, true);
-  if (!entry) return ZOTREE_E_NOMEM;
-  cache_insert(tree->nodeCache, entry);
-  uint8_t *record = cache_record(entry);
+  uint8_t *record = table_record_new(tree->nodeTable, index, size, true);
+  if (!record) return ZOTREE_E_NOMEM;
   rec_set_index(record, index);
   rec_set_level(record, uint8_t(level));
   if (index < tree->highWater) return 0;
@@ -243,20 +215,19 @@ int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t c
 int32_t record_resize(ZoTree *tree, uint32_t index, uint32_t level, uint32_t capacity) {
   if (!tree || level > kMaxLevel) return ZOTREE_E_PARAM;
   uint32_t size = checked_record_size(level, capacity);
-  int32_t status = ensure_cache(tree);
+  int32_t status = ensure_table(tree);
   if (status != 0) return status;
-  CacheEntry *old = cache_find(tree->nodeCache, index);
+  uint8_t *old = table_find(tree->nodeTable, index);
   if (!old) return ZOTREE_E_NOTFOUND;
   if (size == 0) return ZOTREE_E_NOMEM;
-  CacheEntry *entry = cache_entry_new(index, size, false);
-  if (!entry) return ZOTREE_E_NOMEM;
-  uint32_t kept = old->recordSize < size ? old->recordSize : size;
-  std::memcpy(cache_record(entry), cache_record(old), kept);
-  std::memset(cache_record(entry) + kept, 0, size - kept);
-  entry->pinCount = old->pinCount;
-  cache_unlink(tree->nodeCache, old);
-  cache_entry_release(old);
-  cache_insert(tree->nodeCache, entry);
+  uint8_t *record = table_record_spare(tree->nodeTable, size);
+  if (!record) return ZOTREE_E_NOMEM;
+  uint32_t oldSize = arena_record_size(old);
+  uint32_t kept = oldSize < size ? oldSize : size;
+  std::memcpy(record, old, kept);
+  std::memset(record + kept, 0, size - kept);
+  arena_set_pins(record, arena_pins(old));
+  table_record_replace(tree->nodeTable, index, record);
   return 0;
 }
 

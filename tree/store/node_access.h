@@ -4,7 +4,7 @@
 // A record pointer is valid only while its node is pinned and no resize of
 // that node has happened since it was taken: after a resize, pin again.
 // Releases are by index, never by pointer, because a resize may replace the
-// entry while the node is pinned.
+// record while the node is pinned.
 #ifndef WVTREEN_STORE_NODE_ACCESS_H
 #define WVTREEN_STORE_NODE_ACCESS_H
 
@@ -12,8 +12,10 @@
 #include <cstdint>
 
 #include "platform/assert.h"
-#include "store/cache.h"
+#include "store/arena.h"
 #include "store/handle.h"
+#include "store/node_table.h"
+#include "store/record.h"
 #include "wvtreen.h"
 
 // Counts a pin taken (+1) or given back (-1) in builds that check that no
@@ -22,40 +24,86 @@ inline void pin_count_change(ZoTree *tree, int32_t change) {
   if (WVTREEN_ASSERTS) tree->pinsHeld += change;
 }
 
-// node_pin's full path: every case, the memo of recent entries included.
+// node_pin's full path: every case but a record already in the table.
 int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
 
 // Pins index and gives its record. ZOTREE_E_PARAM for a null tree or index 0;
-// makes the node cache on first use (ZOTREE_E_NOMEM); the first access of
+// makes the node table on first use (ZOTREE_E_NOMEM); the first access of
 // index 1 creates the root (level 1); any other unknown index shows the
 // bad-node message and gives ZOTREE_E_PARAM.
-// Inline for the common case, an index found in the cache's memo: most pins
-// ask again for a node that was pinned a moment ago.
+// Inline for the common case, a record in the table: three loads and the
+// pin count, which shares the record's cache line.
 inline int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record) {
-  if (tree && index != 0 && record && tree->nodeCache) {
-    CacheEntry *hit = tree->nodeCache->recent[index & (kCacheRecentSlots - 1)];
-    if (hit && hit->nodeIndex == index) {
-      ++hit->pinCount;
+  if (tree && record && tree->nodeTable) {
+    // Index 0 has no record: its slot is never filled.
+    uint8_t *found = table_find(tree->nodeTable, index);
+    if (found) {
+      arena_pin_add(found, +1);
       pin_count_change(tree, +1);
-      *record = cache_record(hit);
+      *record = found;
       return 0;
     }
   }
   return node_pin_lookup(tree, index, record);
 }
+// The record of index, pinned, when the table holds one; else null, with
+// nothing pinned, shown or made. The table must exist. For the quick forms
+// of hot paths, which leave every other case to their full forms.
+inline uint8_t *node_pin_found(ZoTree *tree, uint32_t index) {
+  uint8_t *found = table_find(tree->nodeTable, index);
+  if (found) {
+    arena_pin_add(found, +1);
+    pin_count_change(tree, +1);
+  }
+  return found;
+}
 // As node_pin, but an unknown index gives ZOTREE_E_PARAM quietly: no message,
-// no root creation, and no cache is made (without one no record exists).
+// no root creation, and no table is made (without one no record exists).
 // For checks that only ask whether a record exists.
-int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record);
+int32_t node_pin_quiet_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
+inline int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
+  if (tree && record && tree->nodeTable) {
+    uint8_t *found = node_pin_found(tree, index);
+    if (found) {
+      *record = found;
+      return 0;
+    }
+  }
+  return node_pin_quiet_lookup(tree, index, record);
+}
 // As node_pin, but index 1 without a record is refused like any other
 // unknown index instead of creating the root. For the entries of a child
 // list, read while the list's record is pinned: the root's creation would
 // call the client (the node-created notification), and the client may
 // resize that record. No sound list holds index 1.
-int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record);
-// Unpins index; an index without a record is ignored.
+int32_t node_pin_listed_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
+inline int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record) {
+  if (tree && record && tree->nodeTable) {
+    uint8_t *found = node_pin_found(tree, index);
+    if (found) {
+      *record = found;
+      return 0;
+    }
+  }
+  return node_pin_listed_lookup(tree, index, record);
+}
+// Unpins index; an index without a record is ignored. Pins are counted only
+// in builds with WVTREEN_ASSERTS (store/arena.h): elsewhere a release costs
+// nothing.
 inline void node_release(ZoTree *tree, uint32_t index) {
-  if (tree && tree->nodeCache && cache_release(tree->nodeCache, index)) pin_count_change(tree, -1);
+  if (!WVTREEN_ASSERTS || !tree || !tree->nodeTable) return;
+  uint8_t *found = table_find(tree->nodeTable, index);
+  if (!found) return;
+  arena_pin_add(found, -1);
+  pin_count_change(tree, -1);
+}
+// Whether pins are counted (builds with WVTREEN_ASSERTS); without, every
+// record has 0 pins at all times.
+constexpr bool kPinsCounted = WVTREEN_ASSERTS != 0;
+// Pins outstanding on index's newest record; 0 without one. For checks.
+inline uint32_t node_pins(const ZoTree *tree, uint32_t index) {
+  const uint8_t *found = tree && tree->nodeTable ? table_find(tree->nodeTable, index) : nullptr;
+  return found ? arena_pins(found) : 0;
 }
 
 // A pin released when the scope ends, for functions with several ways out.
@@ -95,11 +143,16 @@ struct PinBalanceCheck {
 };
 #define EXPORT_PIN_CHECK(tree) PinBalanceCheck pinBalanceCheck(tree)
 // Size in bytes of a pinned record.
-size_t node_record_size(const uint8_t *record);
+inline size_t node_record_size(const uint8_t *record) { return arena_record_size(record); }
 // Entries of a pinned record's child list that may be read: childCount, cut
 // to what the record really holds; 0 for a page. Every read of a child list
 // is bounded by it, so a damaged count never sends a read past the record.
-uint32_t listed_children(const uint8_t *record);
+inline uint32_t listed_children(const uint8_t *record) {
+  if (rec_level(record) == 0) return 0;
+  uint32_t room = br_child_room(record, node_record_size(record));
+  uint32_t count = br_child_count(record);
+  return count < room ? count : room;
+}
 // What one pin of a node tells a step that reads it and lets it go again
 // before its next call.
 struct NodeSummary {
@@ -110,13 +163,26 @@ struct NodeSummary {
 };
 // Pins index, reads its summary and releases it. node_pin's failures, with
 // *summary untouched.
-int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary);
-// How many nodes a walk may visit: the records in the node cache (hidden
+inline int32_t node_read(ZoTree *tree, uint32_t index, NodeSummary *summary) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, index, &record);
+  if (status != 0) return status;
+  summary->index = index;
+  summary->parent = rec_parent(record);
+  summary->childCount = listed_children(record);
+  summary->level = rec_level(record);
+  node_release(tree, index);
+  return 0;
+}
+// How many nodes a walk may visit: the records in the node table (hidden
 // ones included), plus the root that a first access may create and one to
 // spare. A walk of a sound tree visits every node at most once, so walks
 // that go node by node stop there (ZOTREE_E_STALE) rather than run in
 // circles through a damaged one.
-uint32_t node_walk_budget(const ZoTree *tree);
+inline uint32_t node_walk_budget(const ZoTree *tree) {
+  uint32_t records = tree && tree->nodeTable ? tree->nodeTable->recordCount : 0;
+  return records > UINT32_MAX - 2 ? UINT32_MAX : records + 2;
+}
 
 // Makes a zero-filled record of the size rule's size for index, level and
 // capacity, unpinned, with index and level set; raises highWater and sends

@@ -44,6 +44,7 @@
 #include <cstring>
 
 #include "platform/assert.h"
+#include "store/arena.h"
 
 // ---- Raw little-endian access ----
 
@@ -145,13 +146,12 @@ inline void rec_set_slot_hint(uint8_t *record, uint32_t v) {
 // The checks below state what every caller guarantees, whatever the record
 // holds: branch fields are read only from branches, level groups only below
 // the record's level, and child entries only within the record's room.
-// Child entries are reached only in records of the node cache, whose size
-// node access knows (store/node_access.h).
-size_t node_record_size(const uint8_t *record);
+// Child entries are reached only in records of the node table, whose size
+// the arena keeps beside each (store/arena.h).
 // True when slots up to end (exclusive) lie within the branch record.
 inline bool br_slots_fit(const uint8_t *record, uint64_t end) {
   return rec_is_branch(record) &&
-         uint64_t(branch_child_list_offset(rec_level(record))) + 4 * end <= node_record_size(record);
+         uint64_t(branch_child_list_offset(rec_level(record))) + 4 * end <= arena_record_size(record);
 }
 
 inline uint32_t br_child_offset(const uint8_t *record) { return get_u32(record + kBranchChildOffset); }

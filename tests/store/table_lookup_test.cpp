@@ -1,18 +1,18 @@
-// The node cache's memo of recent entries must never answer with an entry
-// that is hidden, replaced or gone: every lookup gives what a scan of the
-// bucket from its head would give.
+// The node table never answers with a record that is hidden, replaced or
+// gone: a lookup gives the newest record of its index, and taking the newest
+// away shows the one it hid.
 #include <gtest/gtest.h>
 
-#include "store/cache.h"
 #include "store/handle.h"
 #include "store/node_access.h"
+#include "store/node_table.h"
 #include "store/record.h"
 #include "support/test_helpers.h"
 #include "wvtreen.h"
 
 namespace {
 
-struct CacheMemo : TreeTest {
+struct TableLookup : TreeTest {
 
   // The record that pinning index gives, released again.
   uint8_t *record_of(uint32_t index) {
@@ -22,12 +22,11 @@ struct CacheMemo : TreeTest {
     return record;
   }
   int32_t pins_of(uint32_t index) {
-    CacheEntry *entry = cache_find_scan(tree->nodeCache, index);
-    return entry ? entry->pinCount : -1;
+    return tree->nodeTable && table_find(tree->nodeTable, index) ? int32_t(node_pins(tree, index)) : -1;
   }
 };
 
-TEST_F(CacheMemo, ANewRecordHidesAFoundOne) {
+TEST_F(TableLookup, ANewRecordHidesAFoundOne) {
   ASSERT_EQ(record_allocate(tree, 5, 0, 1), 0);
   uint8_t *first = record_of(5);
   ASSERT_NE(first, nullptr);
@@ -38,7 +37,7 @@ TEST_F(CacheMemo, ANewRecordHidesAFoundOne) {
   EXPECT_EQ(rec_level(second), 2);
 }
 
-TEST_F(CacheMemo, IndicesSharingASlotAreEachFound) {
+TEST_F(TableLookup, IndicesSharingASlotAreEachFound) {
   // 5 and 69 share a memo slot (and 5 and 517 a bucket of the first table).
   for (uint32_t index : {5u, 69u, 517u}) ASSERT_EQ(record_allocate(tree, index, 0, 1), 0);
   for (int round = 0; round < 3; ++round) {
@@ -52,13 +51,13 @@ TEST_F(CacheMemo, IndicesSharingASlotAreEachFound) {
   }
 }
 
-TEST_F(CacheMemo, AResizedRecordIsFoundAndKeepsItsPin) {
+TEST_F(TableLookup, AResizedRecordIsFoundAndKeepsItsPin) {
   ASSERT_EQ(record_allocate(tree, 9, 1, 1), 0);
   uint8_t *before = nullptr;
   ASSERT_EQ(node_pin(tree, 9, &before), 0);
   br_set_child_count(before, 0);
   ASSERT_EQ(record_resize(tree, 9, 1, 40), 0);
-  EXPECT_EQ(pins_of(9), 1);
+  EXPECT_EQ(pins_of(9), kPinsCounted ? 1 : 0);
   uint8_t *after = nullptr;
   ASSERT_EQ(node_pin(tree, 9, &after), 0);
   EXPECT_EQ(node_record_size(after), record_size(1, 40));
@@ -69,13 +68,36 @@ TEST_F(CacheMemo, AResizedRecordIsFoundAndKeepsItsPin) {
 
 int32_t ZOTREE_CALL refuse_mark(ZoTree *, uint32_t) { return -1; }
 
-TEST_F(CacheMemo, ADroppedRecordIsNotFound) {
+TEST_F(TableLookup, ADroppedRecordIsNotFound) {
   // A refused high-water notification takes the new record out again; the
   // memo, which the insert filled, must forget it.
   ASSERT_EQ(ZoTreeSet(tree, ZOTREE_ATTR_HIGH_WATER_PROC, reinterpret_cast<uintptr_t>(&refuse_mark)), 0);
   EXPECT_EQ(record_allocate(tree, 3, 0, 1), -1);
   EXPECT_EQ(record_of(3), nullptr);
-  EXPECT_EQ(cache_find(tree->nodeCache, 3), nullptr);
+  EXPECT_EQ(table_find(tree->nodeTable, 3), nullptr);
+}
+
+TEST_F(TableLookup, ADroppedRecordShowsTheOneItHid) {
+  // A refused high-water notification drops the fresh record it was sent
+  // for; a record dropped from the table shows the one it hid, and the
+  // walk budget counts hidden records while they are hidden.
+  ASSERT_EQ(record_allocate(tree, 30, 0, 1), 0);
+  uint8_t *first = record_of(30);
+  ASSERT_NE(first, nullptr);
+  rec_set_flags(first, 0x41);
+  uint32_t made = tree->nodeTable->recordCount;
+  ASSERT_EQ(ZoTreeSet(tree, ZOTREE_ATTR_HIGH_WATER_PROC, reinterpret_cast<uintptr_t>(&refuse_mark)), 0);
+  EXPECT_EQ(record_allocate(tree, 80, 0, 1), -1); // a fresh index above the mark: dropped
+  EXPECT_EQ(record_of(80), nullptr);
+  ASSERT_EQ(ZoTreeSet(tree, ZOTREE_ATTR_HIGH_WATER_PROC, 0), 0);
+  ASSERT_EQ(record_allocate(tree, 30, 2, 1), 0); // hides the first
+  EXPECT_EQ(rec_level(record_of(30)), 2);
+  EXPECT_EQ(tree->nodeTable->recordCount, made + 1);
+  EXPECT_EQ(node_walk_budget(tree), made + 3);
+  table_record_drop(tree->nodeTable, 30);
+  EXPECT_EQ(record_of(30), first);
+  EXPECT_EQ(rec_flags(first), 0x41);
+  EXPECT_EQ(tree->nodeTable->recordCount, made);
 }
 
 } // namespace
