@@ -22,7 +22,7 @@ int32_t notify_node_created(ZoTree *tree, uint32_t index, uint32_t level);
 // that call's status; it undoes nothing. Sets *sent to whether a form was
 // set (only then is the result the status).
 int32_t notify_node_freed(ZoTree *tree, uint32_t index, bool *sent);
-// Sent by ZoTreeDone after the node cache is gone; a result is not read.
+// Sent by ZoTreeDone after the node table is gone; a result is not read.
 void notify_tree_done(ZoTree *tree);
 
 #endif
