@@ -9,27 +9,11 @@
 #include <vector>
 
 #include "platform/alloc.h"
+#include "support/hpp_support.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.hpp"
 
 namespace {
-
-using Nodes = std::vector<uint32_t>;
-
-// A tree built from an outline and owned by the C++ layer.
-wvtreen::tree make_tree(const char *outline) {
-  std::error_code ec;
-  wvtreen::tree tree = wvtreen::tree::create(ec);
-  EXPECT_FALSE(ec);
-  build_tree(tree.get(), outline);
-  return tree;
-}
-
-template <class Range> Nodes collect(Range &&range) {
-  Nodes nodes;
-  for (uint32_t n : range) nodes.push_back(n);
-  return nodes;
-}
 
 // Walks a C step by hand from first until -4506 (or 0 with no node).
 template <class Step> Nodes by_hand(uint32_t first, Step step) {

@@ -7,27 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/hpp_support.h"
 #include "support/tree_fixture.h"
 #include "wvtreen.hpp"
 
 namespace {
-
-using Nodes = std::vector<uint32_t>;
-
-wvtreen::tree make_tree(const char *outline) {
-  std::error_code ec;
-  wvtreen::tree tree = wvtreen::tree::create(ec);
-  EXPECT_FALSE(ec);
-  build_tree(tree.get(), outline);
-  return tree;
-}
-
-template <class Range> Nodes collect(Range &&range) {
-  Nodes nodes;
-  for (uint32_t n : range) nodes.push_back(n);
-  EXPECT_FALSE(range.error()) << range.error().message();
-  return nodes;
-}
 
 Nodes reversed(Nodes nodes) {
   std::reverse(nodes.begin(), nodes.end());
@@ -49,7 +33,7 @@ TEST(HppViewDefaults, EveryCallAgreesWithAFreshView) {
   // After: the C++ view's defaults (expanded bytes grown to the tree's
   // high-water mark before each call).
   wvtreen::view v;
-  const Nodes rows = collect(tree.rows(v));
+  const Nodes rows = collect_clean(tree.rows(v));
   EXPECT_EQ(rows.size(), preorder_model(tree.get()).size()) << "every node is a row";
   std::error_code ec;
   for (uint32_t row : rows) {
@@ -70,7 +54,7 @@ TEST(HppViewDefaults, EveryCallAgreesWithAFreshView) {
 
   // A collapsed branch: the rows skip its inside and node_at agrees.
   ASSERT_FALSE(v.collapse(2));
-  const Nodes fewer = collect(tree.rows(v));
+  const Nodes fewer = collect_clean(tree.rows(v));
   EXPECT_LT(fewer.size(), rows.size());
   for (uint32_t row : fewer) {
     uint32_t p = tree.position_of(row, v, 0, 0xFFFFFFFFu, ec);
@@ -78,9 +62,9 @@ TEST(HppViewDefaults, EveryCallAgreesWithAFreshView) {
   }
   // A view collapsed by default: only the top's row until expanded.
   wvtreen::view closed(false);
-  EXPECT_EQ(collect(tree.rows(closed)), Nodes{1});
+  EXPECT_EQ(collect_clean(tree.rows(closed)), Nodes{1});
   ASSERT_FALSE(closed.expand(1));
-  EXPECT_EQ(collect(tree.rows(closed)), (Nodes{1, 2, 11, 14})) << "the root's children";
+  EXPECT_EQ(collect_clean(tree.rows(closed)), (Nodes{1, 2, 11, 14})) << "the root's children";
 }
 
 TEST(HppViewDefaults, NoIndexWritesOutOfBounds) {
@@ -121,8 +105,8 @@ TEST(HppSteps, ColumnsAndVisiblePeersMatchTheC) {
     EXPECT_EQ(tree.prev_visible_peer(n, v, ec), r == 0 ? c : 0u);
   }
   // Pages of hidden parents run together as visible peers.
-  EXPECT_EQ(collect(tree.visible_peers(3, v)), (Nodes{3, 4, 5, 6, 7, 9, 10}));
-  EXPECT_EQ(collect(tree.visible_peers_reverse(10, v)), (Nodes{10, 9, 7, 6, 5, 4, 3}));
+  EXPECT_EQ(collect_clean(tree.visible_peers(3, v)), (Nodes{3, 4, 5, 6, 7, 9, 10}));
+  EXPECT_EQ(collect_clean(tree.visible_peers_reverse(10, v)), (Nodes{10, 9, 7, 6, 5, 4, 3}));
   EXPECT_EQ(tree.next_col(3, v, ec), 4u);
   EXPECT_EQ(tree.next_col(4, v, ec), 0u);
   EXPECT_EQ(ec, wvtreen::status::bad_path);
@@ -132,11 +116,12 @@ TEST(HppReverse, ReverseRangesAreTheForwardOnesBackwards) {
   wvtreen::tree tree = make_tree(kOutline);
   for (uint32_t top : preorder_model(tree.get())) {
     SCOPED_TRACE(top);
-    EXPECT_EQ(collect(tree.preorder_reverse(top)), reversed(collect(tree.preorder(top))));
-    EXPECT_EQ(collect(tree.pages_reverse(top)), reversed(collect(tree.pages(top))));
-    EXPECT_EQ(collect(tree.children_reverse(top)), reversed(collect(tree.children(top))));
+    EXPECT_EQ(collect_clean(tree.preorder_reverse(top)), reversed(collect_clean(tree.preorder(top))));
+    EXPECT_EQ(collect_clean(tree.pages_reverse(top)), reversed(collect_clean(tree.pages(top))));
+    EXPECT_EQ(collect_clean(tree.children_reverse(top)), reversed(collect_clean(tree.children(top))));
     for (uint32_t level = 0; level <= 3; ++level)
-      EXPECT_EQ(collect(tree.in_level_reverse(level, top)), reversed(collect(tree.in_level(level, top))));
+      EXPECT_EQ(collect_clean(tree.in_level_reverse(level, top)),
+                reversed(collect_clean(tree.in_level(level, top))));
   }
   std::error_code ec;
   EXPECT_EQ(tree.prev(1, ec), 0u);
@@ -160,7 +145,7 @@ TEST(HppScroll, WholeRangeRoundTripsAndSaysWhenItCannot) {
   EXPECT_TRUE(bar.fits(ec));
   EXPECT_FALSE(ec);
   std::set<uint32_t> seen;
-  for (uint32_t row : collect(tree.rows(v))) {
+  for (uint32_t row : collect_clean(tree.rows(v))) {
     uint32_t p = bar.position(row, ec);
     EXPECT_TRUE(seen.insert(p).second) << "distinct rows, distinct positions";
     EXPECT_EQ(bar.node_at(p, ec), row);
@@ -206,7 +191,7 @@ TEST(HppScroll, WholeRangeRoundTripsAndSaysWhenItCannot) {
   ASSERT_FALSE(all.collapse(section));
   EXPECT_TRUE(tight.fits(ec));
   std::set<uint32_t> distinct;
-  for (uint32_t row : collect(big.rows(all))) {
+  for (uint32_t row : collect_clean(big.rows(all))) {
     uint32_t p = tight.position(row, ec);
     EXPECT_TRUE(distinct.insert(p).second) << row;
     EXPECT_EQ(tight.node_at(p, ec), row);
