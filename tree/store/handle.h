@@ -52,6 +52,11 @@ struct ZoTree {
   PoolEntry pool;       // circular list head; empty: points to itself
   PoolEntry *poolSpare; // entries given back, linked through next, for the next refill
   int32_t pinsHeld;     // pins outstanding, counted only by builds with WVTREEN_ASSERTS
+  // Pages a level-1 branch's list must reach to move into page blocks
+  // (store/page_blocks.h); 0 means kPageBlocksFrom. Tests raise it to keep
+  // the renumbering path everywhere, or lower it to use blocks on small trees.
+  uint32_t pageBlocksFrom;
+  struct PageBlocks *pageBlocksOpen; // every tree's page blocks, freed by ZoTreeDone
 #if !defined(_WIN32)
   MessageReceiver messages;
 #endif
