@@ -7,6 +7,7 @@
 
 #include "edit/children.h"
 #include "platform/alloc.h"
+#include "store/page_blocks.h"
 #include "store/record.h"
 #include "support/test_helpers.h"
 #include "support/tree_fixture.h"
@@ -187,7 +188,10 @@ TEST_F(Children, ZeroRunsAndBadRunsChangeNothing) {
 
 // Growth by the rule, one child at a time and in runs: each row puts the
 // runs in turn into a new branch and gives the capacity after each.
+// The growth of lists kept in their record (long lists of pages move into
+// blocks, which the page blocks tests cover).
 TEST_F(Children, ListGrowth) {
+  page_blocks_set_from(tree, kPageBlocksNever);
   struct Row {
     std::vector<uint32_t> runs;
     std::vector<uint32_t> capacities;

@@ -16,6 +16,7 @@
 #include "edit/children.h"
 #include "store/handle.h"
 #include "store/node_access.h"
+#include "store/page_blocks.h"
 #include "store/record.h"
 
 namespace {
@@ -55,12 +56,15 @@ NodeView read_node(ZoTree *tree, uint32_t index) {
   // A record too short for its level (damaged) shows only its header.
   size_t need = v.level == 0 ? kLeafSize : branch_child_list_offset(v.level);
   if (size >= need) {
-    v.slotHint = rec_slot_hint(rec);
+    // A page held in blocks keeps its block's id; its stored slot is what
+    // node info and saves show.
+    v.slotHint = stored_slot_hint(tree, rec);
     if (v.level != 0) {
       v.childCount = br_child_count(rec);
-      v.childCapacity = br_child_capacity(rec);
-      v.room = br_child_room(rec, size);
-      uint32_t listed = v.childCount < v.room ? v.childCount : v.room;
+      // Pages held in blocks have all the room they need.
+      v.childCapacity = br_in_blocks(rec) ? v.childCount : br_child_capacity(rec);
+      v.room = br_in_blocks(rec) ? v.childCount : br_child_room(rec, size);
+      uint32_t listed = listed_children(rec);
       for (uint32_t i = 0; i < listed; ++i) v.children.push_back(br_child(rec, i));
       for (uint32_t l = 0; l < v.level; ++l) {
         v.leadIn.push_back(br_lead_in(rec, l));

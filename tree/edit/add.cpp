@@ -15,6 +15,7 @@
 #include "store/damage.h"
 #include "store/node_access.h"
 #include "store/node_free.h"
+#include "store/page_blocks.h"
 #include "store/pool.h"
 #include "store/record.h"
 
@@ -230,6 +231,9 @@ bool add_quick(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result
   if (ok) {
     listed = br_child_count(holderRecord);
     ok = listed_children(holderRecord) == listed && listed < kMaxChildren && slot <= listed;
+    // Page blocks, and a list about to move into them, are put's to edit.
+    ok = ok && !br_in_blocks(holderRecord) &&
+         !(rec_level(holderRecord) == 1 && listed + 1 >= page_blocks_from(tree));
   }
   // The chain: each ancestor one level up, listing the one below at its hint.
   uint32_t chain[kLevelCount];

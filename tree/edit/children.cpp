@@ -17,6 +17,7 @@
 #include "position/find_count.h"
 #include "store/damage.h"
 #include "store/node_access.h"
+#include "store/page_blocks.h"
 #include "store/record.h"
 
 namespace {
@@ -136,6 +137,7 @@ struct Holder {
   uint32_t count;    // children listed
   uint32_t capacity; // childCapacity
   uint32_t room;     // entries the record has room for
+  bool inBlocks;     // its pages are held in page blocks
 };
 
 // The opening that put and take share, for a run of count nodes: reads the
@@ -152,6 +154,7 @@ int32_t open_edit(ZoTree *tree, uint32_t parent, uint32_t count, const uint32_t 
   holder->count = br_child_count(pin.record);
   holder->capacity = br_child_capacity(pin.record);
   holder->room = br_child_room(pin.record, node_record_size(pin.record));
+  holder->inBlocks = br_in_blocks(pin.record);
   return listed_children(pin.record) == holder->count ? 0 : WVTREEN_DAMAGED(ZOTREE_E_STALE);
 }
 
@@ -163,6 +166,58 @@ int32_t plan_edit(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, 
   int32_t status = sum_run(tree, nodes, count, holder.level - 1, wrongLevel, run);
   if (status != 0) return status;
   return collect_chain(tree, parent, slot, holder.level - 1, chain);
+}
+
+// ---- Lists in page blocks ----
+
+// Sets the holder's count after an edit of its blocks; its mark of level 0
+// stays over every page, whose slots the blocks know.
+void blocks_edited(uint8_t *record, uint32_t count) {
+  br_set_child_count(record, count);
+  br_set_valid_up_to(record, 0, count);
+}
+
+// put's second half for a holder in page blocks: the blocks are reserved
+// first (its only failure, ZOTREE_E_NOMEM, changes nothing), then the same
+// writes as the plain list's.
+int32_t put_into_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes,
+                        const RunCounts &run, const Chain &chain) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, parent, &record);
+  if (status != 0) return status;
+  PageBlocks *list = br_page_blocks(record);
+  node_release(tree, parent);
+  status = page_blocks_reserve(list, count);
+  if (status == 0) status = mark_members(tree, nodes, count, parent, false);
+  if (status == 0) status = ancestor_update(tree, &chain, &run, count, +1);
+  if (status != 0) return status;
+  page_blocks_insert(tree, list, slot, nodes, count);
+  status = node_pin(tree, parent, &record);
+  if (status != 0) return status;
+  blocks_edited(record, list->count);
+  node_release(tree, parent);
+  return 0;
+}
+
+// take's second half for a holder in page blocks. A list that falls below
+// half the length that made it move into blocks goes back into its record.
+int32_t take_from_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, uint32_t *nodes,
+                         const Holder &holder) {
+  RunCounts run;
+  Chain chain;
+  int32_t status = plan_edit(tree, parent, slot, count, nodes, holder, ZOTREE_E_STALE, &run, &chain);
+  if (status == 0) status = ancestor_update(tree, &chain, &run, count, -1);
+  if (status != 0) return status;
+  uint8_t *record = nullptr;
+  status = node_pin(tree, parent, &record);
+  if (status != 0) return status;
+  PageBlocks *list = br_page_blocks(record);
+  page_blocks_remove(tree, list, slot, count, nodes);
+  uint32_t left = list->count;
+  blocks_edited(record, left);
+  if (left < page_blocks_from(tree) / 2) page_blocks_release(tree, record);
+  node_release(tree, parent);
+  return mark_members(tree, nodes, count, 0, true);
 }
 
 } // namespace
@@ -182,6 +237,7 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
   if (status != 0) return status;
 
   uint32_t newCount = listed + count;
+  if (holder.inBlocks) return put_into_blocks(tree, parent, slot, count, nodes, run, chain);
   uint32_t newCapacity = holder.capacity;
   if (holder.capacity < newCount || holder.room < newCount) {
     newCapacity = grown_capacity(newCount);
@@ -200,6 +256,8 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
   br_set_child_count(record, newCount);
   br_move_children(record, slot, slot + count, listed - slot);
   for (uint32_t i = 0; i < count; ++i) br_set_child(record, slot + i, nodes[i]);
+  // A long list of pages moves into blocks; if it cannot, it stays as it is.
+  if (holder.level == 1 && newCount >= page_blocks_from(tree)) page_blocks_adopt(tree, parent, record);
   node_release(tree, parent);
   return 0;
 }
@@ -218,6 +276,7 @@ int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t cou
   if (status != 0) return status;
   for (uint32_t i = 0; i < count; ++i) nodes[i] = br_child(record, slot + i);
   node_release(tree, parent);
+  if (holder.inBlocks) return take_from_blocks(tree, parent, slot, count, nodes, holder);
 
   RunCounts run;
   Chain chain;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "store/node_access.h"
+#include "store/page_blocks.h"
 #include "store/record.h"
 #include "wvtreen.h"
 
@@ -61,6 +62,24 @@ inline bool child_step_quick(ZoTree *tree, uint32_t parentIndex, uint32_t parent
   return true;
 }
 
+// The next page after page (which keeps id in its slot hint) under a
+// parent whose pages are held in blocks, when it names that parent.
+inline bool page_step_quick(ZoTree *tree, uint32_t parentIndex, uint8_t *parentRecord, uint32_t page,
+                            uint32_t id, uint32_t *result, uint8_t *resultLevel) {
+  uint32_t slot = 0;
+  PageBlocks *list = br_page_blocks(parentRecord);
+  if (!page_blocks_slot(list, page, id, &slot) || slot + 1 >= list->count) return false;
+  uint32_t next = br_child(parentRecord, slot + 1);
+  uint8_t *record = next != 0 ? node_pin_found(tree, next) : nullptr;
+  if (!record) return false;
+  bool fits = rec_parent(record) == parentIndex && rec_level(record) == 0;
+  node_release(tree, next);
+  if (!fits) return false;
+  *result = next;
+  *resultLevel = 0;
+  return true;
+}
+
 // next_step's quick form: the first child, or the next peer under the same
 // parent. *resultLevel receives the level of the node reached.
 inline bool next_step_quick(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result,
@@ -79,6 +98,11 @@ inline bool next_step_quick(ZoTree *tree, uint32_t top, uint32_t node, uint32_t 
   if (node == top || parent == 0) return false;
   uint8_t *parentRecord = node_pin_found(tree, parent);
   if (!parentRecord) return false;
+  if (br_in_blocks(parentRecord)) {
+    bool stepped = level == 0 && page_step_quick(tree, parent, parentRecord, node, hint, result, resultLevel);
+    node_release(tree, parent);
+    return stepped;
+  }
   uint32_t peers = listed_children(parentRecord);
   // hint < peers first: a damaged hint of 2^32 - 1 must not wrap to 0.
   bool placed = rec_level(parentRecord) == level + 1 && hint < peers && hint + 1 < peers &&

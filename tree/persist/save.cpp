@@ -11,6 +11,7 @@
 #include "position/refresh.h"
 #include "store/damage.h"
 #include "store/node_access.h"
+#include "store/page_blocks.h"
 #include "store/record.h"
 
 namespace {
@@ -34,6 +35,17 @@ int32_t read_level(ZoTree *tree, uint32_t node, uint32_t *level) {
   return status;
 }
 
+// A branch whose pages are held in blocks, copied as its plain record
+// would be: the fixed part, then its pages in order.
+void copy_blocks_record(const uint8_t *record, uint8_t *out) {
+  uint32_t level = rec_level(record);
+  size_t fixed = branch_child_list_offset(level);
+  std::memcpy(out, record, fixed);
+  uint32_t count = br_child_count(record);
+  for (uint32_t slot = 0; slot < count; ++slot)
+    put_u32(out + fixed + 4 * size_t(slot), br_child(record, slot));
+}
+
 // Copies the part of node's record that the stream holds into run->copy and
 // gives its level. ZOTREE_E_NOMEM; ZOTREE_E_INTERNAL for a record too short
 // for its own child count (no sound edit makes one); node access failures.
@@ -46,12 +58,17 @@ int32_t copy_record(SaveRun *run, uint32_t node, uint32_t *level) {
   if (rec_is_branch(record)) {
     size = record_size(*level, zotree_stream_child_entries(br_child_count(record)));
   }
-  if (size > node_record_size(record)) {
+  bool inBlocks = br_in_blocks(record);
+  if (size > node_record_size(record) && !inBlocks) {
     status = WVTREEN_DAMAGED(ZOTREE_E_INTERNAL);
   } else if (!scratch_reserve(&run->copy, size)) {
     status = ZOTREE_E_NOMEM;
+  } else if (inBlocks) {
+    copy_blocks_record(record, run->copy.bytes);
   } else {
     std::memcpy(run->copy.bytes, record, size);
+    // A page held in blocks keeps its block's id where its slot is saved.
+    if (*level == 0) put_u32(run->copy.bytes + kLeafSlotHint, stored_slot_hint(run->tree, record));
   }
   node_release(run->tree, node);
   return status;

@@ -42,6 +42,7 @@
 #include "position/find_count.h"
 #include "store/counts.h"
 #include "store/node_access.h"
+#include "store/page_blocks.h"
 #include "store/record.h"
 
 namespace {
@@ -95,7 +96,7 @@ int32_t write_counts(ZoTree *tree, uint32_t node, TextOut *text) {
   if (status != 0) return status;
   uint32_t level = rec_level(record);
   if (level == 0) {
-    text_append_unsigned(text, rec_slot_hint(record));
+    text_append_unsigned(text, stored_slot_hint(tree, record));
   } else {
     text_append_level(text, level);
     text_append(text, ":");

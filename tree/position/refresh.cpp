@@ -14,6 +14,7 @@
 
 #include "store/damage.h"
 #include "store/node_access.h"
+#include "store/page_blocks.h"
 #include "store/record.h"
 
 // ---- Pieces used with the parent pinned ----
@@ -24,6 +25,10 @@ int32_t refresh_slot_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t no
   // it, whatever it lists. Checked first, it also makes every climb through
   // slot lookups rise a level per step, so no parent chain can loop.
   if (rec_level(parentRecord) != nodeLevel + 1) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
+  if (br_in_blocks(parentRecord)) {
+    bool listed = page_blocks_slot(br_page_blocks(parentRecord), node, hint, slot);
+    return listed ? 0 : WVTREEN_DAMAGED(ZOTREE_E_STALE);
+  }
   uint32_t n = listed_children(parentRecord);
   // Fast check: a hint that names the node is right, mark or no mark.
   if (hint < n && br_child(parentRecord, hint) == node) {

@@ -30,13 +30,17 @@ int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t level);
 // node's real slot. ZOTREE_E_STALE when the parent does not stand exactly one
 // level above the node, or does not list it at or after its mark, or when the
 // renumbering meets a child that does not name the parent or is not of the
-// node's level; pin failures.
+// node's level; pin failures. A parent whose pages are held in page blocks
+// knows every slot: hint is the page's block id, nothing is renumbered and
+// its mark stays at its child count.
 int32_t refresh_slot_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
                                 uint32_t hint, uint32_t *slot);
 // Inline for the common case, a hint that names the node under a parent one
 // level up; the full form makes the same checks again and does the rest.
 inline int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
                                   uint32_t hint, uint32_t *slot) {
+  if (br_in_blocks(parentRecord))
+    return refresh_slot_under_full(tree, parentRecord, node, nodeLevel, hint, slot);
   if (rec_level(parentRecord) == nodeLevel + 1 && hint < listed_children(parentRecord) &&
       br_child(parentRecord, hint) == node) {
     *slot = hint;

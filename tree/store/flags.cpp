@@ -5,6 +5,7 @@
 #include "store/damage.h"
 #include "store/handle.h"
 #include "store/node_access.h"
+#include "store/page_blocks.h"
 #include "store/record.h"
 #include "store/view.h"
 
@@ -58,7 +59,7 @@ int32_t read_info(ZoTree *tree, const ZoTreeView *view, uint32_t node, ZoTreeNod
   info->level = rec_level(record);
   info->flags = uint8_t(rec_flags(record) | (byte ? *byte : 0));
   info->childCount = rec_is_branch(record) ? br_child_count(record) : 0;
-  info->slot = rec_is_branch(record) ? 0 : rec_slot_hint(record);
+  info->slot = rec_is_branch(record) ? 0 : stored_slot_hint(tree, record);
   node_release(tree, node);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "store/node_access.h"
 #include "store/node_table.h"
 #include "store/notify.h"
+#include "store/page_blocks.h"
 #include "store/pool.h"
 
 // ---- Attribute table ----
@@ -113,6 +114,7 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeDone(ZoTree *tree) {
     table_destroy(tree->nodeTable);
     tree->nodeTable = nullptr;
   }
+  page_blocks_free_all(tree);
   pool_release_all(tree);
   local_release(tree);
   return 0;

@@ -149,6 +149,7 @@ inline size_t node_record_size(const uint8_t *record) { return arena_record_size
 // is bounded by it, so a damaged count never sends a read past the record.
 inline uint32_t listed_children(const uint8_t *record) {
   if (rec_level(record) == 0) return 0;
+  if (br_in_blocks(record)) return br_child_count(record);
   uint32_t room = br_child_room(record, node_record_size(record));
   uint32_t count = br_child_count(record);
   return count < room ? count : room;

@@ -33,6 +33,10 @@
 //   22 + 12*L   4     slotHint
 //   26 + 12*L   4*K   child list     node indices, childCount in use
 //
+// A level-1 branch whose pages are held in page blocks (store/page_blocks.h)
+// has childOffset kListInBlocks, and its child list's first bytes hold the
+// pointer to them; its pages keep their block's id in slotHint.
+//
 // A saved branch stream writes the same fields in the same order, less
 // childOffset and childCapacity; the stream code owns that difference.
 // Stream layout: include/wvtreen_stream.h; persist/stream.h ties the two.
@@ -141,6 +145,29 @@ inline void rec_set_slot_hint(uint8_t *record, uint32_t v) {
   put_u32(record + rec_slot_hint_offset(record), v);
 }
 
+// ---- Lists held in page blocks ----
+
+struct PageBlocks;
+uint32_t page_blocks_child(PageBlocks *list, uint32_t slot);
+
+// childOffset of a branch whose pages are held in page blocks: never the
+// offset of a list (at most 26 + 12 * 255), nor the 0 of a new record.
+constexpr uint32_t kListInBlocks = UINT32_MAX;
+
+inline bool br_in_blocks(const uint8_t *record) {
+  return rec_is_branch(record) && get_u32(record + kBranchChildOffset) == kListInBlocks;
+}
+inline PageBlocks *br_page_blocks(const uint8_t *record) {
+  PageBlocks *list;
+  std::memcpy(&list, record + branch_child_list_offset(rec_level(record)), sizeof list);
+  return list;
+}
+// Needs room for a pointer in the child list.
+inline void br_set_page_blocks(uint8_t *record, PageBlocks *list) {
+  std::memcpy(record + branch_child_list_offset(rec_level(record)), &list, sizeof list);
+  put_u32(record + kBranchChildOffset, kListInBlocks);
+}
+
 // ---- Branch fields (callers check rec_is_branch first) ----
 //
 // The checks below state what every caller guarantees, whatever the record
@@ -194,10 +221,12 @@ inline const uint8_t *br_children(const uint8_t *record) {
   return record + branch_child_list_offset(rec_level(record));
 }
 inline uint32_t br_child(const uint8_t *record, uint32_t slot) {
+  if (br_in_blocks(record)) return page_blocks_child(br_page_blocks(record), slot);
   WVTREEN_ASSERT(br_slots_fit(record, uint64_t(slot) + 1));
   return get_u32(br_children(record) + 4 * slot);
 }
 inline void br_set_child(uint8_t *record, uint32_t slot, uint32_t v) {
+  WVTREEN_ASSERT(!br_in_blocks(record));
   WVTREEN_ASSERT(br_slots_fit(record, uint64_t(slot) + 1));
   put_u32(br_children(record) + 4 * slot, v);
 }
@@ -210,6 +239,7 @@ inline uint32_t br_child_room(const uint8_t *record, size_t size) {
 // Moves count child entries from slot from to slot to; the two runs may
 // overlap. The caller keeps both within the record's room.
 inline void br_move_children(uint8_t *record, uint32_t from, uint32_t to, uint32_t count) {
+  WVTREEN_ASSERT(!br_in_blocks(record));
   WVTREEN_ASSERT(count == 0 || br_slots_fit(record, uint64_t(from > to ? from : to) + count));
   uint8_t *list = br_children(record);
   std::memmove(list + 4 * size_t(to), list + 4 * size_t(from), 4 * size_t(count));

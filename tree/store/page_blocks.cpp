@@ -1,0 +1,489 @@
+// Page blocks (store/page_blocks.h): a list of pages in counted blocks.
+//
+// Blocks hold up to kBlockPages entries. An insert into a block with room
+// moves that block's later entries; one that overflows spreads the block
+// and the new pages evenly over as few blocks as hold them (full blocks
+// when it appends at the list's end, so a list built by appends is dense),
+// and a remove that leaves a block under half full merges it with a
+// neighbour when the two fit in one. Only entries that change blocks are
+// given the new block's id. The Fenwick tree over the blocks' used counts
+// turns a slot into a block and back in O(log blocks); it is rebuilt, in
+// O(blocks), only when blocks come or go, which happens once per many
+// entries moved.
+//
+// Everything an edit needs is reserved first (page_blocks_reserve), so the
+// edit itself cannot fail: put and take stay all or nothing.
+#include "store/page_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/alloc.h"
+#include "store/node_access.h"
+#include "store/record.h"
+
+namespace {
+
+constexpr uint32_t kNoCursor = UINT32_MAX;
+// Spare blocks an edit leaves reserved for the next one.
+constexpr uint32_t kSparesKept = 2;
+
+// ---- Fenwick tree over the blocks ----
+
+void fenwick_add(PageBlocks *list, uint32_t order, int64_t delta) {
+  for (uint32_t i = order + 1; i <= list->blockCount; i += i & (0u - i)) {
+    list->fenwick[i] = uint32_t(int64_t(list->fenwick[i]) + delta);
+  }
+}
+
+// Pages in the blocks before order.
+uint32_t fenwick_before(const PageBlocks *list, uint32_t order) {
+  uint32_t sum = 0;
+  for (uint32_t i = order; i > 0; i -= i & (0u - i)) sum += list->fenwick[i];
+  return sum;
+}
+
+// Renumbers every block's order and rebuilds the tree, in O(blocks).
+void blocks_reindex(PageBlocks *list) {
+  list->cursorOrder = kNoCursor;
+  list->memoPage = 0;
+  uint32_t n = list->blockCount;
+  for (uint32_t i = 0; i < n; ++i) {
+    list->order[i]->order = i;
+    list->fenwick[i + 1] = list->order[i]->used;
+  }
+  for (uint32_t i = 1; i <= n; ++i) {
+    uint32_t up = i + (i & (0u - i));
+    if (up <= n) list->fenwick[up] += list->fenwick[i];
+  }
+}
+
+// The block holding slot (below count) and the slot's offset in it.
+void locate(PageBlocks *list, uint32_t slot, uint32_t *order, uint32_t *offset) {
+  if (list->cursorOrder < list->blockCount) {
+    uint32_t start = list->cursorStart;
+    if (slot >= start && slot - start < list->order[list->cursorOrder]->used) {
+      *order = list->cursorOrder;
+      *offset = slot - start;
+      return;
+    }
+  }
+  uint32_t at = 0;
+  uint32_t rest = slot;
+  uint32_t step = 1;
+  while (step * 2 <= list->blockCount) step *= 2;
+  for (; step != 0; step /= 2) {
+    if (at + step <= list->blockCount && list->fenwick[at + step] <= rest) {
+      at += step;
+      rest -= list->fenwick[at];
+    }
+  }
+  list->cursorOrder = at;
+  list->cursorStart = slot - rest;
+  *order = at;
+  *offset = rest;
+}
+
+// ---- Ids, spares and room ----
+
+PageBlock *take_spare(PageBlocks *list) {
+  PageBlock *block = list->spares;
+  list->spares = block->nextSpare;
+  --list->spareCount;
+  block->nextSpare = nullptr;
+  block->used = 0;
+  block->id = list->freeIds[--list->freeIdCount];
+  list->byId[block->id] = block;
+  return block;
+}
+
+// A block out of the list: its id is free again, and it is kept as a spare
+// or released.
+void give_back(PageBlocks *list, PageBlock *block) {
+  list->byId[block->id] = nullptr;
+  list->freeIds[list->freeIdCount++] = block->id;
+  if (list->spareCount < kSparesKept) {
+    block->nextSpare = list->spares;
+    list->spares = block;
+    ++list->spareCount;
+  } else {
+    block_release(block);
+  }
+}
+
+void trim_spares(PageBlocks *list) {
+  while (list->spareCount > kSparesKept) {
+    PageBlock *block = list->spares;
+    list->spares = block->nextSpare;
+    --list->spareCount;
+    block_release(block);
+  }
+}
+
+// The order, Fenwick, id and free-id arrays share one allocation.
+size_t room_bytes(uint32_t room) {
+  return size_t(room) * (2 * sizeof(PageBlock *) + sizeof(uint32_t)) + size_t(room + 1) * sizeof(uint32_t);
+}
+
+// Room for blocks blocks in all. False when memory is short, unchanged.
+bool grow_room(PageBlocks *list, uint32_t blocks) {
+  if (blocks <= list->room) return true;
+  uint32_t room = list->room * 2 > blocks ? list->room * 2 : blocks;
+  if (room < 8) room = 8;
+  auto *bytes = static_cast<uint8_t *>(block_alloc(room_bytes(room), true));
+  if (!bytes) return false;
+  auto **order = reinterpret_cast<PageBlock **>(bytes);
+  auto **byId = order + room;
+  auto *freeIds = reinterpret_cast<uint32_t *>(byId + room);
+  auto *fenwick = freeIds + room;
+  uint32_t old = list->room;
+  if (old != 0) {
+    std::memcpy(order, list->order, sizeof(PageBlock *) * list->blockCount);
+    std::memcpy(byId, list->byId, sizeof(PageBlock *) * old);
+    std::memcpy(freeIds, list->freeIds, sizeof(uint32_t) * list->freeIdCount);
+    std::memcpy(fenwick, list->fenwick, sizeof(uint32_t) * (list->blockCount + 1));
+    block_release(list->order);
+  }
+  // The new ids, highest first, so that ids are drawn lowest first.
+  for (uint32_t id = room; id-- > old;) freeIds[list->freeIdCount++] = id;
+  list->order = order;
+  list->byId = byId;
+  list->freeIds = freeIds;
+  list->fenwick = fenwick;
+  list->room = room;
+  return true;
+}
+
+// Gives every page of block from entry from on the block's id.
+void give_ids(ZoTree *tree, const PageBlock *block, uint32_t from) {
+  for (uint32_t i = from; i < block->used; ++i) {
+    uint8_t *record = node_pin_found(tree, block->pages[i]);
+    if (!record) continue;
+    rec_set_slot_hint(record, block->id);
+    node_release(tree, block->pages[i]);
+  }
+}
+
+void list_free(PageBlocks *list) {
+  for (uint32_t i = 0; i < list->blockCount; ++i) block_release(list->order[i]);
+  while (list->spares) {
+    PageBlock *block = list->spares;
+    list->spares = block->nextSpare;
+    block_release(block);
+  }
+  block_release(list->order);
+  block_release(list->scratch);
+  block_release(list);
+}
+
+void list_unlink(ZoTree *tree, PageBlocks *list) {
+  if (list->openPrev) {
+    list->openPrev->openNext = list->openNext;
+  } else {
+    tree->pageBlocksOpen = list->openNext;
+  }
+  if (list->openNext) list->openNext->openPrev = list->openPrev;
+}
+
+// Spreads total entries of scratch over the blocks order[first ..
+// first + n), evenly, or filling each but the last when dense; entries from
+// keepUpTo on in the first block, and all of the others, change blocks.
+void spread(ZoTree *tree, PageBlocks *list, uint32_t first, uint32_t n, uint32_t total, bool dense,
+            uint32_t keepUpTo) {
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    PageBlock *block = list->order[first + i];
+    uint32_t share =
+        dense ? (total - at < kBlockPages ? total - at : kBlockPages) : total / n + (i < total % n ? 1 : 0);
+    std::memcpy(block->pages, list->scratch + at, sizeof(uint32_t) * share);
+    block->used = share;
+    at += share;
+    give_ids(tree, block, i == 0 ? keepUpTo : 0);
+  }
+}
+
+} // namespace
+
+// ---- Lookups ----
+
+uint32_t page_blocks_child(PageBlocks *list, uint32_t slot) {
+  WVTREEN_ASSERT(slot < list->count);
+  if (slot >= list->count) return 0;
+  uint32_t order = 0, offset = 0;
+  locate(list, slot, &order, &offset);
+  list->memoPage = list->order[order]->pages[offset];
+  list->memoSlot = slot;
+  return list->memoPage;
+}
+
+bool page_blocks_slot(PageBlocks *list, uint32_t page, uint32_t id, uint32_t *slot) {
+  if (page == list->memoPage && page != 0) {
+    *slot = list->memoSlot;
+    return true;
+  }
+  if (id >= list->room || !list->byId[id]) return false;
+  const PageBlock *block = list->byId[id];
+  for (uint32_t i = 0; i < block->used; ++i) {
+    if (block->pages[i] != page) continue;
+    if (list->cursorOrder != block->order) {
+      list->cursorOrder = block->order;
+      list->cursorStart = fenwick_before(list, block->order);
+    }
+    *slot = list->cursorStart + i;
+    list->memoPage = page;
+    list->memoSlot = *slot;
+    return true;
+  }
+  return false;
+}
+
+// ---- Edits ----
+
+int32_t page_blocks_reserve(PageBlocks *list, uint32_t count) {
+  // An insert spreads a block and the new pages over at most
+  // count / kBlockPages + 2 blocks, all but one new.
+  uint32_t blocks = count / kBlockPages + 2;
+  if (!grow_room(list, list->blockCount + blocks)) return ZOTREE_E_NOMEM;
+  while (list->spareCount < blocks) {
+    auto *block = static_cast<PageBlock *>(block_alloc(sizeof(PageBlock), false));
+    if (!block) return ZOTREE_E_NOMEM;
+    block->nextSpare = list->spares;
+    list->spares = block;
+    ++list->spareCount;
+  }
+  uint32_t scratch = count + kBlockPages;
+  if (list->scratchRoom < scratch) {
+    auto *bytes = static_cast<uint32_t *>(block_alloc(sizeof(uint32_t) * scratch, false));
+    if (!bytes) return ZOTREE_E_NOMEM;
+    block_release(list->scratch);
+    list->scratch = bytes;
+    list->scratchRoom = scratch;
+  }
+  return 0;
+}
+
+void page_blocks_insert(ZoTree *tree, PageBlocks *list, uint32_t slot, const uint32_t *pages,
+                        uint32_t count) {
+  if (count == 0) return;
+  if (list->blockCount == 0) {
+    list->order[0] = take_spare(list);
+    list->blockCount = 1;
+    blocks_reindex(list);
+  }
+  uint32_t order = list->blockCount - 1, offset = list->order[order]->used;
+  if (slot < list->count) locate(list, slot, &order, &offset);
+  PageBlock *block = list->order[order];
+  list->count += count;
+  if (block->used + count <= kBlockPages) {
+    std::memmove(block->pages + offset + count, block->pages + offset,
+                 sizeof(uint32_t) * (block->used - offset));
+    std::memcpy(block->pages + offset, pages, sizeof(uint32_t) * count);
+    block->used += count;
+    fenwick_add(list, order, count);
+    list->cursorOrder = kNoCursor;
+    list->memoPage = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t *record = node_pin_found(tree, pages[i]);
+      if (!record) continue;
+      rec_set_slot_hint(record, block->id);
+      node_release(tree, pages[i]);
+    }
+    return;
+  }
+  // The block's entries with the new ones in their place, spread anew.
+  uint32_t total = block->used + count;
+  std::memcpy(list->scratch, block->pages, sizeof(uint32_t) * offset);
+  std::memcpy(list->scratch + offset, pages, sizeof(uint32_t) * count);
+  std::memcpy(list->scratch + offset + count, block->pages + offset,
+              sizeof(uint32_t) * (block->used - offset));
+  bool dense = order + 1 == list->blockCount && offset == block->used;
+  uint32_t n = (total + kBlockPages - 1) / kBlockPages;
+  std::memmove(list->order + order + n, list->order + order + 1,
+               sizeof(PageBlock *) * (list->blockCount - order - 1));
+  for (uint32_t i = 1; i < n; ++i) list->order[order + i] = take_spare(list);
+  list->blockCount += n - 1;
+  spread(tree, list, order, n, total, dense, offset);
+  blocks_reindex(list);
+  trim_spares(list);
+}
+
+void page_blocks_remove(ZoTree *tree, PageBlocks *list, uint32_t slot, uint32_t count, uint32_t *pages) {
+  if (count == 0) return;
+  uint32_t first = 0, offset = 0;
+  locate(list, slot, &first, &offset);
+  uint32_t taken = 0;
+  uint32_t order = first;
+  for (; taken < count; ++order, offset = 0) {
+    PageBlock *block = list->order[order];
+    uint32_t take = block->used - offset < count - taken ? block->used - offset : count - taken;
+    std::memcpy(pages + taken, block->pages + offset, sizeof(uint32_t) * take);
+    std::memmove(block->pages + offset, block->pages + offset + take,
+                 sizeof(uint32_t) * (block->used - offset - take));
+    block->used -= take;
+    taken += take;
+  }
+  list->count -= count;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t *record = node_pin_found(tree, pages[i]);
+    if (!record) continue;
+    rec_set_slot_hint(record, slot + i);
+    node_release(tree, pages[i]);
+  }
+  // One block touched, and still at least half full (or alone): only its
+  // count changes.
+  PageBlock *block = list->order[first];
+  if (order == first + 1 && (block->used * 2 >= kBlockPages || list->blockCount == 1)) {
+    fenwick_add(list, first, -int64_t(count));
+    list->cursorOrder = kNoCursor;
+    list->memoPage = 0;
+    return;
+  }
+  // Emptied blocks leave; then the first touched block, or the one now in
+  // its place, merges with a neighbour when the two fit in one.
+  uint32_t kept = first;
+  for (uint32_t i = first; i < list->blockCount; ++i) {
+    PageBlock *at = list->order[i];
+    if (at->used == 0 && i < order) {
+      give_back(list, at);
+    } else {
+      list->order[kept++] = at;
+    }
+  }
+  list->blockCount = kept;
+  uint32_t at = first < list->blockCount ? first : list->blockCount;
+  for (uint32_t pair = at > 0 ? at - 1 : 0; pair + 1 < list->blockCount && pair <= at; ++pair) {
+    PageBlock *left = list->order[pair];
+    PageBlock *right = list->order[pair + 1];
+    if (left->used + right->used > kBlockPages) continue;
+    if (left->used * 2 >= kBlockPages && right->used * 2 >= kBlockPages) continue;
+    uint32_t from = left->used;
+    std::memcpy(left->pages + from, right->pages, sizeof(uint32_t) * right->used);
+    left->used += right->used;
+    give_ids(tree, left, from);
+    give_back(list, right);
+    std::memmove(list->order + pair + 1, list->order + pair + 2,
+                 sizeof(PageBlock *) * (list->blockCount - pair - 2));
+    --list->blockCount;
+    break;
+  }
+  blocks_reindex(list);
+}
+
+// ---- Changing form ----
+
+namespace {
+
+// Every entry of the branch's list is a page that names it, listed once.
+// Reads only, so a list refused keeps every cached value as it was; sorted
+// is room for n entries.
+bool list_fit_for_blocks(ZoTree *tree, uint32_t branch, const uint8_t *record, uint32_t n, uint32_t *sorted) {
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t page = br_child(record, i);
+    uint8_t *child = page != 0 ? node_pin_found(tree, page) : nullptr;
+    if (!child) return false;
+    bool fits = rec_parent(child) == branch && rec_level(child) == 0;
+    node_release(tree, page);
+    if (!fits) return false;
+    sorted[i] = page;
+  }
+  std::sort(sorted, sorted + n);
+  return std::adjacent_find(sorted, sorted + n) == sorted + n;
+}
+
+} // namespace
+
+bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record) {
+  uint32_t n = br_child_count(record);
+  if (rec_level(record) != 1 || br_in_blocks(record) || n == 0 || listed_children(record) != n ||
+      uint64_t(n) * 4 < sizeof(PageBlocks *)) {
+    return false;
+  }
+  auto *list = static_cast<PageBlocks *>(block_alloc(sizeof(PageBlocks), true));
+  if (!list) return false;
+  list->owner = branch;
+  list->cursorOrder = kNoCursor;
+  bool fits =
+      page_blocks_reserve(list, n) == 0 && list_fit_for_blocks(tree, branch, record, n, list->scratch);
+  if (!fits) {
+    list_free(list);
+    return false;
+  }
+  // Dense blocks, as a list built by appends would have.
+  uint32_t blocks = (n + kBlockPages - 1) / kBlockPages;
+  bool made = grow_room(list, blocks + 2);
+  for (uint32_t b = 0; made && b < blocks; ++b) {
+    auto *block = static_cast<PageBlock *>(block_alloc(sizeof(PageBlock), false));
+    made = block != nullptr;
+    if (!made) break;
+    block->nextSpare = nullptr;
+    block->id = list->freeIds[--list->freeIdCount];
+    block->used = 0;
+    list->byId[block->id] = block;
+    list->order[list->blockCount++] = block;
+  }
+  if (!made) {
+    list_free(list);
+    return false;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    PageBlock *block = list->order[i / kBlockPages];
+    block->pages[block->used++] = br_child(record, i);
+  }
+  for (uint32_t b = 0; b < blocks; ++b) give_ids(tree, list->order[b], 0);
+  list->count = n;
+  blocks_reindex(list);
+  list->openNext = tree->pageBlocksOpen;
+  if (list->openNext) list->openNext->openPrev = list;
+  tree->pageBlocksOpen = list;
+  br_set_page_blocks(record, list);
+  br_set_valid_up_to(record, 0, n);
+  return true;
+}
+
+bool page_blocks_release(ZoTree *tree, uint8_t *record) {
+  PageBlocks *list = br_page_blocks(record);
+  uint32_t n = list->count;
+  // The list's room, as the record was sized before its pages moved out.
+  size_t listStart = branch_child_list_offset(rec_level(record));
+  if (listStart + size_t(4) * n > node_record_size(record) || n * size_t(4) < sizeof(PageBlocks *))
+    return false;
+  uint32_t slot = 0;
+  uint8_t *entries = br_children(record);
+  for (uint32_t b = 0; b < list->blockCount; ++b) {
+    const PageBlock *block = list->order[b];
+    for (uint32_t i = 0; i < block->used; ++i, ++slot) {
+      put_u32(entries + 4 * size_t(slot), block->pages[i]);
+      uint8_t *page = node_pin_found(tree, block->pages[i]);
+      if (!page) continue;
+      rec_set_slot_hint(page, slot);
+      node_release(tree, block->pages[i]);
+    }
+  }
+  br_set_child_offset(record, uint32_t(listStart));
+  br_set_valid_up_to(record, 0, n);
+  list_unlink(tree, list);
+  list_free(list);
+  return true;
+}
+
+void page_blocks_free_all(ZoTree *tree) {
+  while (PageBlocks *list = tree->pageBlocksOpen) {
+    tree->pageBlocksOpen = list->openNext;
+    list_free(list);
+  }
+}
+
+uint32_t stored_slot_hint(ZoTree *tree, const uint8_t *record) {
+  uint32_t hint = rec_slot_hint(record);
+  uint32_t parent = rec_parent(record);
+  if (rec_level(record) != 0 || parent == 0 || !tree->nodeTable) return hint;
+  uint8_t *parentRecord = node_pin_found(tree, parent);
+  if (!parentRecord) return hint;
+  uint32_t slot = hint;
+  if (br_in_blocks(parentRecord) &&
+      !page_blocks_slot(br_page_blocks(parentRecord), rec_index(record), hint, &slot)) {
+    slot = hint;
+  }
+  node_release(tree, parent);
+  return slot;
+}
