@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "store/page_blocks.h"
 #include "support/tree_fixture.h"
 #include "support/view_model.h"
 #include "wvtreen.h"
@@ -208,6 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   ZoTree *tree = nullptr;
   if (ZoTreeNew(&tree) != 0) return 0;
+  // The first byte's spare bits pick when lists of pages move into blocks,
+  // so that small trees take that path too: never early, or from 2, 4 or 8.
+  const uint32_t kFrom[] = {0, 2, 4, 8};
+  if (size > 0) page_blocks_set_from(tree, kFrom[(data[0] >> 2) % 4]);
   build_tree(tree, shape_outline.c_str());
   check(tree, &in, "build");
   std::vector<uint32_t> loose;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "store/page_blocks.h"
 #include "wvtreen.h"
 #include "wvtreen_stream.h"
 
@@ -35,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   ZoTree *tree = nullptr;
   if (ZoTreeNew(&tree) != 0) return 0;
+  // The last byte also picks when lists of pages move into blocks, so that
+  // the calls on a restored tree take that path too: never early, or from
+  // 2, 4 or 8 pages.
+  const uint32_t kFrom[] = {0, 2, 4, 8};
+  page_blocks_set_from(tree, kFrom[data[size - 1] % 4]);
   ZoTreeRestoreBranch(tree, &stream, mem_stream_ops());
   std::vector<uint32_t> nodes;
   seed_nodes(stream.bytes, &nodes);
