@@ -5,6 +5,10 @@
 //    each with about cbrt(N) sections of level 1 (the skeleton, restored
 //    from a branch stream written here), and N pages added with ZoTreeInsert;
 //  - ours_flat: a fresh tree, its level-1 root holding every page;
+//  - ours_renumber: the flat tree on the renumbering path everywhere
+//    (page_blocks_set_from(tree, kPageBlocksNever)), beside ours at the
+//    default page blocks threshold in the long-list groups (held_*,
+//    threshold/*, long_move/*);
 //  - pbds: the order-statistic red-black tree that ships with g++;
 //  - vector: child lists (std::vector<uint32_t>) indexed by node id, built in
 //    pre-order, the same shape as ours_deep: the floor for walks and memory;
@@ -31,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +51,7 @@
 #include <vector>
 
 #include "store/node_access.h"
+#include "store/page_blocks.h"
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
 #include "wvtreen_stream.h"
@@ -168,10 +174,13 @@ struct Ours {
 
 // Restores the skeleton into a fresh tree and appends the pages in order, a
 // section at a time, through ZoTreeInsert with a running position. Page
-// indices go to out->pages when keep is set. False on any failure.
+// indices go to out->pages when keep is set. blocksFrom is the tree's page
+// blocks threshold (page_blocks_set_from; 0 the default), set before any page
+// is added. False on any failure.
 bool build_ours_deep(uint32_t pages, const std::vector<uint8_t> &skeleton,
-                     const std::vector<uint32_t> &sections, Ours *out, bool keep) {
+                     const std::vector<uint32_t> &sections, Ours *out, bool keep, uint32_t blocksFrom = 0) {
   if (ZoTreeNew(&out->tree) != 0) return false;
+  page_blocks_set_from(out->tree, blocksFrom);
   if (ZoDeepRestoreBytes(out->tree, skeleton.data(), uint32_t(skeleton.size())) != 0) return false;
   if (keep) out->pages.reserve(pages);
   const uint32_t count = uint32_t(sections.size());
@@ -189,8 +198,9 @@ bool build_ours_deep(uint32_t pages, const std::vector<uint8_t> &skeleton,
 }
 
 // A fresh tree whose level-1 root takes every page.
-bool build_ours_flat(uint32_t pages, Ours *out, bool keep) {
+bool build_ours_flat(uint32_t pages, Ours *out, bool keep, uint32_t blocksFrom = 0) {
   if (ZoTreeNew(&out->tree) != 0) return false;
+  page_blocks_set_from(out->tree, blocksFrom);
   if (keep) out->pages.reserve(pages);
   uint32_t position = 1;
   uint32_t page = 0;
@@ -764,6 +774,273 @@ void delete_vec(benchmark::State &state) {
   });
 }
 
+// ---- Edits in one long list, its length held near N ----
+//
+// A flat list (ours: a fresh tree whose level-1 root holds the pages; pb_ds:
+// keys 2^32 apart) edited at random places while its length stays near n.
+// One body per edit serves every structure: ours at the default page blocks
+// threshold (ours), ours on the renumbering path everywhere (ours_renumber,
+// kPageBlocksNever), ours with blocks from 2 pages (the threshold sweep), and
+// pb_ds. A draw d gives a place from its low 28 bits and a run of 1 to 16
+// pages from its top 4.
+
+uint32_t edit_place(uint32_t d, uint32_t range) { return (d & 0x0FFFFFFF) % range; }
+uint32_t edit_run(uint32_t d) { return 1 + (d >> 28); }
+
+// A move: a run (fixedRun, or drawn from a when 0) from position from, put
+// after the page at position to, which the draw never puts inside the run.
+struct MoveDraw {
+  uint32_t from, run, to;
+};
+
+MoveDraw draw_move(uint32_t a, uint32_t b, uint32_t count, uint32_t fixedRun) {
+  const uint32_t run = fixedRun ? fixedRun : edit_run(a);
+  const uint32_t from = edit_place(a, count - run + 1);
+  uint32_t to = b % (count - run);
+  if (to >= from) to += run;
+  return {from, run, to};
+}
+
+// FNV-1a of the page indices in page order: equal on two trees made by the
+// same calls only when both ended with the same list.
+uint64_t page_order(ZoTree *tree) {
+  uint64_t h = 14695981039346656037ull;
+  uint32_t page = 1;
+  int32_t status = 0;
+  while ((status = ZoTreeNextPage(tree, page, &page)) == 0) h = (h ^ page) * 1099511628211ull;
+  return status == ZOTREE_E_PATH ? h : 0;
+}
+
+struct OursList {
+  Ours t;
+  uint32_t count = 0;
+
+  bool make(uint32_t n, uint32_t blocksFrom) {
+    count = n;
+    return build_ours_flat(n, &t, false, blocksFrom);
+  }
+  uint32_t size() const { return count; }
+  // A new page after the page at a random position.
+  bool insert(uint32_t d) {
+    uint32_t ref = 0, page = 0;
+    if (ZoTreeFindNode(t.tree, 1, d % count, 0, &ref) != 0 || ZoTreeNodeNew(t.tree, 0, &page) != 0 ||
+        ZoTreeNodeAdd(t.tree, ref, page, nullptr) != 0)
+      return false;
+    ++count;
+    return true;
+  }
+  // The run of up to run pages from position k; false when none went.
+  bool erase_run(uint32_t k, uint32_t run) {
+    uint32_t node = 0;
+    int32_t deleted = ZoTreeFindNode(t.tree, 1, k, 0, &node);
+    if (deleted == 0) deleted = ZoTreeNodeDelete(t.tree, node, run);
+    if (deleted <= 0) return false;
+    count -= uint32_t(deleted);
+    return true;
+  }
+  bool erase(uint32_t d) { return erase_run(edit_place(d, count), edit_run(d)); }
+  bool move(MoveDraw m) {
+    uint32_t src = 0, dest = 0;
+    return ZoTreeFindNode(t.tree, 1, m.from, 0, &src) == 0 &&
+           ZoTreeFindNode(t.tree, 1, m.to, 0, &dest) == 0 &&
+           ZoTreeNodeMoveEx(t.tree, dest, src, m.run) == int32_t(m.run);
+  }
+  // Untimed: pages new pages in a row after a random page.
+  bool grow(uint32_t d, uint32_t pages) {
+    uint32_t at = 0, page = 0;
+    if (ZoTreeFindNode(t.tree, 1, d % count, 0, &at) != 0) return false;
+    for (uint32_t i = 0; i < pages; ++i)
+      if (ZoTreeNodeNew(t.tree, 0, &page) != 0 || ZoTreeInsert(t.tree, &at, page) != 0) return false;
+    count += pages;
+    return true;
+  }
+  // Untimed: a run of pages from a random place.
+  bool shrink(uint32_t d, uint32_t pages) {
+    const uint32_t before = count;
+    return erase_run(d % (count - pages + 1), pages) && before - count == pages;
+  }
+  void counters(benchmark::State &state) {
+    state.counters["pages"] = double(count);
+    state.counters["order"] = double(page_order(t.tree) & 0xFFFFFFFFu);
+  }
+};
+
+struct PbdsList {
+  Ost t;
+  uint32_t respaced = 0;
+
+  bool make(uint32_t n, uint32_t) {
+    fill_pbds(n, &t);
+    return true;
+  }
+  uint32_t size() const { return uint32_t(t.size()); }
+  // pages keys spread evenly between *it and the next key; when the gap has
+  // no room, every key is spaced 2^32 apart again first (counted in
+  // "respaced").
+  void put_after(Ost::iterator it, uint32_t pages) {
+    for (;;) {
+      const uint64_t a = *it;
+      auto next = it;
+      ++next;
+      const uint64_t step = ((next == t.end() ? a + kKeySpacing : *next) - a) / (pages + 1);
+      if (step > 0) {
+        for (uint32_t i = 1; i <= pages; ++i) t.insert(a + step * i);
+        return;
+      }
+      const uint32_t k = uint32_t(t.order_of_key(a));
+      const uint32_t n = size();
+      t.clear();
+      fill_pbds(n, &t);
+      ++respaced;
+      it = t.find_by_order(k);
+    }
+  }
+  void erase_run(uint32_t k, uint32_t run) {
+    auto it = t.find_by_order(k);
+    for (uint32_t i = 0; i < run && it != t.end(); ++i) it = t.erase(it);
+  }
+  bool insert(uint32_t d) {
+    put_after(t.find_by_order(d % size()), 1);
+    return true;
+  }
+  bool erase(uint32_t d) {
+    erase_run(edit_place(d, size()), edit_run(d));
+    return true;
+  }
+  // Erase the run, then key it in again after the destination (its
+  // iterator stays valid through the erase).
+  bool move(MoveDraw m) {
+    auto dest = t.find_by_order(m.to);
+    erase_run(m.from, m.run);
+    put_after(dest, m.run);
+    return true;
+  }
+  bool grow(uint32_t d, uint32_t pages) {
+    put_after(t.find_by_order(d % size()), pages);
+    return true;
+  }
+  bool shrink(uint32_t d, uint32_t pages) {
+    erase_run(d % (size() - pages + 1), pages);
+    return true;
+  }
+  void counters(benchmark::State &state) {
+    state.counters["pages"] = double(size());
+    state.counters["respaced"] = double(respaced);
+  }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Two back-to-back readings of Clock apart (median of many): taken off each
+// timed batch.
+double clock_overhead() {
+  static const double overhead = [] {
+    std::vector<double> d(1001);
+    for (double &x : d) {
+      const auto a = Clock::now();
+      x = std::chrono::duration<double>(Clock::now() - a).count();
+    }
+    std::nth_element(d.begin(), d.begin() + 500, d.end());
+    return d[500];
+  }();
+  return overhead;
+}
+
+// Calls per timed batch: inserts add a sixteenth of n pages (2 to 64);
+// deletes, about 8.5 pages a call, an eighth as many calls (at least one).
+uint32_t held_batch(uint32_t n, bool inserts) {
+  const uint32_t window = std::clamp<uint32_t>(n / 16, 2, 64);
+  return inserts ? window : std::max<uint32_t>(1, window / 8);
+}
+
+// Calls per run of the held loops and moves: the same on every structure, so
+// that runs on the same draws end with the same list.
+constexpr uint32_t kHeldCalls = 16384;
+constexpr uint32_t kHeldDeletes = 8192;
+constexpr uint32_t kLongMoves = 2000;
+
+// Each iteration is one batch of held_batch calls of insert (or erase) on the
+// next draws, timed on its own (UseManualTime, the clock's own cost taken
+// off); then, untimed, one grow or shrink at a random place brings the list
+// back to n pages. One item a call.
+template <typename List, bool kInsert> void held_edit(benchmark::State &state, uint32_t blocksFrom) {
+  const uint32_t n = uint32_t(state.range(0));
+  List list;
+  if (!have(state, list.make(n, blocksFrom) ? &list : nullptr)) return;
+  const uint32_t batch = held_batch(n, kInsert);
+  const std::vector<uint32_t> r = draws(kInsert ? 7 : 8);
+  const double overhead = clock_overhead();
+  size_t i = 0;
+  for (auto _ : state) {
+    bool ok = true;
+    const auto start = Clock::now();
+    for (uint32_t c = 0; c < batch; ++c, i = (i + 1) & (kDraws - 1))
+      ok = (kInsert ? list.insert(r[i]) : list.erase(r[i])) && ok;
+    state.SetIterationTime(
+        std::max(0.0, std::chrono::duration<double>(Clock::now() - start).count() - overhead));
+    const uint32_t at = r[i], size = list.size();
+    i = (i + 1) & (kDraws - 1);
+    if (ok && size > n) ok = list.shrink(at, size - n);
+    if (ok && size < n) ok = list.grow(at, n - size);
+    if (!ok) {
+      state.SkipWithError("edit failed");
+      break;
+    }
+  }
+  per_item(state, batch);
+  list.counters(state);
+}
+
+// Moves keep the length: one move an iteration, a run of fixedRun pages (1
+// to 16 drawn when 0) after a page outside it.
+template <typename List> void list_move(benchmark::State &state, uint32_t blocksFrom, uint32_t fixedRun) {
+  const uint32_t n = uint32_t(state.range(0));
+  List list;
+  if (!have(state, list.make(n, blocksFrom) ? &list : nullptr)) return;
+  run_draws(state, 9, "move failed",
+            [&](uint32_t a, uint32_t b) { return list.move(draw_move(a, b, n, fixedRun)); });
+  list.counters(state);
+}
+
+// ---- Long runs: 1000 pages taken out and put back at a random place ----
+//
+// Flat, list_move with a run of kLongRun. Deep: the deep shape made by the
+// ours_deep builder, but with kLongFan x kLongFan sections (10^4 pages each at
+// 10^6): the default shape's sections of about cbrt(N) pages are too short for
+// the run. The sections' lengths are mirrored here so that every run is whole
+// within its section; the destination is any page outside the run.
+
+constexpr uint32_t kLongRun = 1000;
+constexpr uint32_t kLongFan = 10;
+
+void long_move_deep(benchmark::State &state, uint32_t blocksFrom) {
+  const uint32_t n = uint32_t(state.range(0));
+  std::vector<uint32_t> sections;
+  std::vector<uint8_t> skeleton = skeleton_stream({kLongFan, kLongFan * kLongFan}, &sections);
+  Ours t;
+  if (!have(state, build_ours_deep(n, skeleton, sections, &t, false, blocksFrom) ? &t : nullptr)) return;
+  const uint32_t count = uint32_t(sections.size());
+  std::vector<uint32_t> sizes(count);
+  for (uint32_t s = 0; s < count; ++s) sizes[s] = section_pages(n, count, s);
+  run_draws(state, 10, "long move failed", [&](uint32_t a, uint32_t b) {
+    uint32_t s = a % count, from = 0, d = 0;
+    while (sizes[s] < kLongRun) s = (s + 1) % count;
+    for (uint32_t k = 0; k < s; ++k) from += sizes[k];
+    from += edit_place(a / count, sizes[s] - kLongRun + 1);
+    uint32_t to = b % (n - kLongRun);
+    if (to >= from) to += kLongRun;
+    uint32_t src = 0, dest = 0;
+    if (ZoTreeFindNode(t.tree, 1, from, 0, &src) != 0 || ZoTreeFindNode(t.tree, 1, to, 0, &dest) != 0 ||
+        ZoTreeNodeMoveEx(t.tree, dest, src, kLongRun) != int32_t(kLongRun))
+      return false;
+    for (uint32_t at = to; at >= sizes[d]; ++d) at -= sizes[d];
+    sizes[s] -= kLongRun;
+    sizes[d] += kLongRun;
+    return true;
+  });
+  state.counters["order"] = double(page_order(t.tree) & 0xFFFFFFFFu);
+}
+
 // ---- Save and restore of the whole tree ----
 
 std::string stream_path() {
@@ -976,12 +1253,14 @@ using Body = std::function<void(benchmark::State &)>;
 // Registers name/size for each size. Functions that change their structure
 // get a fixed iteration count (they start from a fresh structure per run);
 // the others run for a minimum time, shorter at the big sizes whose fixtures
-// are slow to make.
+// are slow to make. manualTime: the body times itself (SetIterationTime).
 void add(const std::string &name, const std::vector<int64_t> &sizes, Body body,
-         const std::function<int64_t(uint32_t)> &iterations = nullptr, double minTime = 0.2) {
+         const std::function<int64_t(uint32_t)> &iterations = nullptr, double minTime = 0.2,
+         bool manualTime = false) {
   for (int64_t n : sizes) {
     auto *b = benchmark::RegisterBenchmark(name.c_str(), body)->Arg(n);
     b->Unit(benchmark::kNanosecond);
+    if (manualTime) b->UseManualTime();
     if (iterations) {
       b->Iterations(iterations(uint32_t(n)));
     } else {
@@ -992,6 +1271,56 @@ void add(const std::string &name, const std::vector<int64_t> &sizes, Body body,
 
 // Whole-structure benchmarks (builds, walks, saves) repeat a few times only.
 int64_t whole_runs(uint32_t n) { return n >= 1000000 ? 3 : n >= 100000 ? 10 : n >= 10000 ? 50 : 300; }
+
+template <typename List, bool kInsert> Body held_body(uint32_t from) {
+  return [from](benchmark::State &s) { held_edit<List, kInsert>(s, from); };
+}
+
+// One long list held near N: ours (default page blocks threshold),
+// ours_renumber (kPageBlocksNever) and pb_ds; the threshold sweep, blocks from
+// 2 pages against never; the long runs. The structures compared stand side
+// by side at each size, so that they run close together in time.
+void register_held() {
+  const uint32_t never = kPageBlocksNever;
+  auto calls = [](uint32_t count) { return [count](uint32_t) { return int64_t(count); }; };
+  auto batches = [](bool inserts) {
+    return [inserts](uint32_t n) {
+      return int64_t((inserts ? kHeldCalls : kHeldDeletes) / held_batch(n, inserts));
+    };
+  };
+  for (int64_t n : kFlatSizes) {
+    const std::vector<std::pair<std::string, uint32_t>> ours = {{"ours", 0}, {"ours_renumber", never}};
+    for (const auto &[kind, from] : ours)
+      add("held_insert/" + kind, {n}, held_body<OursList, true>(from), batches(true), 0, true);
+    add("held_insert/pbds", {n}, held_body<PbdsList, true>(0), batches(true), 0, true);
+    for (const auto &[kind, from] : ours)
+      add("held_delete/" + kind, {n}, held_body<OursList, false>(from), batches(false), 0, true);
+    add("held_delete/pbds", {n}, held_body<PbdsList, false>(0), batches(false), 0, true);
+    for (const auto &[kind, from] : ours)
+      add(
+          "held_move/" + kind, {n}, [from = from](benchmark::State &s) { list_move<OursList>(s, from, 0); },
+          calls(kHeldCalls));
+    add(
+        "held_move/pbds", {n}, [](benchmark::State &s) { list_move<PbdsList>(s, 0, 0); }, calls(kHeldCalls));
+  }
+  for (int64_t n : {32, 64, 128, 256, 512, 1024, 2048, 4096}) {
+    add("threshold/insert/blocks", {n}, held_body<OursList, true>(2), batches(true), 0, true);
+    add("threshold/insert/renumber", {n}, held_body<OursList, true>(never), batches(true), 0, true);
+    add("threshold/delete/blocks", {n}, held_body<OursList, false>(2), batches(false), 0, true);
+    add("threshold/delete/renumber", {n}, held_body<OursList, false>(never), batches(false), 0, true);
+  }
+  for (uint32_t from : {0u, never})
+    add(
+        from == never ? "long_move/ours_flat_renumber" : "long_move/ours_flat", {50000},
+        [from](benchmark::State &s) { list_move<OursList>(s, from, kLongRun); }, calls(kLongMoves));
+  add(
+      "long_move/pbds", {50000}, [](benchmark::State &s) { list_move<PbdsList>(s, 0, kLongRun); },
+      calls(kLongMoves));
+  for (uint32_t from : {0u, never})
+    add(
+        from == never ? "long_move/ours_deep_renumber" : "long_move/ours_deep", {1000000},
+        [from](benchmark::State &s) { long_move_deep(s, from); }, calls(kLongMoves));
+}
 
 void register_all() {
   add(
@@ -1064,6 +1393,8 @@ void register_all() {
       "fwrite/floor", kDeepSizes, [](benchmark::State &s) { file_floor(s, true); }, whole_runs);
   add(
       "fread/floor", kDeepSizes, [](benchmark::State &s) { file_floor(s, false); }, whole_runs);
+
+  register_held();
 }
 
 // ---- Memory: one structure at one size per process ----

@@ -6,11 +6,14 @@ repetition by repetition), the targets checked against the same run, and
 the memory table (each structure built in a process of its own).
 
     python3 bench/compare_table.py run BUILD_DIR OUT.json   # run, then print
+    python3 bench/compare_table.py run BUILD_DIR OUT.json REGEX   # only the benchmarks REGEX matches, no memory
     python3 bench/compare_table.py table OUT.json           # print a saved run
     python3 bench/compare_table.py noise A.json B.json      # ratio spread between two runs
 
 BUILD_DIR is a Release (-O3) build with bench_compare in BUILD_DIR/bench.
-A run takes some five minutes; run it on an otherwise idle machine.
+A run takes some five minutes; run it on an otherwise idle machine. REGEX
+goes to --benchmark_filter: '^(held_|threshold/|long_move/)' runs the page
+blocks groups alone (about two minutes).
 """
 import json
 import os
@@ -57,6 +60,29 @@ WORKLOADS = [
     ("Random run delete, up to 4 pages (per delete)",
      [("ours deep", "delete/ours_deep"), ("pb_ds", "delete/pbds"), ("pointer", "delete/pointer")],
      [("deep/pb_ds", "ours deep", "pb_ds")]),
+    ("One list held near N: insert after a random page (per insert)",
+     [("ours", "held_insert/ours"), ("ours renumber", "held_insert/ours_renumber"), ("pb_ds", "held_insert/pbds")],
+     [("ours/pb_ds", "ours", "pb_ds"), ("renumber/pb_ds", "ours renumber", "pb_ds"),
+      ("ours/renumber", "ours", "ours renumber")]),
+    ("One list held near N: delete a random run of 1-16 pages (per delete)",
+     [("ours", "held_delete/ours"), ("ours renumber", "held_delete/ours_renumber"), ("pb_ds", "held_delete/pbds")],
+     [("ours/pb_ds", "ours", "pb_ds"), ("renumber/pb_ds", "ours renumber", "pb_ds"),
+      ("ours/renumber", "ours", "ours renumber")]),
+    ("One list of N: move a random run of 1-16 pages after a random page (per move)",
+     [("ours", "held_move/ours"), ("ours renumber", "held_move/ours_renumber"), ("pb_ds", "held_move/pbds")],
+     [("ours/pb_ds", "ours", "pb_ds"), ("renumber/pb_ds", "ours renumber", "pb_ds"),
+      ("ours/renumber", "ours", "ours renumber")]),
+    ("Long runs: move a run of 1,000 pages to a random place (per move)",
+     [("ours flat", "long_move/ours_flat"), ("renumber flat", "long_move/ours_flat_renumber"),
+      ("pb_ds", "long_move/pbds"), ("ours deep", "long_move/ours_deep"),
+      ("renumber deep", "long_move/ours_deep_renumber")],
+     [("flat ours/renumber", "ours flat", "renumber flat"), ("flat ours/pb_ds", "ours flat", "pb_ds"),
+      ("deep ours/renumber", "ours deep", "renumber deep")]),
+    ("Threshold sweep: one list held near N, blocks from 2 pages against renumbering (per call)",
+     [("insert blocks", "threshold/insert/blocks"), ("insert renumber", "threshold/insert/renumber"),
+      ("delete blocks", "threshold/delete/blocks"), ("delete renumber", "threshold/delete/renumber")],
+     [("insert blocks/renumber", "insert blocks", "insert renumber"),
+      ("delete blocks/renumber", "delete blocks", "delete renumber")]),
     ("Save and restore through memory (per page)",
      [("save", "save_memory/ours_deep"), ("restore", "restore_memory/ours_deep"), ("memcpy", "memcpy/floor"),
       ("save calls", "save_calls/floor"), ("restore calls", "restore_calls/floor")],
@@ -66,6 +92,9 @@ WORKLOADS = [
       ("fread", "fread/floor")],
      [("save/fwrite", "save", "fwrite"), ("restore/fread", "restore", "fread")]),
 ]
+
+# Columns of these structures are peers: a row of peers alone is left out.
+PEERS = {"pbds", "pointer", "pointer_flat", "array", "vector", "floor"}
 
 # The targets: (what, numerator, denominator, sizes, limit).
 TARGETS = [
@@ -82,13 +111,14 @@ TARGETS = [
 ]
 
 
-def run(build, out):
+def run(build, out, only=None):
     exe = os.path.join(build, "bench", "bench_compare")
     uptime = open("/proc/loadavg").read().split()[:3]
     subprocess.run([exe, f"--benchmark_repetitions={REPETITIONS}", f"--benchmark_out={out}",
-                    "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
+                    "--benchmark_out_format=json"] + ([f"--benchmark_filter={only}"] if only else []),
+                   check=True, stdout=subprocess.DEVNULL)
     memory = []
-    for _ in range(3):
+    for _ in range(0 if only else 3):
         text = subprocess.run([exe, "--memory"], check=True, capture_output=True, text=True).stdout
         memory.append([line.split() for line in text.splitlines()[1:] if line.strip()])
     with open(out) as f:
@@ -108,8 +138,9 @@ def load(path):
     for b in data["benchmarks"]:
         if b.get("run_type") != "iteration" or "items_per_second" not in b:
             continue
-        parts = b["run_name"].split("/")
-        key = ("/".join(parts[:2]), int(parts[2]))
+        # name/size, then what Google Benchmark adds ("iterations:N", "manual_time").
+        parts = [p for p in b["run_name"].split("/") if ":" not in p and not p.endswith("_time")]
+        key = ("/".join(parts[:-1]), int(parts[-1]))
         reps.setdefault(key, []).append(1e9 / b["items_per_second"])
     return data, reps
 
@@ -154,31 +185,32 @@ def table(path):
     print("\nCells: minimum / **median** / maximum of the repetitions, ns per item. Ratios: of the medians,"
           " with the range of the ratios paired repetition by repetition.")
 
-    print("\n**Targets**\n")
-    print("| target | pages | ours, ns | peer, ns | ratio | limit | met |")
-    print("|---|---:|---:|---:|---:|---:|:---:|")
+    targets = []
     for name, a, b, sizes, limit in TARGETS:
         for n in sizes:
             r = ratios(reps, (a, n), (b, n))
             if r is None:
                 continue
             met = "yes" if r[0] <= limit else "no"
-            print(f"| {name} | {n:,} | {fmt(statistics.median(reps[(a, n)]))} | "
-                  f"{fmt(statistics.median(reps[(b, n)]))} | {fmt_ratio(r)} | {limit}x | {met} |")
+            targets.append(f"| {name} | {n:,} | {fmt(statistics.median(reps[(a, n)]))} | "
+                           f"{fmt(statistics.median(reps[(b, n)]))} | {fmt_ratio(r)} | {limit}x | {met} |")
     memory = memory_table(data)
-    if memory:
-        ours = memory.get(("ours_deep", 1000000))
-        if ours:
-            print(f"| peak bytes per page (VmHWM growth) | 1,000,000 | {ours:.1f} B | pb_ds "
-                  f"{memory.get(('pbds', 1000000), 0):.1f} B | | 32 B | {'yes' if ours <= 32 else 'no'} |")
+    ours = memory.get(("ours_deep", 1000000))
+    if ours:
+        targets.append(f"| peak bytes per page (VmHWM growth) | 1,000,000 | {ours:.1f} B | pb_ds "
+                       f"{memory.get(('pbds', 1000000), 0):.1f} B | | 32 B | {'yes' if ours <= 32 else 'no'} |")
+    if targets:  # none in a run of some groups only
+        print("\n**Targets**\n")
+        print("| target | pages | ours, ns | peer, ns | ratio | limit | met |")
+        print("|---|---:|---:|---:|---:|---:|:---:|")
+        print("\n".join(targets))
 
     for title, columns, rs in WORKLOADS:
         rows = []
-        for n in SIZES:
+        prefixes = {p for _, p in columns}
+        for n in sorted({size for p, size in reps if p in prefixes}):
             cells = [spread(reps.get((p, n), [])) for _, p in columns]
-            if not any(cells[:1]) and not any(cells):
-                continue
-            if not any(reps.get((p, n)) for c, p in columns if "ours" in p):
+            if not any(reps.get((p, n)) for c, p in columns if p.split("/")[-1] not in PEERS):
                 continue
             named = {c: (p, n) for c, p in columns}
             cells += [fmt_ratio(ratios(reps, named[x], named[y])) for _, x, y in rs]
@@ -190,6 +222,10 @@ def table(path):
         print("| pages | " + " | ".join(heads) + " |")
         print("|---:|" + "---:|" * len(heads))
         print("\n".join(rows))
+        if title.startswith("Threshold sweep"):
+            threshold_summary(reps)
+
+    same_lists(data)
 
     if memory:
         print("\n**Memory: growth of peak resident memory (VmHWM) per page while building, median of 3 processes**\n")
@@ -199,6 +235,47 @@ def table(path):
         for n in SIZES:
             cells = [f"{memory[(k, n)]:.1f}" if (k, n) in memory else "" for k in kinds]
             print(f"| {n:,} | " + " | ".join(cells) + " |")
+
+
+def same_lists(data):
+    """Whether the page blocks path and the renumbering one, run on the same
+    calls, ended with the same list: the counters pages and order (a hash of
+    the page order) of each repetition, paired by name."""
+    ends = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") != "iteration" or "order" not in b:
+            continue
+        name = b["run_name"]
+        for renumbered, blocks in (("/ours_renumber/", "/ours/"), ("_renumber/", "/"), ("/renumber/", "/blocks/")):
+            if renumbered in name:
+                name = name.replace(renumbered, blocks)
+                break
+        ends.setdefault(name, []).append((b.get("pages"), b["order"]))
+    pairs = [v for v in ends.values() if len(v) > 1]
+    differ = [k for k, v in ends.items() if len(v) > 1 and len(set(v)) > 1]
+    if not pairs:
+        return
+    if differ:
+        print(f"\n**Lists differ** between blocks and renumbering in: {', '.join(sorted(differ))}")
+    else:
+        print(f"\nBlocks and renumbering ended with the same list in every pair ({len(pairs)} benchmarks).")
+
+
+def threshold_summary(reps):
+    """The smallest N of the sweep from which blocks are no slower than
+    renumbering (medians) at every larger N, for inserts and deletes."""
+    for edit in ("insert", "delete"):
+        sizes = sorted(n for p, n in reps if p == f"threshold/{edit}/blocks")
+        ok = [n for n in sizes if ratios(reps, (f"threshold/{edit}/blocks", n),
+                                         (f"threshold/{edit}/renumber", n)) is not None]
+        since = None
+        for n in reversed(ok):
+            r = ratios(reps, (f"threshold/{edit}/blocks", n), (f"threshold/{edit}/renumber", n))
+            if r[0] > 1.0:
+                break
+            since = n
+        text = f"from {since:,} pages" if since is not None else "at no size of the sweep"
+        print(f"\nBlocks {edit}s no slower than renumbering (medians) {text}.")
 
 
 def memory_table(data):
@@ -230,8 +307,8 @@ def noise(path_a, path_b):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "run":
-        run(sys.argv[2], sys.argv[3])
+    if len(sys.argv) in (4, 5) and sys.argv[1] == "run":
+        run(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) == 5 else None)
         table(sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "table":
         table(sys.argv[2])
