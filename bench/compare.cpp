@@ -1422,6 +1422,18 @@ Usage usage_now() {
   return {mi.uordblks + mi.hblkhd, peak_resident()};
 }
 
+// A flat list of pages built by appends, then held there through 2 * pages
+// random edits (an insert after a random page, then a delete of a random
+// page), as a list that has lived a while looks.
+bool edit_at_random(OursList *list, uint32_t pages, uint32_t blocksFrom) {
+  if (!list->make(pages, blocksFrom)) return false;
+  std::mt19937 rng(7);
+  for (uint32_t i = 0; i < pages; ++i) {
+    if (!list->insert(rng()) || !list->erase_run(rng() % list->size(), 1)) return false;
+  }
+  return true;
+}
+
 // Builds kind at pages and prints "kind pages heapBytesPerPage
 // peakBytesPerPage". The structure is kept alive until the figures are taken.
 int memory_one(const std::string &kind, uint32_t pages) {
@@ -1430,8 +1442,12 @@ int memory_one(const std::string &kind, uint32_t pages) {
   Ost pbds;
   IdTree vec;
   bool ok = true;
+  OursList edited;
+  bool isEdited = kind == "flat_edited" || kind == "flat_edited_renumber";
   if (kind == "ours_deep" || kind == "ours_flat") {
     ok = make_ours(pages, kind == "ours_flat", &ours, false);
+  } else if (isEdited) {
+    ok = edit_at_random(&edited, pages, kind == "flat_edited" ? 0 : kPageBlocksNever);
   } else if (kind == "pbds") {
     fill_pbds(pages, &pbds);
   } else if (kind == "vector") {
@@ -1444,17 +1460,25 @@ int memory_one(const std::string &kind, uint32_t pages) {
     return 1;
   }
   Usage after = usage_now();
-  std::printf("%-10s %8u %8.1f %8.1f\n", kind.c_str(), pages, double(after.heap - before.heap) / pages,
+  std::printf("%-10s %8u %8.1f %8.1f", kind.c_str(), pages, double(after.heap - before.heap) / pages,
               double(after.peakBytes - before.peakBytes) / pages);
+  if (isEdited) {
+    size_t bytes = 0, listed = 0;
+    page_blocks_footprint(edited.t.tree, &bytes, &listed);
+    if (listed != 0) std::printf(" %8.2f", double(bytes) / double(listed));
+  }
+  std::printf("\n");
   return 0;
 }
 
 // Runs memory_one for every structure and size, each in a new process.
 int memory_all(const char *self) {
-  std::printf("%-10s %8s %8s %8s\n", "structure", "pages", "heap/pg", "peak/pg");
+  std::printf("%-10s %8s %8s %8s %8s\n", "structure", "pages", "heap/pg", "peak/pg", "blocks/pg");
   std::fflush(stdout);
   const std::vector<std::pair<std::string, std::vector<int64_t>>> runs = {
-      {"ours_deep", kDeepSizes}, {"ours_flat", kFlatSizes}, {"pbds", kAllSizes}, {"vector", kDeepSizes}};
+      {"ours_deep", kDeepSizes},   {"ours_flat", kFlatSizes},
+      {"flat_edited", kFlatSizes}, {"flat_edited_renumber", kFlatSizes},
+      {"pbds", kAllSizes},         {"vector", kDeepSizes}};
   for (const auto &[kind, sizes] : runs) {
     for (int64_t n : sizes) {
       std::string arg = "--memory-one=" + kind + ":" + std::to_string(n);

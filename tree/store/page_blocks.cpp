@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint32_t kNoCursor = UINT32_MAX;
 // Spare blocks an edit leaves reserved for the next one.
-constexpr uint32_t kSparesKept = 2;
+constexpr uint32_t kSparesKept = 1;
 
 // ---- Fenwick tree over the blocks ----
 
@@ -111,6 +111,13 @@ void give_back(PageBlocks *list, PageBlock *block) {
   }
 }
 
+// The scratch array serves one long run; it is not kept for the next.
+void drop_scratch(PageBlocks *list) {
+  block_release(list->scratch);
+  list->scratch = nullptr;
+  list->scratchRoom = 0;
+}
+
 void trim_spares(PageBlocks *list) {
   while (list->spareCount > kSparesKept) {
     PageBlock *block = list->spares;
@@ -185,17 +192,17 @@ void list_unlink(ZoTree *tree, PageBlocks *list) {
   if (list->openNext) list->openNext->openPrev = list->openPrev;
 }
 
-// Spreads total entries of scratch over the blocks order[first ..
+// Spreads total entries over the blocks order[first ..
 // first + n), evenly, or filling each but the last when dense; entries from
 // keepUpTo on in the first block, and all of the others, change blocks.
-void spread(ZoTree *tree, PageBlocks *list, uint32_t first, uint32_t n, uint32_t total, bool dense,
-            uint32_t keepUpTo) {
+void spread(ZoTree *tree, PageBlocks *list, const uint32_t *entries, uint32_t first, uint32_t n,
+            uint32_t total, bool dense, uint32_t keepUpTo) {
   uint32_t at = 0;
   for (uint32_t i = 0; i < n; ++i) {
     PageBlock *block = list->order[first + i];
     uint32_t share =
         dense ? (total - at < kBlockPages ? total - at : kBlockPages) : total / n + (i < total % n ? 1 : 0);
-    std::memcpy(block->pages, list->scratch + at, sizeof(uint32_t) * share);
+    std::memcpy(block->pages, entries + at, sizeof(uint32_t) * share);
     block->used = share;
     at += share;
     give_ids(tree, block, i == 0 ? keepUpTo : 0);
@@ -241,8 +248,9 @@ bool page_blocks_slot(PageBlocks *list, uint32_t page, uint32_t id, uint32_t *sl
 
 int32_t page_blocks_reserve(PageBlocks *list, uint32_t count) {
   // An insert spreads a block and the new pages over at most
-  // count / kBlockPages + 2 blocks, all but one new.
-  uint32_t blocks = count / kBlockPages + 2;
+  // ceil(count / kBlockPages) + 1 blocks, all but one new (into an empty
+  // list, over ceil(count / kBlockPages) new ones).
+  uint32_t blocks = (count + kBlockPages - 1) / kBlockPages;
   if (!grow_room(list, list->blockCount + blocks)) return ZOTREE_E_NOMEM;
   while (list->spareCount < blocks) {
     auto *block = static_cast<PageBlock *>(block_alloc(sizeof(PageBlock), false));
@@ -251,8 +259,9 @@ int32_t page_blocks_reserve(PageBlocks *list, uint32_t count) {
     list->spares = block;
     ++list->spareCount;
   }
+  // Runs of up to a block are spread from the stack.
   uint32_t scratch = count + kBlockPages;
-  if (list->scratchRoom < scratch) {
+  if (count > kBlockPages && list->scratchRoom < scratch) {
     auto *bytes = static_cast<uint32_t *>(block_alloc(sizeof(uint32_t) * scratch, false));
     if (!bytes) return ZOTREE_E_NOMEM;
     block_release(list->scratch);
@@ -292,19 +301,21 @@ void page_blocks_insert(ZoTree *tree, PageBlocks *list, uint32_t slot, const uin
   }
   // The block's entries with the new ones in their place, spread anew.
   uint32_t total = block->used + count;
-  std::memcpy(list->scratch, block->pages, sizeof(uint32_t) * offset);
-  std::memcpy(list->scratch + offset, pages, sizeof(uint32_t) * count);
-  std::memcpy(list->scratch + offset + count, block->pages + offset,
-              sizeof(uint32_t) * (block->used - offset));
+  uint32_t local[2 * kBlockPages];
+  uint32_t *merged = total <= 2 * kBlockPages ? local : list->scratch;
+  std::memcpy(merged, block->pages, sizeof(uint32_t) * offset);
+  std::memcpy(merged + offset, pages, sizeof(uint32_t) * count);
+  std::memcpy(merged + offset + count, block->pages + offset, sizeof(uint32_t) * (block->used - offset));
   bool dense = order + 1 == list->blockCount && offset == block->used;
   uint32_t n = (total + kBlockPages - 1) / kBlockPages;
   std::memmove(list->order + order + n, list->order + order + 1,
                sizeof(PageBlock *) * (list->blockCount - order - 1));
   for (uint32_t i = 1; i < n; ++i) list->order[order + i] = take_spare(list);
   list->blockCount += n - 1;
-  spread(tree, list, order, n, total, dense, offset);
+  spread(tree, list, merged, order, n, total, dense, offset);
   blocks_reindex(list);
   trim_spares(list);
+  drop_scratch(list);
 }
 
 void page_blocks_remove(ZoTree *tree, PageBlocks *list, uint32_t slot, uint32_t count, uint32_t *pages) {
@@ -402,8 +413,9 @@ bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record) {
   if (!list) return false;
   list->owner = branch;
   list->cursorOrder = kNoCursor;
-  bool fits =
-      page_blocks_reserve(list, n) == 0 && list_fit_for_blocks(tree, branch, record, n, list->scratch);
+  auto *sorted = static_cast<uint32_t *>(block_alloc(sizeof(uint32_t) * n, false));
+  bool fits = sorted && list_fit_for_blocks(tree, branch, record, n, sorted);
+  block_release(sorted);
   if (!fits) {
     list_free(list);
     return false;
@@ -470,6 +482,16 @@ void page_blocks_free_all(ZoTree *tree) {
   while (PageBlocks *list = tree->pageBlocksOpen) {
     tree->pageBlocksOpen = list->openNext;
     list_free(list);
+  }
+}
+
+void page_blocks_footprint(const ZoTree *tree, size_t *bytes, size_t *pages) {
+  *bytes = 0;
+  *pages = 0;
+  for (const PageBlocks *list = tree->pageBlocksOpen; list; list = list->openNext) {
+    *bytes += sizeof(PageBlocks) + sizeof(PageBlock) * (list->blockCount + list->spareCount) +
+              (list->room != 0 ? room_bytes(list->room) : 0) + sizeof(uint32_t) * list->scratchRoom;
+    *pages += list->count;
   }
 }
 

@@ -20,6 +20,7 @@
 #ifndef WVTREEN_STORE_PAGE_BLOCKS_H
 #define WVTREEN_STORE_PAGE_BLOCKS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "store/handle.h"
@@ -103,6 +104,10 @@ bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record);
 bool page_blocks_release(ZoTree *tree, uint8_t *record);
 // Frees every list of the tree (ZoTreeDone).
 void page_blocks_free_all(ZoTree *tree);
+
+// Bytes the tree's page blocks take (blocks, spares, arrays, scratch) and
+// the pages they list, for the memory figures.
+void page_blocks_footprint(const ZoTree *tree, size_t *bytes, size_t *pages);
 
 // The slot hint of a pinned record as a stored value reads: a page in
 // blocks shows its slot, any other record its field.
