@@ -62,14 +62,14 @@ inline bool child_step_quick(ZoTree *tree, uint32_t parentIndex, uint32_t parent
   return true;
 }
 
-// The next page after page (which keeps id in its slot hint) under a
+// The next page after page (which keeps locator in its slot hint) under a
 // parent whose pages are held in blocks, when it names that parent.
 inline bool page_step_quick(ZoTree *tree, uint32_t parentIndex, uint8_t *parentRecord, uint32_t page,
-                            uint32_t id, uint32_t *result, uint8_t *resultLevel) {
+                            uint32_t locator, uint32_t *result, uint8_t *resultLevel) {
   uint32_t slot = 0;
   PageBlocks *list = br_page_blocks(parentRecord);
-  if (!page_blocks_slot(list, page, id, &slot) || slot + 1 >= list->count) return false;
-  uint32_t next = br_child(parentRecord, slot + 1);
+  if (!page_blocks_slot(list, page, locator, &slot) || slot + 1 >= list->count) return false;
+  uint32_t next = page_blocks_child(list, slot + 1);
   uint8_t *record = next != 0 ? node_pin_found(tree, next) : nullptr;
   if (!record) return false;
   bool fits = rec_parent(record) == parentIndex && rec_level(record) == 0;

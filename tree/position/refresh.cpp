@@ -26,8 +26,18 @@ int32_t refresh_slot_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t no
   // slot lookups rise a level per step, so no parent chain can loop.
   if (rec_level(parentRecord) != nodeLevel + 1) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   if (br_in_blocks(parentRecord)) {
-    bool listed = page_blocks_slot(br_page_blocks(parentRecord), node, hint, slot);
-    return listed ? 0 : WVTREEN_DAMAGED(ZOTREE_E_STALE);
+    uint32_t fresh = hint;
+    if (!page_blocks_slot(br_page_blocks(parentRecord), node, hint, slot, &fresh)) {
+      return WVTREEN_DAMAGED(ZOTREE_E_STALE);
+    }
+    // The page's place in its block moved since it was written: the next
+    // lookup finds it without a search.
+    if (fresh != hint) {
+      uint8_t *record = node_pin_found(tree, node);
+      if (record) rec_set_slot_hint(record, fresh);
+      if (record) node_release(tree, node);
+    }
+    return 0;
   }
   uint32_t n = listed_children(parentRecord);
   // Fast check: a hint that names the node is right, mark or no mark.

@@ -6,10 +6,9 @@
 // when it appends at the list's end, so a list built by appends is dense),
 // and a remove that leaves a block under half full merges it with a
 // neighbour when the two fit in one. Only entries that change blocks are
-// given the new block's id. The Fenwick tree over the blocks' used counts
-// turns a slot into a block and back in O(log blocks); it is rebuilt, in
-// O(blocks), only when blocks come or go, which happens once per many
-// entries moved.
+// given the new block's id. The starts of the blocks (below) turn a slot
+// into a block and back; they are recounted, in O(blocks), only when blocks
+// come or go, which happens once per many entries moved.
 //
 // Everything an edit needs is reserved first (page_blocks_reserve), so the
 // edit itself cannot fail: put and take stay all or nothing.
@@ -28,37 +27,54 @@ constexpr uint32_t kNoCursor = UINT32_MAX;
 // Spare blocks an edit leaves reserved for the next one.
 constexpr uint32_t kSparesKept = 1;
 
-// ---- Fenwick tree over the blocks ----
+// ---- Where each block starts ----
+//
+// Blocks form groups of kGroupBlocks: groupStart[g] counts the pages before
+// group g, blockStart[b] those before block b within its group. A slot's
+// block is found by two branch-free counts over at most a few dozen
+// entries each (the compiler makes vector compares of them), and an edit
+// of one block adds its change to the later entries of its group and to the
+// later groups: a tree of three levels (groups, blocks, pages) whose fan-out
+// keeps every lookup and every edit to a few dozen steps at 65,535 pages.
 
-void fenwick_add(PageBlocks *list, uint32_t order, int64_t delta) {
-  for (uint32_t i = order + 1; i <= list->blockCount; i += i & (0u - i)) {
-    list->fenwick[i] = uint32_t(int64_t(list->fenwick[i]) + delta);
-  }
-}
+uint32_t group_count(const PageBlocks *list) { return (list->blockCount + kGroupBlocks - 1) / kGroupBlocks; }
 
 // Pages in the blocks before order.
-uint32_t fenwick_before(const PageBlocks *list, uint32_t order) {
-  uint32_t sum = 0;
-  for (uint32_t i = order; i > 0; i -= i & (0u - i)) sum += list->fenwick[i];
-  return sum;
+uint32_t slots_before(const PageBlocks *list, uint32_t order) {
+  return list->groupStart[order / kGroupBlocks] + list->blockStart[order];
 }
 
-// Renumbers every block's order and rebuilds the tree, in O(blocks).
+// Adds delta to the starts of every block after order.
+void starts_add(PageBlocks *list, uint32_t order, int64_t delta) {
+  uint32_t group = order / kGroupBlocks;
+  uint32_t groupEnd = (group + 1) * kGroupBlocks;
+  uint32_t end = groupEnd < list->blockCount ? groupEnd : list->blockCount;
+  auto d = uint32_t(delta);
+  for (uint32_t b = order + 1; b < end; ++b) list->blockStart[b] += d;
+  uint32_t groups = group_count(list);
+  for (uint32_t g = group + 1; g < groups; ++g) list->groupStart[g] += d;
+}
+
+// Renumbers every block's order and recounts every start, in O(blocks).
 void blocks_reindex(PageBlocks *list) {
   list->cursorOrder = kNoCursor;
   list->memoPage = 0;
-  uint32_t n = list->blockCount;
-  for (uint32_t i = 0; i < n; ++i) {
-    list->order[i]->order = i;
-    list->fenwick[i + 1] = list->order[i]->used;
-  }
-  for (uint32_t i = 1; i <= n; ++i) {
-    uint32_t up = i + (i & (0u - i));
-    if (up <= n) list->fenwick[up] += list->fenwick[i];
+  uint32_t total = 0, inGroup = 0;
+  for (uint32_t b = 0; b < list->blockCount; ++b) {
+    if (b % kGroupBlocks == 0) {
+      list->groupStart[b / kGroupBlocks] = total;
+      inGroup = 0;
+    }
+    list->order[b]->order = b;
+    list->blockStart[b] = inGroup;
+    inGroup += list->order[b]->used;
+    total += list->order[b]->used;
   }
 }
 
-// The block holding slot (below count) and the slot's offset in it.
+// The block holding slot (below count) and the slot's offset in it. The
+// last block starting at or before slot holds it (an empty block shares its
+// start with the next one).
 void locate(PageBlocks *list, uint32_t slot, uint32_t *order, uint32_t *offset) {
   if (list->cursorOrder < list->blockCount) {
     uint32_t start = list->cursorStart;
@@ -68,20 +84,18 @@ void locate(PageBlocks *list, uint32_t slot, uint32_t *order, uint32_t *offset) 
       return;
     }
   }
-  uint32_t at = 0;
-  uint32_t rest = slot;
-  uint32_t step = 1;
-  while (step * 2 <= list->blockCount) step *= 2;
-  for (; step != 0; step /= 2) {
-    if (at + step <= list->blockCount && list->fenwick[at + step] <= rest) {
-      at += step;
-      rest -= list->fenwick[at];
-    }
-  }
+  uint32_t groups = group_count(list);
+  uint32_t group = 0;
+  for (uint32_t g = 1; g < groups; ++g) group += list->groupStart[g] <= slot ? 1 : 0;
+  uint32_t rest = slot - list->groupStart[group];
+  uint32_t first = group * kGroupBlocks;
+  uint32_t end = first + kGroupBlocks < list->blockCount ? first + kGroupBlocks : list->blockCount;
+  uint32_t at = first;
+  for (uint32_t b = first + 1; b < end; ++b) at += list->blockStart[b] <= rest ? 1 : 0;
   list->cursorOrder = at;
-  list->cursorStart = slot - rest;
+  list->cursorStart = slot - (rest - list->blockStart[at]);
   *order = at;
-  *offset = rest;
+  *offset = rest - list->blockStart[at];
 }
 
 // ---- Ids, spares and room ----
@@ -127,28 +141,31 @@ void trim_spares(PageBlocks *list) {
   }
 }
 
-// The order, Fenwick, id and free-id arrays share one allocation.
+// The order, id, free-id and start arrays share one allocation.
 size_t room_bytes(uint32_t room) {
-  return size_t(room) * (2 * sizeof(PageBlock *) + sizeof(uint32_t)) + size_t(room + 1) * sizeof(uint32_t);
+  return size_t(room) * (2 * sizeof(PageBlock *) + 2 * sizeof(uint32_t)) +
+         size_t(room / kGroupBlocks + 1) * sizeof(uint32_t);
 }
 
 // Room for blocks blocks in all. False when memory is short, unchanged.
 bool grow_room(PageBlocks *list, uint32_t blocks) {
   if (blocks <= list->room) return true;
-  uint32_t room = list->room * 2 > blocks ? list->room * 2 : blocks;
-  if (room < 8) room = 8;
+  uint32_t room = list->room != 0 ? list->room : 8;
+  while (room < blocks) room *= 2;
   auto *bytes = static_cast<uint8_t *>(block_alloc(room_bytes(room), true));
   if (!bytes) return false;
   auto **order = reinterpret_cast<PageBlock **>(bytes);
   auto **byId = order + room;
   auto *freeIds = reinterpret_cast<uint32_t *>(byId + room);
-  auto *fenwick = freeIds + room;
+  auto *blockStart = freeIds + room;
+  auto *groupStart = blockStart + room;
   uint32_t old = list->room;
   if (old != 0) {
     std::memcpy(order, list->order, sizeof(PageBlock *) * list->blockCount);
     std::memcpy(byId, list->byId, sizeof(PageBlock *) * old);
     std::memcpy(freeIds, list->freeIds, sizeof(uint32_t) * list->freeIdCount);
-    std::memcpy(fenwick, list->fenwick, sizeof(uint32_t) * (list->blockCount + 1));
+    std::memcpy(blockStart, list->blockStart, sizeof(uint32_t) * list->blockCount);
+    std::memcpy(groupStart, list->groupStart, sizeof(uint32_t) * (old / kGroupBlocks + 1));
     block_release(list->order);
   }
   // The new ids, highest first, so that ids are drawn lowest first.
@@ -156,17 +173,21 @@ bool grow_room(PageBlocks *list, uint32_t blocks) {
   list->order = order;
   list->byId = byId;
   list->freeIds = freeIds;
-  list->fenwick = fenwick;
+  list->blockStart = blockStart;
+  list->groupStart = groupStart;
   list->room = room;
   return true;
 }
+
+// What the page at entry i of block keeps in its slot hint.
+uint32_t locator_of(const PageBlock *block, uint32_t i) { return block->id << kOffsetBits | i; }
 
 // Gives every page of block from entry from on the block's id.
 void give_ids(ZoTree *tree, const PageBlock *block, uint32_t from) {
   for (uint32_t i = from; i < block->used; ++i) {
     uint8_t *record = node_pin_found(tree, block->pages[i]);
     if (!record) continue;
-    rec_set_slot_hint(record, block->id);
+    rec_set_slot_hint(record, locator_of(block, i));
     node_release(tree, block->pages[i]);
   }
 }
@@ -213,7 +234,7 @@ void spread(ZoTree *tree, PageBlocks *list, const uint32_t *entries, uint32_t fi
 
 // ---- Lookups ----
 
-uint32_t page_blocks_child(PageBlocks *list, uint32_t slot) {
+uint32_t page_blocks_child_located(PageBlocks *list, uint32_t slot) {
   WVTREEN_ASSERT(slot < list->count);
   if (slot >= list->count) return 0;
   uint32_t order = 0, offset = 0;
@@ -223,25 +244,41 @@ uint32_t page_blocks_child(PageBlocks *list, uint32_t slot) {
   return list->memoPage;
 }
 
-bool page_blocks_slot(PageBlocks *list, uint32_t page, uint32_t id, uint32_t *slot) {
-  if (page == list->memoPage && page != 0) {
-    *slot = list->memoSlot;
-    return true;
+namespace {
+
+// The entry of page in block, or kBlockPages. Compares sixteen entries at a
+// time without a branch (the compiler makes vector compares of them); the
+// entries past used are read but masked off.
+uint32_t find_in_block(const PageBlock *block, uint32_t page) {
+  for (uint32_t base = 0; base < block->used; base += 16) {
+    uint32_t hits = 0;
+    for (uint32_t k = 0; k < 16; ++k) hits |= uint32_t(block->pages[base + k] == page) << k;
+    uint32_t left = block->used - base;
+    if (left < 16) hits &= (1u << left) - 1;
+    if (hits != 0) return base + uint32_t(__builtin_ctz(hits));
   }
+  return kBlockPages;
+}
+
+} // namespace
+
+bool page_blocks_slot_found(PageBlocks *list, uint32_t page, uint32_t locator, uint32_t *slot,
+                            uint32_t *fresh) {
+  uint32_t id = locator >> kOffsetBits;
   if (id >= list->room || !list->byId[id]) return false;
   const PageBlock *block = list->byId[id];
-  for (uint32_t i = 0; i < block->used; ++i) {
-    if (block->pages[i] != page) continue;
-    if (list->cursorOrder != block->order) {
-      list->cursorOrder = block->order;
-      list->cursorStart = fenwick_before(list, block->order);
-    }
-    *slot = list->cursorStart + i;
-    list->memoPage = page;
-    list->memoSlot = *slot;
-    return true;
+  uint32_t i = locator & (kBlockPages - 1);
+  if (i >= block->used || block->pages[i] != page) i = find_in_block(block, page);
+  if (i == kBlockPages) return false;
+  if (fresh) *fresh = locator_of(block, i);
+  if (list->cursorOrder != block->order) {
+    list->cursorOrder = block->order;
+    list->cursorStart = slots_before(list, block->order);
   }
-  return false;
+  *slot = list->cursorStart + i;
+  list->memoPage = page;
+  list->memoSlot = *slot;
+  return true;
 }
 
 // ---- Edits ----
@@ -253,7 +290,7 @@ int32_t page_blocks_reserve(PageBlocks *list, uint32_t count) {
   uint32_t blocks = (count + kBlockPages - 1) / kBlockPages;
   if (!grow_room(list, list->blockCount + blocks)) return ZOTREE_E_NOMEM;
   while (list->spareCount < blocks) {
-    auto *block = static_cast<PageBlock *>(block_alloc(sizeof(PageBlock), false));
+    auto *block = static_cast<PageBlock *>(block_alloc(sizeof(PageBlock), true));
     if (!block) return ZOTREE_E_NOMEM;
     block->nextSpare = list->spares;
     list->spares = block;
@@ -288,13 +325,13 @@ void page_blocks_insert(ZoTree *tree, PageBlocks *list, uint32_t slot, const uin
                  sizeof(uint32_t) * (block->used - offset));
     std::memcpy(block->pages + offset, pages, sizeof(uint32_t) * count);
     block->used += count;
-    fenwick_add(list, order, count);
+    starts_add(list, order, count);
     list->cursorOrder = kNoCursor;
     list->memoPage = 0;
     for (uint32_t i = 0; i < count; ++i) {
       uint8_t *record = node_pin_found(tree, pages[i]);
       if (!record) continue;
-      rec_set_slot_hint(record, block->id);
+      rec_set_slot_hint(record, locator_of(block, offset + i));
       node_release(tree, pages[i]);
     }
     return;
@@ -344,7 +381,7 @@ void page_blocks_remove(ZoTree *tree, PageBlocks *list, uint32_t slot, uint32_t 
   // count changes.
   PageBlock *block = list->order[first];
   if (order == first + 1 && (block->used * 2 >= kBlockPages || list->blockCount == 1)) {
-    fenwick_add(list, first, -int64_t(count));
+    starts_add(list, first, -int64_t(count));
     list->cursorOrder = kNoCursor;
     list->memoPage = 0;
     return;
@@ -424,7 +461,7 @@ bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record) {
   uint32_t blocks = (n + kBlockPages - 1) / kBlockPages;
   bool made = grow_room(list, blocks + 2);
   for (uint32_t b = 0; made && b < blocks; ++b) {
-    auto *block = static_cast<PageBlock *>(block_alloc(sizeof(PageBlock), false));
+    auto *block = static_cast<PageBlock *>(block_alloc(sizeof(PageBlock), true));
     made = block != nullptr;
     if (!made) break;
     block->nextSpare = nullptr;

@@ -1,10 +1,11 @@
 // Page blocks: the counted form of a long list of pages.
 //
 // A level-1 branch whose list reaches pageBlocksFrom pages keeps it in
-// blocks outside its record, each block counting its pages and a Fenwick
-// tree over the blocks giving the pages before each, so that an edit moves
-// the entries of a block or two, not the list's tail, and a page's slot or
-// the page at a slot is found in O(log N) without renumbering anything.
+// blocks outside its record: a tree of three levels (groups of blocks,
+// blocks of up to 128 pages, pages) in which every block knows how many
+// pages come before it, so that an edit moves the entries of a block or
+// two, not the list's tail, and a page's slot or the page at a slot is
+// found in a few dozen steps at any length, without renumbering anything.
 //
 // How a branch record says so (store/record.h owns the bytes): childOffset
 // is 0, and the first pointer-sized bytes of its child list hold the
@@ -32,8 +33,14 @@
 constexpr uint32_t kPageBlocksFrom = 256;
 // Never: the renumbering path everywhere (the tests' reference).
 constexpr uint32_t kPageBlocksNever = UINT32_MAX;
-// Pages per block: an edit moves at most this many entries.
-constexpr uint32_t kBlockPages = 128;
+// Blocks per group of the index over the blocks.
+constexpr uint32_t kGroupBlocks = 32;
+// Pages per block: an edit moves at most this many entries. A page's slot
+// hint holds its block's id above kOffsetBits bits of its place in the
+// block when last written, which edits of the block may have moved.
+constexpr uint32_t kOffsetBits = 7;
+constexpr uint32_t kBlockPages = 1u << kOffsetBits;
+static_assert(kBlockPages % 16 == 0, "blocks are searched sixteen entries at a time");
 
 inline uint32_t page_blocks_from(const ZoTree *tree) {
   return tree->pageBlocksFrom != 0 ? tree->pageBlocksFrom : kPageBlocksFrom;
@@ -52,14 +59,15 @@ struct PageBlock {
 struct PageBlocks {
   PageBlocks *openNext; // the tree's open lists, for ZoTreeDone
   PageBlocks *openPrev;
-  uint32_t owner;      // the branch
-  uint32_t count;      // pages listed
-  uint32_t blockCount; // blocks in use, in order[0 .. blockCount)
-  uint32_t room;       // entries of order, fenwick - 1, byId and freeIds
-  PageBlock **order;   // blocks in list order
-  uint32_t *fenwick;   // 1-based Fenwick tree of the blocks' used counts
-  PageBlock **byId;    // block of each id; null for a free id
-  uint32_t *freeIds;   // ids not in use, freeIdCount of them
+  uint32_t owner;       // the branch
+  uint32_t count;       // pages listed
+  uint32_t blockCount;  // blocks in use, in order[0 .. blockCount)
+  uint32_t room;        // entries of order, byId, freeIds and blockStart
+  PageBlock **order;    // blocks in list order
+  uint32_t *blockStart; // pages before each block within its group
+  uint32_t *groupStart; // pages before each group of kGroupBlocks blocks
+  PageBlock **byId;     // block of each id; null for a free id
+  uint32_t *freeIds;    // ids not in use, freeIdCount of them
   uint32_t freeIdCount;
   PageBlock *spares; // blocks reserved for the next edit, spareCount of them
   uint32_t spareCount;
@@ -73,12 +81,35 @@ struct PageBlocks {
 
 // ---- Lookups ----
 
-// The page at slot (below count).
-uint32_t page_blocks_child(PageBlocks *list, uint32_t slot);
-// The slot of page, whose slot hint field holds id; false when the list
-// does not hold page in that block (a page of another list, taken out, or
-// named by a damaged record).
-bool page_blocks_slot(PageBlocks *list, uint32_t page, uint32_t id, uint32_t *slot);
+// The page at slot (below count). Inline for a walk's next slot, which
+// lies in the block found last.
+uint32_t page_blocks_child_located(PageBlocks *list, uint32_t slot);
+inline uint32_t page_blocks_child(PageBlocks *list, uint32_t slot) {
+  if (list->cursorOrder < list->blockCount && slot >= list->cursorStart) {
+    const PageBlock *block = list->order[list->cursorOrder];
+    if (slot - list->cursorStart < block->used) {
+      list->memoPage = block->pages[slot - list->cursorStart];
+      list->memoSlot = slot;
+      return list->memoPage;
+    }
+  }
+  return page_blocks_child_located(list, slot);
+}
+// The slot of page, whose slot hint field holds locator (block id and
+// place); false when the list does not hold page in that block (a page of
+// another list, taken out, or named by a damaged record). *fresh, when not
+// null, receives the locator as it should read now.
+// Inline for the page found last, as a walk asks for the page it reached.
+bool page_blocks_slot_found(PageBlocks *list, uint32_t page, uint32_t locator, uint32_t *slot,
+                            uint32_t *fresh);
+inline bool page_blocks_slot(PageBlocks *list, uint32_t page, uint32_t locator, uint32_t *slot,
+                             uint32_t *fresh = nullptr) {
+  if (page == list->memoPage && page != 0) {
+    *slot = list->memoSlot;
+    return true;
+  }
+  return page_blocks_slot_found(list, page, locator, slot, fresh);
+}
 
 // ---- Edits (callers: put and take children) ----
 

@@ -49,6 +49,7 @@
 
 #include "platform/assert.h"
 #include "store/arena.h"
+#include "store/page_blocks.h"
 
 // ---- Raw little-endian access ----
 
@@ -146,9 +147,6 @@ inline void rec_set_slot_hint(uint8_t *record, uint32_t v) {
 }
 
 // ---- Lists held in page blocks ----
-
-struct PageBlocks;
-uint32_t page_blocks_child(PageBlocks *list, uint32_t slot);
 
 // childOffset of a branch whose pages are held in page blocks: never the
 // offset of a list (at most 26 + 12 * 255), nor the 0 of a new record.
