@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "store/node_access.h"
 #include "store/page_blocks.h"
+#include "store/record.h"
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
 #include "wvtreen_stream.h"
@@ -265,6 +267,7 @@ std::string unsound_marks(const SavedStream &s) {
 struct Tally {
   uint64_t sessions = 0, edits = 0, refused = 0, saves = 0, restores = 0;
   uint64_t crossedUp = 0, crossedDown = 0; // level-1 lists crossing the threshold
+  uint64_t realSlots = 0;                  // pages in blocks whose info slot was checked
 };
 
 class Session {
@@ -393,9 +396,8 @@ bool Session::same(const Pair &p, Call call, const char *name, Args... args) {
 // ---- Queries ----
 
 // Info of node, the slot of a page aside: the reference keeps a stale hint
-// there. Where the blocks tree keeps the page's list in blocks (a level-1
-// list at or over the threshold, once the tree holds any blocks at all), it
-// must give the real slot.
+// there. Where the blocks tree keeps the page's list in blocks, it must give
+// the real slot.
 void Session::probe_info(const Pair &p, uint32_t node) {
   auto info = [&](ZoTree *t) {
     ZoTreeNodeInfo i = {0xEE, 0xEE, kUnwritten, kUnwritten};
@@ -403,7 +405,6 @@ void Session::probe_info(const Pair &p, uint32_t node) {
     return answer(status, i.level, i.flags, i.childCount, i.level == 0 ? 0 : i.slot);
   };
   if (!same(p, info, "ZoTreeGetInfo [level, flags, childCount, branch slot]", node)) return;
-  if (!p.blk->pageBlocksOpen) return;
   ZoTreeNodeInfo page = {}, parent = {};
   uint32_t up = 0, slot = 0;
   if (ZoTreeGetInfo(p.blk, nullptr, node, &page, sizeof page) != 0 || page.level != 0 ||
@@ -411,7 +412,14 @@ void Session::probe_info(const Pair &p, uint32_t node) {
     return;
   if (ZoTreeParent(p.blk, node, &up) != 0 || ZoTreeGetInfo(p.blk, nullptr, up, &parent, sizeof parent) != 0)
     return;
-  if (parent.level != 1 || parent.childCount < p.threshold) return;
+  uint8_t *record = nullptr;
+  bool inBlocks = false;
+  if (node_pin_quiet(p.blk, up, &record) == 0) {
+    inBlocks = br_in_blocks(record);
+    node_release(p.blk, up);
+  }
+  if (!inBlocks) return;
+  ++tally_->realSlots;
   if (ZoTreeNodeCount(p.blk, node, -1, &slot) == 0 && page.slot != slot)
     fail(p, "ZoTreeGetInfo(" + std::to_string(node) + ").slot " + std::to_string(page.slot) +
                 " in a list of " + std::to_string(parent.childCount) + " pages kept in blocks, real slot " +
@@ -936,6 +944,7 @@ void run_sessions(uint32_t rootLevel, uint32_t count) {
   EXPECT_EQ(tally.sessions, count);
   EXPECT_GT(tally.crossedUp, count / 2);
   EXPECT_GT(tally.crossedDown, count / 4);
+  EXPECT_GT(tally.realSlots, count);
   EXPECT_GT(tally.edits, 10u * count);
   EXPECT_GT(tally.refused, count);
   EXPECT_GE(tally.saves, 3u * count);
