@@ -235,6 +235,25 @@ def table(path):
         for n in SIZES:
             cells = [f"{memory[(k, n)]:.1f}" if (k, n) in memory else "" for k in kinds]
             print(f"| {n:,} | " + " | ".join(cells) + " |")
+        edited_memory_table(data)
+
+
+def edited_memory_table(data):
+    """One flat list built by appends and then held at its length by as many
+    random inserts and deletes: heap bytes per page with and without page
+    blocks, and what the blocks themselves take per page."""
+    heap, blocks = memory_table(data, 2), memory_table(data, 4)
+    if ("flat_edited", 50000) not in heap:
+        return
+    print("\n**Memory: one list held by random edits, median of 3 processes (bytes per page)**\n")
+    print("| pages | heap, blocks | heap, renumber | blocks alone | blocks beyond a 4-byte entry |")
+    print("|---:|---:|---:|---:|---:|")
+    for n in SIZES:
+        if ("flat_edited", n) not in heap:
+            continue
+        b = blocks.get(("flat_edited", n))
+        print(f"| {n:,} | {heap[('flat_edited', n)]:.1f} | {heap.get(('flat_edited_renumber', n), 0):.1f} | "
+              f"{b:.2f} | {b - 4:.2f} |")
 
 
 def same_lists(data):
@@ -278,12 +297,14 @@ def threshold_summary(reps):
         print(f"\nBlocks {edit}s no slower than renumbering (medians) {text}.")
 
 
-def memory_table(data):
-    """{(kind, pages): median peak bytes per page} over the memory runs."""
+def memory_table(data, column=3):
+    """{(kind, pages): median over the memory runs} of one column: 2 heap
+    bytes per page, 3 peak bytes per page, 4 bytes of page blocks per page
+    (for the lists held by random edits)."""
     out = {}
     runs = data.get("memory_runs", [])
-    for kind_pages in {(r[0], int(r[1])) for m in runs for r in m}:
-        values = [float(r[3]) for m in runs for r in m if (r[0], int(r[1])) == kind_pages]
+    for kind_pages in {(r[0], int(r[1])) for m in runs for r in m if len(r) > column}:
+        values = [float(r[column]) for m in runs for r in m if (r[0], int(r[1])) == kind_pages and len(r) > column]
         out[kind_pages] = statistics.median(values)
     return out
 

@@ -188,8 +188,8 @@ TEST_F(Children, ZeroRunsAndBadRunsChangeNothing) {
 
 // Growth by the rule, one child at a time and in runs: each row puts the
 // runs in turn into a new branch and gives the capacity after each.
-// The growth of lists kept in their record (long lists of pages move into
-// blocks, which the page blocks tests cover).
+// The growth of lists kept in their record (long lists of pages edited
+// before their end move into blocks, which the page blocks tests cover).
 TEST_F(Children, ListGrowth) {
   page_blocks_set_from(tree, kPageBlocksNever);
   struct Row {

@@ -108,26 +108,45 @@ TEST_F(PageBlocksTest, RandomEditsMatchAModel) {
   }
 }
 
-// A list moves into blocks when it reaches the threshold and back into its
-// record below half of it, every page then hinting its real slot.
+// A list that has reached the threshold moves into blocks at its first edit
+// before its end (appends and cuts at the end leave it in its record), by a
+// put or a take, and back into its record below half the threshold, every
+// page then hinting its real slot.
 TEST_F(PageBlocksTest, MovesIntoBlocksAndBack) {
   page_blocks_set_from(tree, 8);
-  std::vector<uint32_t> model = pages(7);
+  std::vector<uint32_t> model = pages(12);
   ASSERT_EQ(children_put(tree, 1, 0, 7, model.data()), 0);
-  EXPECT_FALSE(in_blocks(1));
+  ASSERT_EQ(children_put(tree, 1, 7, 5, model.data() + 7), 0);
+  std::vector<uint32_t> out(5);
+  ASSERT_EQ(children_take(tree, 1, 10, 2, out.data()), 0);
+  model.resize(10);
+  EXPECT_FALSE(in_blocks(1)) << "appends and cuts at the end";
   std::vector<uint32_t> one = pages(1);
   ASSERT_EQ(children_put(tree, 1, 3, 1, one.data()), 0);
   model.insert(model.begin() + 3, one[0]);
-  EXPECT_TRUE(in_blocks(1));
+  EXPECT_TRUE(in_blocks(1)) << "a put before the end";
   EXPECT_TREE_OK(tree);
   expect_list(1, model);
-  std::vector<uint32_t> out(5);
-  ASSERT_EQ(children_take(tree, 1, 1, 5, out.data()), 0);
+  ASSERT_EQ(children_take(tree, 1, 1, 3, out.data()), 0);
+  model.erase(model.begin() + 1, model.begin() + 4);
+  EXPECT_TRUE(in_blocks(1)) << "8 pages, not below half the threshold";
+  std::vector<uint32_t> taken(5);
+  ASSERT_EQ(children_take(tree, 1, 1, 5, taken.data()), 0);
   model.erase(model.begin() + 1, model.begin() + 6);
   EXPECT_FALSE(in_blocks(1));
   for (uint32_t k = 0; k < model.size(); ++k) EXPECT_EQ(raw_hint(model[k]), k);
   // Taken pages keep the slot they had, as a stored value.
-  for (uint32_t i = 0; i < out.size(); ++i) EXPECT_EQ(raw_hint(out[i]), 1 + i);
+  for (uint32_t i = 0; i < taken.size(); ++i) EXPECT_EQ(raw_hint(taken[i]), 1 + i);
+  EXPECT_TREE_OK(tree);
+  expect_list(1, model);
+  // A take before the end moves a long list in as well.
+  std::vector<uint32_t> more = pages(8);
+  ASSERT_EQ(children_put(tree, 1, uint32_t(model.size()), 8, more.data()), 0);
+  model.insert(model.end(), more.begin(), more.end());
+  EXPECT_FALSE(in_blocks(1));
+  ASSERT_EQ(children_take(tree, 1, 0, 1, out.data()), 0);
+  model.erase(model.begin());
+  EXPECT_TRUE(in_blocks(1)) << "a take before the end";
   EXPECT_TREE_OK(tree);
   expect_list(1, model);
 }
@@ -137,7 +156,8 @@ TEST_F(PageBlocksTest, MovesIntoBlocksAndBack) {
 TEST_F(PageBlocksTest, StoredSlotsAreRealSlots) {
   page_blocks_set_from(tree, 2);
   std::vector<uint32_t> model = pages(400);
-  ASSERT_EQ(children_put(tree, 1, 0, 400, model.data()), 0);
+  ASSERT_EQ(children_put(tree, 1, 0, 399, model.data() + 1), 0);
+  ASSERT_EQ(children_put(tree, 1, 0, 1, model.data()), 0);
   ASSERT_TRUE(in_blocks(1));
   for (uint32_t k : {0u, 1u, 127u, 128u, 399u}) {
     ZoTreeNodeInfo info = {};
@@ -165,7 +185,8 @@ TEST_F(PageBlocksTest, UnsoundListsStayInTheirRecord) {
     std::vector<uint32_t> hints;
     for (uint32_t page : model) hints.push_back(raw_hint(page));
     std::vector<uint32_t> one = pages(1);
-    ASSERT_EQ(children_put(tree, 1, 5, 1, one.data()), 0);
+    // Before the end, so that the list would move into blocks if it could.
+    ASSERT_EQ(children_put(tree, 1, 0, 1, one.data()), 0);
     EXPECT_FALSE(in_blocks(1));
     for (uint32_t i = 0; i < model.size(); ++i) EXPECT_EQ(raw_hint(model[i]), hints[i]) << "page " << i;
   }
@@ -182,7 +203,8 @@ TEST_F(PageBlocksTest, UnsoundListsStayInTheirRecord) {
 TEST_F(PageBlocksTest, EveryAllocationFailureIsWhole) {
   page_blocks_set_from(tree, 2);
   std::vector<uint32_t> model = pages(256);
-  ASSERT_EQ(children_put(tree, 1, 0, 256, model.data()), 0);
+  ASSERT_EQ(children_put(tree, 1, 0, 255, model.data() + 1), 0);
+  ASSERT_EQ(children_put(tree, 1, 0, 1, model.data()), 0);
   ASSERT_TRUE(in_blocks(1));
   uint32_t points = 0;
   for (uint32_t n = 1;; ++n) {

@@ -231,9 +231,10 @@ bool add_quick(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result
   if (ok) {
     listed = br_child_count(holderRecord);
     ok = listed_children(holderRecord) == listed && listed < kMaxChildren && slot <= listed;
-    // Page blocks, and a list about to move into them, are put's to edit.
+    // Page blocks, and a list an edit before its end moves into them, are
+    // put's to edit.
     ok = ok && !br_in_blocks(holderRecord) &&
-         !(rec_level(holderRecord) == 1 && listed + 1 >= page_blocks_from(tree));
+         !page_blocks_due(tree, rec_level(holderRecord), listed + 1, slot < listed);
   }
   // The chain: each ancestor one level up, listing the one below at its hint.
   uint32_t chain[kLevelCount];

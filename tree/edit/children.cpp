@@ -256,8 +256,9 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
   br_set_child_count(record, newCount);
   br_move_children(record, slot, slot + count, listed - slot);
   for (uint32_t i = 0; i < count; ++i) br_set_child(record, slot + i, nodes[i]);
-  // A long list of pages moves into blocks; if it cannot, it stays as it is.
-  if (holder.level == 1 && newCount >= page_blocks_from(tree)) page_blocks_adopt(tree, parent, record);
+  // A long list of pages edited before its end moves into blocks; if it
+  // cannot, it stays as it is.
+  if (page_blocks_due(tree, holder.level, newCount, slot < listed)) page_blocks_adopt(tree, parent, record);
   node_release(tree, parent);
   return 0;
 }
@@ -289,6 +290,8 @@ int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t cou
   if (status != 0) return status;
   br_move_children(record, slot + count, slot, listed - slot - count);
   br_set_child_count(record, listed - count);
+  if (page_blocks_due(tree, holder.level, listed - count, slot + count < listed))
+    page_blocks_adopt(tree, parent, record);
   node_release(tree, parent);
   return mark_members(tree, nodes, count, 0, true);
 }

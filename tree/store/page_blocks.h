@@ -47,6 +47,14 @@ inline uint32_t page_blocks_from(const ZoTree *tree) {
 }
 // For tests: sets the list length at which pages move into blocks.
 inline void page_blocks_set_from(ZoTree *tree, uint32_t pages) { tree->pageBlocksFrom = pages; }
+// Whether the list of a branch of level, count entries long after an edit,
+// should move into blocks: a level-1 list of pages that has reached the
+// threshold and was edited before its end. A list only ever appended to (or
+// cut at its end) keeps its plain form: there every slot hint stays right,
+// and reads are cheapest.
+inline bool page_blocks_due(const ZoTree *tree, uint32_t level, uint32_t count, bool beforeEnd) {
+  return level == 1 && beforeEnd && count >= page_blocks_from(tree);
+}
 
 struct PageBlock {
   uint32_t used;        // pages in use
