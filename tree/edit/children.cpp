@@ -215,7 +215,7 @@ int32_t take_from_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t 
   page_blocks_remove(tree, list, slot, count, nodes);
   uint32_t left = list->count;
   blocks_edited(record, left);
-  if (left < page_blocks_from(tree) / 2) page_blocks_release(tree, record);
+  if (left < page_blocks_from(tree) / 2) page_blocks_release(tree, parent, record);
   node_release(tree, parent);
   return mark_members(tree, nodes, count, 0, true);
 }

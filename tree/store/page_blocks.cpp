@@ -24,6 +24,8 @@
 namespace {
 
 constexpr uint32_t kNoCursor = UINT32_MAX;
+// Child entries a record in blocks keeps: room for the pointer to them.
+constexpr uint32_t kPointerEntries = (sizeof(PageBlocks *) + 3) / 4;
 // Spare blocks an edit leaves reserved for the next one.
 constexpr uint32_t kSparesKept = 1;
 
@@ -484,18 +486,29 @@ bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record) {
   list->openNext = tree->pageBlocksOpen;
   if (list->openNext) list->openNext->openPrev = list;
   tree->pageBlocksOpen = list;
+  // The record gives back its list's room, keeping a pointer's worth; if
+  // that copy cannot be made, the record keeps its room unused.
+  if (record_resize(tree, branch, 1, kPointerEntries) == 0) {
+    record = table_find(tree->nodeTable, branch);
+    br_set_child_capacity(record, kPointerEntries);
+  }
   br_set_page_blocks(record, list);
   br_set_valid_up_to(record, 0, n);
   return true;
 }
 
-bool page_blocks_release(ZoTree *tree, uint8_t *record) {
+bool page_blocks_release(ZoTree *tree, uint32_t branch, uint8_t *record) {
   PageBlocks *list = br_page_blocks(record);
   uint32_t n = list->count;
-  // The list's room, as the record was sized before its pages moved out.
   size_t listStart = branch_child_list_offset(rec_level(record));
-  if (listStart + size_t(4) * n > node_record_size(record) || n * size_t(4) < sizeof(PageBlocks *))
-    return false;
+  // Room for the pages and a half again, as a list grows; the pointer's
+  // worth at least. If that copy cannot be made, the list stays in blocks.
+  uint32_t capacity = n + n / 2 > kPointerEntries ? n + n / 2 : kPointerEntries;
+  if (listStart + size_t(4) * capacity > node_record_size(record)) {
+    if (record_resize(tree, branch, rec_level(record), capacity) != 0) return false;
+    record = table_find(tree->nodeTable, branch);
+  }
+  br_set_child_capacity(record, capacity);
   uint32_t slot = 0;
   uint8_t *entries = br_children(record);
   for (uint32_t b = 0; b < list->blockCount; ++b) {

@@ -134,13 +134,16 @@ void page_blocks_remove(ZoTree *tree, PageBlocks *list, uint32_t slot, uint32_t 
 // ---- Changing form ----
 
 // Moves the list of branch, a level-1 record pinned as record, into page
-// blocks when every entry is a page that names it, listed once. Best
-// effort: false, with the list as it was, when it is not or memory is
-// short (the renumbering path serves it then).
+// blocks when every entry is a page that names it, listed once, and gives
+// back the record's list room (the record is replaced by a smaller copy:
+// callers find it again by index). Best effort: false, with the list as it
+// was, when it is not or memory is short (the renumbering path serves it
+// then).
 bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record);
-// Moves the pages of a list in blocks back into its record, when they fit
-// there, giving each its slot; the blocks are freed. False otherwise.
-bool page_blocks_release(ZoTree *tree, uint8_t *record);
+// Moves the pages of branch (record, held in blocks) back into its record,
+// resized to hold them, giving each its slot; the blocks are freed. False,
+// with nothing changed, when memory is short. The record may be replaced.
+bool page_blocks_release(ZoTree *tree, uint32_t branch, uint8_t *record);
 // Frees every list of the tree (ZoTreeDone).
 void page_blocks_free_all(ZoTree *tree);
 
