@@ -640,19 +640,20 @@ void walk_ids(benchmark::State &state, int kind) {
 
 uint32_t edit_count(uint32_t pages) { return std::min<uint32_t>(pages, 10000); }
 
+// A new page after the page at position k of the root's pages.
+bool insert_after_position(ZoTree *tree, uint32_t k) {
+  uint32_t ref = 0, page = 0;
+  return ZoTreeFindNode(tree, 1, k, 0, &ref) == 0 && ZoTreeNodeNew(tree, 0, &page) == 0 &&
+         ZoTreeNodeAdd(tree, ref, page, nullptr) == 0;
+}
+
 void insert_ours(benchmark::State &state, bool flat) {
   const uint32_t n = uint32_t(state.range(0));
   Ours t;
   if (!have(state, make_ours(n, flat, &t, false) ? &t : nullptr)) return;
   uint32_t count = n;
-  run_draws(state, 4, "insert failed", [&](uint32_t d) {
-    uint32_t ref = 0, page = 0;
-    if (ZoTreeFindNode(t.tree, 1, d % count, 0, &ref) != 0 || ZoTreeNodeNew(t.tree, 0, &page) != 0 ||
-        ZoTreeNodeAdd(t.tree, ref, page, nullptr) != 0)
-      return false;
-    ++count;
-    return true;
-  });
+  run_draws(state, 4, "insert failed",
+            [&](uint32_t d) { return insert_after_position(t.tree, d % count++); });
 }
 
 void insert_pbds(benchmark::State &state) {
@@ -822,10 +823,7 @@ struct OursList {
   uint32_t size() const { return count; }
   // A new page after the page at a random position.
   bool insert(uint32_t d) {
-    uint32_t ref = 0, page = 0;
-    if (ZoTreeFindNode(t.tree, 1, d % count, 0, &ref) != 0 || ZoTreeNodeNew(t.tree, 0, &page) != 0 ||
-        ZoTreeNodeAdd(t.tree, ref, page, nullptr) != 0)
-      return false;
+    if (!insert_after_position(t.tree, d % count)) return false;
     ++count;
     return true;
   }

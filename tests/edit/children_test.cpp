@@ -14,17 +14,8 @@
 
 namespace {
 
-class Children : public TreeTest {
+class Children : public BalancedTreeTest {
 protected:
-  void SetUp() override {
-    start = alloc_outstanding();
-    TreeTest::SetUp();
-  }
-  void TearDown() override {
-    fault_disarm();
-    TreeTest::TearDown();
-    EXPECT_EQ(alloc_outstanding(), start);
-  }
   uint32_t level_count(uint32_t index, uint32_t l) {
     uint32_t v = 0;
     poke(index, [&](uint8_t *r) { v = br_level_count(r, l); });
@@ -58,12 +49,6 @@ protected:
     }
     return out;
   }
-  std::vector<uint32_t> pages(uint32_t n) {
-    std::vector<uint32_t> made;
-    for (uint32_t i = 0; i < n; ++i) made.push_back(make_node(tree, 0));
-    return made;
-  }
-  int64_t start = 0;
 };
 
 TEST_F(Children, PutAtEndMiddleAndFront) {

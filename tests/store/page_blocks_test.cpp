@@ -19,16 +19,14 @@
 
 namespace {
 
-class PageBlocksTest : public TreeTest {
+// Every test ends with no block outstanding: ZoTreeDone frees the blocks.
+class PageBlocksTest : public BalancedTreeTest {
 protected:
-  void SetUp() override {
-    start = alloc_outstanding();
-    TreeTest::SetUp();
-  }
-  void TearDown() override {
-    fault_disarm();
-    TreeTest::TearDown();
-    EXPECT_EQ(alloc_outstanding(), start) << "the blocks are freed with the tree";
+  // A fresh tree whose lists of pages move into blocks from pages on.
+  void fresh_tree(uint32_t from) {
+    ZoTreeDone(tree);
+    ASSERT_EQ(ZoTreeNew(&tree), 0);
+    page_blocks_set_from(tree, from);
   }
   bool in_blocks(uint32_t branch) {
     bool v = false;
@@ -40,10 +38,15 @@ protected:
     poke(node, [&](uint8_t *r) { v = rec_slot_hint(r); });
     return v;
   }
-  std::vector<uint32_t> pages(uint32_t n) {
-    std::vector<uint32_t> made;
-    for (uint32_t i = 0; i < n; ++i) made.push_back(make_node(tree, 0));
-    return made;
+  // n pages under the root, in blocks: appended but for the first, which
+  // goes in before them (lists move in at an edit before their end).
+  std::vector<uint32_t> root_list_in_blocks(uint32_t n) {
+    page_blocks_set_from(tree, 2);
+    std::vector<uint32_t> model = pages(n);
+    EXPECT_EQ(children_put(tree, 1, 0, n - 1, model.data() + 1), 0);
+    EXPECT_EQ(children_put(tree, 1, 0, 1, model.data()), 0);
+    EXPECT_TRUE(in_blocks(1));
+    return model;
   }
   // The list of branch as the library answers it, slot by slot, and the
   // slot it gives each page.
@@ -59,7 +62,6 @@ protected:
     uint32_t past = 0;
     EXPECT_EQ(find_node(tree, branch, uint32_t(model.size()), 0, &past), ZOTREE_E_PATH);
   }
-  int64_t start = 0;
 };
 
 // Random runs in and out of one list, crossing block bounds, splits and
@@ -73,9 +75,7 @@ TEST_F(PageBlocksTest, RandomEditsMatchAModel) {
   const Case cases[] = {{2, 3, 600}, {16, 40, 300}, {300, 300, 200}};
   for (const Case &c : cases) {
     SCOPED_TRACE("threshold " + std::to_string(c.from));
-    ZoTreeDone(tree);
-    ASSERT_EQ(ZoTreeNew(&tree), 0);
-    page_blocks_set_from(tree, c.from);
+    fresh_tree(c.from);
     std::mt19937 rng(c.from);
     std::vector<uint32_t> model;
     std::vector<uint32_t> loose;
@@ -151,14 +151,10 @@ TEST_F(PageBlocksTest, MovesIntoBlocksAndBack) {
   expect_list(1, model);
 }
 
-// What node info, the counts text and a save show of a page held in
-// blocks is its real slot, never its block's id.
+// What node info and the counts text show of a page held in blocks is its
+// real slot, never its block's id (saves: the differential test).
 TEST_F(PageBlocksTest, StoredSlotsAreRealSlots) {
-  page_blocks_set_from(tree, 2);
-  std::vector<uint32_t> model = pages(400);
-  ASSERT_EQ(children_put(tree, 1, 0, 399, model.data() + 1), 0);
-  ASSERT_EQ(children_put(tree, 1, 0, 1, model.data()), 0);
-  ASSERT_TRUE(in_blocks(1));
+  std::vector<uint32_t> model = root_list_in_blocks(400);
   for (uint32_t k : {0u, 1u, 127u, 128u, 399u}) {
     ZoTreeNodeInfo info = {};
     ASSERT_EQ(ZoTreeGetInfo(tree, nullptr, model[k], &info, sizeof info), 0);
@@ -175,9 +171,7 @@ TEST_F(PageBlocksTest, UnsoundListsStayInTheirRecord) {
   enum Fault { kTwice, kForeign };
   for (Fault fault : {kTwice, kForeign}) {
     SCOPED_TRACE(fault == kTwice ? "listed twice" : "another parent's page");
-    ZoTreeDone(tree);
-    ASSERT_EQ(ZoTreeNew(&tree), 0);
-    page_blocks_set_from(tree, 6);
+    fresh_tree(6);
     std::vector<uint32_t> model = pages(5);
     ASSERT_EQ(children_put(tree, 1, 0, 5, model.data()), 0);
     uint32_t stranger = make_node(tree, 0);
@@ -191,9 +185,7 @@ TEST_F(PageBlocksTest, UnsoundListsStayInTheirRecord) {
     for (uint32_t i = 0; i < model.size(); ++i) EXPECT_EQ(raw_hint(model[i]), hints[i]) << "page " << i;
   }
   // Lists of branches are never held in blocks.
-  ZoTreeDone(tree);
-  ASSERT_EQ(ZoTreeNew(&tree), 0);
-  page_blocks_set_from(tree, 2);
+  fresh_tree(2);
   build_tree(tree, "2(1 1 1 1)");
   EXPECT_FALSE(in_blocks(1));
 }
@@ -201,11 +193,7 @@ TEST_F(PageBlocksTest, UnsoundListsStayInTheirRecord) {
 // Every allocation an edit of blocks makes can fail, and each failure
 // leaves the list, its counts and every page as they were.
 TEST_F(PageBlocksTest, EveryAllocationFailureIsWhole) {
-  page_blocks_set_from(tree, 2);
-  std::vector<uint32_t> model = pages(256);
-  ASSERT_EQ(children_put(tree, 1, 0, 255, model.data() + 1), 0);
-  ASSERT_EQ(children_put(tree, 1, 0, 1, model.data()), 0);
-  ASSERT_TRUE(in_blocks(1));
+  std::vector<uint32_t> model = root_list_in_blocks(256);
   uint32_t points = 0;
   for (uint32_t n = 1;; ++n) {
     std::vector<uint32_t> run = pages(300);

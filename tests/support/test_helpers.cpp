@@ -58,3 +58,9 @@ void watch_created(ZoTree *tree, CreatedNodes *log) {
   ZoTreeSet(tree, ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(log));
   ZoTreeSet(tree, ZOTREE_ATTR_NODE_CREATED_PROC_EX, reinterpret_cast<uintptr_t>(&note_created));
 }
+
+std::vector<uint32_t> BalancedTreeTest::pages(uint32_t n) {
+  std::vector<uint32_t> made;
+  for (uint32_t i = 0; i < n; ++i) made.push_back(make_node(tree, 0));
+  return made;
+}

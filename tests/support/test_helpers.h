@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/alloc.h"
 #include "store/node_access.h"
 #include "wvtreen.h"
 
@@ -31,6 +32,24 @@ protected:
   template <class F> void poke(uint32_t index, F edit) { poke_record(tree, index, edit); }
 
   ZoTree *tree = nullptr;
+};
+
+// A TreeTest that also requires every block allocated during the test to be
+// given back by its end, and makes fresh pages in no child list.
+class BalancedTreeTest : public TreeTest {
+protected:
+  void SetUp() override {
+    start = alloc_outstanding();
+    TreeTest::SetUp();
+  }
+  void TearDown() override {
+    fault_disarm();
+    TreeTest::TearDown();
+    EXPECT_EQ(alloc_outstanding(), start);
+  }
+  std::vector<uint32_t> pages(uint32_t n);
+
+  int64_t start = 0;
 };
 
 // The flags byte of node's record, pinned quietly (nothing is created); the
