@@ -931,6 +931,9 @@ bool Session::run() {
 // Runs sessions of seeds 1 .. count with roots of rootLevel, stopping at the
 // first that fails; WVTREEN_DIFF_SEED runs that one seed alone.
 void run_sessions(uint32_t rootLevel, uint32_t count) {
+  // WVTREEN_DIFF_SCALE=k runs k times as many seeds, for a longer soak.
+  if (const char *scale = std::getenv("WVTREEN_DIFF_SCALE"))
+    count *= uint32_t(std::strtoul(scale, nullptr, 10));
   Tally tally;
   if (const char *replay = std::getenv("WVTREEN_DIFF_SEED")) {
     Session(rootLevel, uint32_t(std::strtoul(replay, nullptr, 10)), &tally).run();
