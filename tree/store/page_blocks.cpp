@@ -6,7 +6,7 @@
 // when it appends at the list's end, so a list built by appends is dense),
 // and a remove that leaves a block under half full merges it with a
 // neighbour when the two fit in one. Only entries that change blocks are
-// given the new block's id. The starts of the blocks (below) turn a slot
+// given the new block's id and place. The starts of the blocks (below) turn a slot
 // into a block and back; they are recounted, in O(blocks), only when blocks
 // come or go, which happens once per many entries moved.
 //
@@ -450,7 +450,6 @@ bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record) {
   }
   auto *list = static_cast<PageBlocks *>(block_alloc(sizeof(PageBlocks), true));
   if (!list) return false;
-  list->owner = branch;
   list->cursorOrder = kNoCursor;
   auto *sorted = static_cast<uint32_t *>(block_alloc(sizeof(uint32_t) * n, false));
   bool fits = sorted && list_fit_for_blocks(tree, branch, record, n, sorted);

@@ -1,17 +1,17 @@
 // Page blocks: the counted form of a long list of pages.
 //
-// A level-1 branch whose list reaches pageBlocksFrom pages keeps it in
-// blocks outside its record: a tree of three levels (groups of blocks,
-// blocks of up to 128 pages, pages) in which every block knows how many
-// pages come before it, so that an edit moves the entries of a block or
-// two, not the list's tail, and a page's slot or the page at a slot is
-// found in a few dozen steps at any length, without renumbering anything.
+// A level-1 branch whose list has reached pageBlocksFrom pages keeps it,
+// from its first edit before its end on, in blocks outside its record: a tree of three levels (groups of
+// blocks, blocks of up to 128 pages, pages) in which every block knows how many pages come before it, so that
+// an edit moves the entries of a block or two, not the list's tail, and a page's slot or the page at a slot
+// is found in a few dozen steps at any length, without renumbering anything.
 //
 // How a branch record says so (store/record.h owns the bytes): childOffset
-// is 0, and the first pointer-sized bytes of its child list hold the
-// PageBlocks. childCount stays the list's length. A page listed there keeps
-// in its slotHint field the id of its block, not a slot: every reader of a
-// page's slot hint either asks page_blocks_slot or shows stored_slot_hint.
+// is kListInBlocks, and the first pointer-sized bytes of its child list
+// hold the PageBlocks. childCount stays the list's length. A page listed
+// there keeps in its slotHint field its block's id and its place in the
+// block, not a slot: every reader of a page's slot hint either asks
+// page_blocks_slot or shows stored_slot_hint.
 // The branch's mark of level 0 stays at its child count: every slot is
 // known, and saves and node info show real slots for these pages.
 //
@@ -67,7 +67,6 @@ struct PageBlock {
 struct PageBlocks {
   PageBlocks *openNext; // the tree's open lists, for ZoTreeDone
   PageBlocks *openPrev;
-  uint32_t owner;       // the branch
   uint32_t count;       // pages listed
   uint32_t blockCount;  // blocks in use, in order[0 .. blockCount)
   uint32_t room;        // entries of order, byId, freeIds and blockStart
