@@ -766,6 +766,46 @@ TEST(HostileNotifications, ARootRefusedWithAPositiveAnswerIsAFailure) {
   }
 }
 
+int32_t ZOTREE_CALL refuse_the_root(ZoTree *, uintptr_t, uint32_t index, uint32_t) {
+  return index == 1 ? -1 : 0;
+}
+
+// Found by the restore fuzzer: a restored branch names the root, which has
+// no record yet, and the client refuses its creation. The refused root keeps
+// a record, and counts, slots and every edit that needs a slot gave back a
+// pin they never got on it.
+TEST(HostileNotifications, ARefusedRootIsNotReleasedByCountsOrSlots) {
+  struct Case {
+    int32_t (*call)(ZoTree *);
+    int32_t status; // the text shows what it can and succeeds
+  };
+  const Case cases[] = {
+      {[](ZoTree *t) {
+         uint32_t count = 0;
+         return ZoTreeNodeCount(t, 2, -1, &count);
+       },
+       -1},
+      {[](ZoTree *t) {
+         uint32_t at = 2, node = 0;
+         int32_t made = ZoTreeNodeNew(t, 2, &node);
+         return made != 0 ? made : ZoTreeInsert(t, &at, node);
+       },
+       -1},
+      {[](ZoTree *t) {
+         char text[64] = {};
+         return ZoTreeStringEx(t, 4, text, sizeof text, "@32", nullptr, nullptr);
+       },
+       0},
+  };
+  for (const Case &c : cases) {
+    ZoTree *tree = restored(stream({branch({2, 1, 2, {3}, 1}), branch({3, 2, 1, {4}, 1}), page(4, 3)}));
+    ZoTreeSet(tree, ZOTREE_ATTR_NODE_CREATED_PROC_EX, reinterpret_cast<uintptr_t>(&refuse_the_root));
+    EXPECT_EQ(c.call(tree), c.status);
+    EXPECT_TRUE(no_pins(tree));
+    ZoTreeDone(tree);
+  }
+}
+
 TEST(HostileIndices, NoIndexIsDrawnWhoseHighWaterMarkWouldWrap) {
   // The highest index a stream may hold leaves no index above it to draw.
   ZoTree *tree = restored(stream({page(0xFFFFFFE6, 0)}));

@@ -160,8 +160,14 @@ int32_t node_count(ZoTree *tree, uint32_t node, int32_t arg, uint32_t *count) {
   }
   uint8_t *ancestorRecord = nullptr;
   status = node_pin(tree, ancestor, &ancestorRecord);
-  if (status == 0) prefetch_branch(ancestorRecord, level + 1, position);
-  if (status == 0) status = refresh_slot_under(tree, ancestorRecord, node, level, position, &position);
+  if (status != 0) {
+    // A failed pin may still leave a record behind (a root whose creation
+    // the client refused): nothing is given back for it.
+    node_release(tree, node);
+    return status;
+  }
+  prefetch_branch(ancestorRecord, level + 1, position);
+  status = refresh_slot_under(tree, ancestorRecord, node, level, position, &position);
   node_release(tree, node);
   if (status != 0) {
     node_release(tree, ancestor);

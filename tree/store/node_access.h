@@ -94,6 +94,8 @@ inline void node_release(ZoTree *tree, uint32_t index) {
   if (!WVTREEN_ASSERTS || !tree || !tree->nodeTable) return;
   uint8_t *found = table_find(tree->nodeTable, index);
   if (!found) return;
+  // A release of a record nothing pins gives back another call's pin.
+  WVTREEN_ASSERT(arena_pins(found) != 0);
   arena_pin_add(found, -1);
   pin_count_change(tree, -1);
 }
