@@ -65,11 +65,13 @@
  * Streams: the library calls a ZoTreeStreamOps table and hands its functions
  * only the stream name (create, open, remove) or a 32-bit handle (close,
  * write, read). The adapters here pass a pointer to an adapter object as the
- * name; create and open enter it in a small per-thread table of open streams
- * and return its slot as the handle, which close releases. A save or restore
- * runs synchronously on the caller's thread, so the per-thread table always
- * holds the adapters of the calls in progress on that thread, nested ones
- * included, and a 64-bit pointer never has to fit in a 32-bit handle.
+ * name; create and open enter it in the per-thread table of open streams
+ * of wvtreen_deep.h (one for the whole program in C++, shared with that
+ * header's in-memory streams) and return its slot as the handle, which
+ * close releases. A save or restore runs synchronously on the caller's
+ * thread, so the per-thread table always holds the streams of the calls in
+ * progress on that thread, nested ones included, and a 64-bit pointer
+ * never has to fit in a 32-bit handle.
  *
  * Deep trees: create(root_level) and new_node() at level 1 go through the
  * header-only wvtreen_deep.h, since a fresh root has level 1 and the C
@@ -229,7 +231,9 @@ template <class F> std::error_code guarded(F &&f) noexcept {
 // adds hold the default, expanded unless the view was made with
 // view(false) or told expanded_by_default(false). Growth only ever adds
 // bytes of the default value, which expanded() reports for a node without
-// a byte too, so it changes no answer and a const view may grow.
+// a byte too, so it changes no answer; it is still a write, so those calls
+// take the view by non-const reference, and a const view is only read
+// (several threads may read one).
 //
 // By default every level is shown and one page makes a row. get() gives the
 // C structure; it points into bytes() and is kept pointing there across
@@ -264,21 +268,12 @@ public:
     sync();
     other.sync();
   }
-  view &operator=(const view &other) {
-    if (this != &other) {
-      flags_ = other.flags_;
-      c_ = other.c_;
-      expanded_by_default_ = other.expanded_by_default_;
-      sync();
-    }
-    return *this;
-  }
-  view &operator=(view &&other) noexcept {
-    flags_ = std::move(other.flags_);
+  // Copy and move assignment alike: other is this view's new state.
+  view &operator=(view other) noexcept {
+    flags_.swap(other.flags_);
     c_ = other.c_;
     expanded_by_default_ = other.expanded_by_default_;
     sync();
-    other.sync();
     return *this;
   }
 
@@ -316,19 +311,17 @@ public:
     return ec;
   }
   std::error_code cover(uint32_t count) noexcept { return cover(count, expanded_by_default_); }
-  // Grows the bytes to cover every node the tree holds (its high-water
-  // mark), new bytes of the default; never shrinks. The tree calls that
-  // take a view do this themselves.
-  std::error_code fit(ZoTree *tree) const noexcept {
+  /// Grows the bytes to cover every node the tree holds (its high-water
+  /// mark), new bytes of the default; never shrinks. The tree calls that
+  /// take a view do this themselves.
+  /// @return status::bad_parameter for a null tree, status::no_memory when
+  ///         the bytes cannot grow, else the attribute read's status
+  std::error_code fit(ZoTree *tree) noexcept {
     uintptr_t mark = 0;
     if (!tree) return status::bad_parameter;
     if (auto ec = from_status(ZoTreeGet(tree, ZOTREE_ATTR_HIGH_WATER, &mark))) return ec;
     if (mark > max_count) mark = max_count;
-    if (mark <= flags_.size()) return {};
-    const uint8_t fill = expanded_by_default_ ? uint8_t{ZOTREE_VIEW_EXPANDED} : uint8_t{0};
-    auto ec = detail::guarded([&] { flags_.resize(static_cast<std::size_t>(mark), fill); });
-    sync();
-    return ec;
+    return mark <= flags_.size() ? std::error_code() : cover(static_cast<uint32_t>(mark));
   }
   // Sets or clears a branch's expanded bit. A node without a byte gets one
   // unless it is to hold the default; the bytes growth adds hold the
@@ -358,14 +351,13 @@ public:
   const ZoTreeView *get() const noexcept { return &c_; }
 
 private:
-  void sync() const noexcept {
+  void sync() noexcept {
     c_.nodeFlags = flags_.empty() ? nullptr : flags_.data();
     c_.nodeFlagCount = static_cast<uint32_t>(flags_.size());
   }
 
-  // Mutable for fit(): growth by default bytes changes no answer.
-  mutable std::vector<uint8_t> flags_;
-  mutable ZoTreeView c_{};
+  std::vector<uint8_t> flags_;
+  ZoTreeView c_{};
   bool expanded_by_default_ = true;
 };
 
@@ -407,6 +399,11 @@ public:
 
   step_range(Step step, std::error_code *sink) noexcept : step_(step), sink_(sink) {}
 
+  /// The same walk, whose status also goes to ec.
+  /// @param ec set when the walk starts (cleared) and when it stops early
+  /// @return a range that reports to ec
+  step_range reporting(std::error_code &ec) const noexcept { return step_range(step_, &ec); }
+
   // Starts (or restarts) the walk.
   iterator begin() noexcept {
     report({});
@@ -447,188 +444,140 @@ private:
 
 namespace detail {
 
-struct preorder_step {
-  ZoTree *tree;
-  uint32_t top;
-  int32_t first(uint32_t &node) const noexcept {
-    uint8_t level = 0;
-    int32_t result = ZoTreeGetLevel(tree, top, &level);
-    node = result == 0 ? top : 0;
-    return result;
-  }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept { return ZoTreeNextEx(tree, top, from, &node); }
-};
-
-struct children_step {
-  ZoTree *tree;
-  uint32_t parent;
-  // The first child is the parent's pre-order successor within itself.
-  int32_t first(uint32_t &node) const noexcept { return ZoTreeNextEx(tree, parent, parent, &node); }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept {
-    return ZoTreeNextPeerEx(tree, parent, from, &node);
-  }
-};
-
-struct pages_step {
-  ZoTree *tree;
-  uint32_t top;
-  int32_t first(uint32_t &node) const noexcept {
-    uint8_t level = 0;
-    int32_t result = ZoTreeGetLevel(tree, top, &level);
-    if (result != 0) return result;
-    if (level == 0) {
-      node = top;
-      return 0;
-    }
-    return ZoTreeNextPageEx(tree, top, top, &node);
-  }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept {
-    return ZoTreeNextPageEx(tree, top, from, &node);
-  }
-};
-
-struct in_level_step {
+// What a walk or a single step works on: the tree, the node that bounds it,
+// and what some steps need besides (a level, a view).
+struct walk_at {
   ZoTree *tree;
   uint32_t top;
   uint32_t level;
-  int32_t first(uint32_t &node) const noexcept {
-    uint8_t own = 0;
-    int32_t result = ZoTreeGetLevel(tree, top, &own);
-    if (result != 0) return result;
-    if (own == level) {
-      node = top;
-      return 0;
-    }
-    return ZoTreeNextInLevelEx(tree, top, top, level, &node);
-  }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept {
-    return ZoTreeNextInLevelEx(tree, top, from, level, &node);
-  }
+  view *shown;
 };
 
-struct rows_step {
-  ZoTree *tree;
-  uint32_t top;
-  const view *v;
-  // The top node names the first row when its level is shown.
-  int32_t first(uint32_t &node) const noexcept {
-    if (auto ec = v->fit(tree)) return ec.value();
-    uint8_t level = 0;
-    int32_t result = ZoTreeGetLevel(tree, top, &level);
-    if (result != 0) return result;
-    if (v->shows(level)) {
-      node = top;
-      return 0;
-    }
-    return ZoTreeNextRowEx(tree, top, v->get(), top, &node);
-  }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept {
-    if (auto ec = v->fit(tree)) return ec.value();
-    return ZoTreeNextRowEx(tree, top, v->get(), from, &node);
-  }
+// The C steps, by the names they carry here: plain ones, ones within a
+// level (at.level), ones as a view shows the tree (at.shown). The address
+// of a function imported from a DLL cannot be a template argument, so the
+// walks name their step by this and c_step calls it.
+enum class step_kind {
+  next,
+  prev,
+  next_peer,
+  prev_peer,
+  next_page,
+  prev_page,
+  next_in_level,
+  prev_in_level,
+  next_visible_peer,
+  prev_visible_peer,
+  next_row,
+  prev_row,
+  next_col,
+  prev_col
 };
 
-// ---- Reverse walks: each starts at the walk's last node and steps back ----
+// One C step from node: the node into out, the step's status. The steps
+// as a view shows the tree first give every node a byte of the view.
+inline int32_t c_step(const walk_at &at, step_kind kind, uint32_t node, uint32_t &out) noexcept {
+  using plain_fn = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, uint32_t, uint32_t *);
+  using level_fn = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, uint32_t, uint32_t, uint32_t *);
+  using shown_fn = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, const ZoTreeView *, uint32_t, uint32_t *);
+  static const plain_fn plain[] = {ZoTreeNextEx,     ZoTreePrevEx,     ZoTreeNextPeerEx,
+                                   ZoTreePrevPeerEx, ZoTreeNextPageEx, ZoTreePrevPageEx};
+  static const level_fn in_level[] = {ZoTreeNextInLevelEx, ZoTreePrevInLevelEx};
+  static const shown_fn shown[] = {ZoTreeNextVisiblePeerEx, ZoTreePrevVisiblePeerEx, ZoTreeNextRowEx,
+                                   ZoTreePrevRowEx,         ZoTreeNextColEx,         ZoTreePrevColEx};
+  constexpr auto level_from = static_cast<std::size_t>(step_kind::next_in_level);
+  constexpr auto shown_from = static_cast<std::size_t>(step_kind::next_visible_peer);
+  static_assert(std::size(plain) == level_from && level_from + std::size(in_level) == shown_from);
+  const auto i = static_cast<std::size_t>(kind);
+  if (i < level_from) return plain[i](at.tree, at.top, node, &out);
+  if (i < shown_from) return in_level[i - level_from](at.tree, at.top, node, at.level, &out);
+  if (auto ec = at.shown->fit(at.tree)) return ec.value();
+  return shown[i - shown_from](at.tree, at.top, at.shown->get(), node, &out);
+}
 
-// The last node of level within top in pre-order (top itself for its own
-// level); ZOTREE_E_PATH when top holds none.
-inline int32_t last_in_level(ZoTree *tree, uint32_t top, uint32_t level, uint32_t &node) noexcept {
-  uint8_t own = 0;
-  int32_t result = ZoTreeGetLevel(tree, top, &own);
+// A walk's first node or next node from node, into out: a status.
+using step_fn = int32_t (*)(const walk_at &at, uint32_t node, uint32_t &out) noexcept;
+
+template <step_kind Kind> int32_t step_of(const walk_at &at, uint32_t node, uint32_t &out) noexcept {
+  return c_step(at, Kind, node, out);
+}
+
+// ---- First nodes ----
+
+// start itself (when it exists).
+inline int32_t start_itself(const walk_at &at, uint32_t start, uint32_t &out) noexcept {
+  uint8_t level = 0;
+  const int32_t result = ZoTreeGetLevel(at.tree, start, &level);
+  if (result == 0) out = start;
+  return result;
+}
+
+// Whether a node of level is itself its walk's first node.
+using holds_fn = bool (*)(const walk_at &at, uint32_t level) noexcept;
+inline bool of_level(const walk_at &at, uint32_t level) noexcept { return level == at.level; }
+inline bool is_shown(const walk_at &at, uint32_t level) noexcept { return at.shown->shows(level); }
+
+// start itself when the walk holds it, else the step from start.
+template <holds_fn Holds, step_kind Kind>
+int32_t start_or_step(const walk_at &at, uint32_t start, uint32_t &out) noexcept {
+  uint8_t level = 0;
+  const int32_t result = ZoTreeGetLevel(at.tree, start, &level);
   if (result != 0) return result;
-  if (own == level) {
-    node = top;
+  if (!Holds(at, level)) return c_step(at, Kind, start, out);
+  out = start;
+  return 0;
+}
+
+// The last node of at.level within top in pre-order (top itself for its
+// own level); ZOTREE_E_PATH when top holds none.
+inline int32_t last_in_level(const walk_at &at, uint32_t top, uint32_t &out) noexcept {
+  uint8_t own = 0;
+  int32_t result = ZoTreeGetLevel(at.tree, top, &own);
+  if (result != 0) return result;
+  if (own == at.level) {
+    out = top;
     return 0;
   }
-  if (level > own) return ZOTREE_E_PATH;
+  if (at.level > own) return ZOTREE_E_PATH;
   uint32_t count = 0;
-  result = ZoTreeTotalCounts(tree, top, static_cast<int32_t>(level), &count);
+  result = ZoTreeTotalCounts(at.tree, top, static_cast<int32_t>(at.level), &count);
   if (result != 0) return result;
   if (count == 0) return ZOTREE_E_PATH;
-  return ZoTreeFindNode(tree, top, count - 1, level, &node);
+  return ZoTreeFindNode(at.tree, top, count - 1, at.level, &out);
+}
+
+// The last child of parent.
+inline int32_t last_child(const walk_at &at, uint32_t parent, uint32_t &out) noexcept {
+  uint8_t level = 0;
+  int32_t result = ZoTreeGetLevel(at.tree, parent, &level);
+  if (result != 0) return result;
+  if (level == 0) return ZOTREE_E_PATH;
+  return last_in_level({at.tree, at.top, level - 1u, nullptr}, parent, out);
 }
 
 // The last node of top's sub-tree in pre-order: down through last children.
-inline int32_t last_in_preorder(ZoTree *tree, uint32_t top, uint32_t &node) noexcept {
-  uint32_t at = top;
+inline int32_t last_in_preorder(const walk_at &at, uint32_t top, uint32_t &out) noexcept {
+  uint32_t at_node = top;
   for (int round = 0; round <= 256; ++round) {
-    uint8_t level = 0;
-    int32_t result = ZoTreeGetLevel(tree, at, &level);
-    if (result != 0) return result;
-    uint32_t children = 0;
-    if (level != 0) {
-      result = ZoTreeTotalCounts(tree, at, level - 1, &children);
-      if (result != 0) return result;
-    }
-    if (children == 0) {
-      node = at;
+    int32_t result = last_child(at, at_node, out);
+    if (result == ZOTREE_E_PATH) {
+      out = at_node;
       return 0;
     }
-    result = ZoTreeFindNode(tree, at, children - 1, level - 1u, &at);
     if (result != 0) return result;
+    at_node = out;
   }
   return ZOTREE_E_STALE; // deeper than any sound tree
 }
 
-struct preorder_reverse_step {
-  ZoTree *tree;
-  uint32_t top;
-  int32_t first(uint32_t &node) const noexcept { return last_in_preorder(tree, top, node); }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept { return ZoTreePrevEx(tree, top, from, &node); }
-};
-
-struct children_reverse_step {
-  ZoTree *tree;
-  uint32_t parent;
-  int32_t first(uint32_t &node) const noexcept {
-    uint8_t level = 0;
-    int32_t result = ZoTreeGetLevel(tree, parent, &level);
-    if (result != 0) return result;
-    if (level == 0) return ZOTREE_E_PATH;
-    return last_in_level(tree, parent, level - 1u, node);
-  }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept {
-    return ZoTreePrevPeerEx(tree, parent, from, &node);
-  }
-};
-
-struct pages_reverse_step {
-  ZoTree *tree;
-  uint32_t top;
-  int32_t first(uint32_t &node) const noexcept { return last_in_level(tree, top, 0, node); }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept {
-    return ZoTreePrevPageEx(tree, top, from, &node);
-  }
-};
-
-struct in_level_reverse_step {
-  ZoTree *tree;
-  uint32_t top;
-  uint32_t level;
-  int32_t first(uint32_t &node) const noexcept { return last_in_level(tree, top, level, node); }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept {
-    return ZoTreePrevInLevelEx(tree, top, from, level, &node);
-  }
-};
-
-// node, then its peers as the view shows them, forwards or backwards.
-struct visible_peers_step {
-  ZoTree *tree;
-  uint32_t top;
+// The one Step of every walk: First from the walk's start, then the C step
+// Next. A walk that fetched its nodes in batches would be another Step with
+// the same two calls, next refilling a buffer of them.
+template <step_fn First, step_kind Next> struct walk {
+  walk_at at;
   uint32_t start;
-  const view *v;
-  bool backwards;
-  int32_t first(uint32_t &node) const noexcept {
-    uint8_t level = 0;
-    int32_t result = ZoTreeGetLevel(tree, start, &level);
-    if (result == 0) node = start;
-    return result;
-  }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept {
-    if (auto ec = v->fit(tree)) return ec.value();
-    return backwards ? ZoTreePrevVisiblePeerEx(tree, top, v->get(), from, &node)
-                     : ZoTreeNextVisiblePeerEx(tree, top, v->get(), from, &node);
-  }
+  int32_t first(uint32_t &node) const noexcept { return First(at, start, node); }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept { return c_step(at, Next, from, node); }
 };
 
 // ---- Stream adapters ----
@@ -647,54 +596,37 @@ protected:
   ~stream_adapter() = default;
 };
 
-// The ops table of every adapter, and the per-thread table of open streams
-// whose slot numbers are the handles.
+// The ops table of every adapter. The open streams are wvtreen_deep.h's
+// per-thread table, one for the whole program in C++, whose slot numbers
+// are the handles; a slot's name is the adapter.
 struct stream_table {
-  static constexpr int32_t slots = 16;
-
-  static stream_adapter **open_streams() noexcept {
-    static thread_local stream_adapter *open[slots] = {};
-    return open;
-  }
-  static stream_adapter *from_name(const void *name) noexcept {
-    return static_cast<stream_adapter *>(const_cast<void *>(name));
-  }
-  static stream_adapter *from_handle(int32_t handle) noexcept {
-    return handle >= 0 && handle < slots ? open_streams()[handle] : nullptr;
-  }
-  static int32_t attach(const void *name) noexcept {
-    if (!name) return ZOTREE_E_PARAM;
-    stream_adapter **open = open_streams();
-    for (int32_t slot = 0; slot < slots; ++slot)
-      if (!open[slot]) {
-        open[slot] = from_name(name);
-        return slot;
-      }
-    return ZOTREE_E_NOMEM;
+  static stream_adapter *adapter(int32_t handle) noexcept {
+    const ZoDeepOpenStream *stream = zodeep_stream(handle);
+    return stream ? static_cast<stream_adapter *>(const_cast<void *>(stream->name)) : nullptr;
   }
 
   static int32_t ZOTREE_CALL create(const void *name, uint32_t, uint32_t, uint32_t, uint32_t) noexcept {
-    return attach(name);
+    return zodeep_attach(name, 1);
   }
   // Only a failed save calls remove; the adapters keep nothing of it (see
   // tree::save), so there is nothing to undo here.
   static int32_t ZOTREE_CALL remove(const void *, uint32_t) noexcept { return 0; }
   static int32_t ZOTREE_CALL open(const void *name, uint32_t, uint32_t, uint32_t, uint32_t) noexcept {
-    return attach(name);
+    return zodeep_attach(name, 0);
   }
   static int32_t ZOTREE_CALL close(int32_t handle) noexcept {
-    stream_adapter *adapter = from_handle(handle);
-    if (!adapter) return ZOTREE_E_PARAM;
-    open_streams()[handle] = nullptr;
-    return adapter->close();
+    stream_adapter *open = adapter(handle);
+    if (!open) return ZOTREE_E_PARAM;
+    zodeep_close(handle);
+    return open->close();
   }
   static int32_t ZOTREE_CALL write(int32_t handle, const void *bytes, uint32_t length) noexcept {
-    stream_adapter *adapter = from_handle(handle);
-    return adapter ? adapter->write(bytes, length) : ZOTREE_E_PARAM;
+    stream_adapter *open = adapter(handle);
+    return open ? open->write(bytes, length) : ZOTREE_E_PARAM;
   }
   static int32_t ZOTREE_CALL read(int32_t handle, void *bytes, uint32_t length) noexcept {
-    stream_adapter *adapter = from_handle(handle);
-    return adapter ? static_cast<int32_t>(adapter->read(bytes, length)) : 0;
+    stream_adapter *open = adapter(handle);
+    return open ? static_cast<int32_t>(open->read(bytes, length)) : 0;
   }
 
   static const ZoTreeStreamOps *ops() noexcept {
@@ -801,16 +733,28 @@ struct handlers {
 
 } // namespace detail
 
-using preorder_range = step_range<detail::preorder_step>;
-using children_range = step_range<detail::children_step>;
-using pages_range = step_range<detail::pages_step>;
-using in_level_range = step_range<detail::in_level_step>;
-using rows_range = step_range<detail::rows_step>;
-using preorder_reverse_range = step_range<detail::preorder_reverse_step>;
-using children_reverse_range = step_range<detail::children_reverse_step>;
-using pages_reverse_range = step_range<detail::pages_reverse_step>;
-using in_level_reverse_range = step_range<detail::in_level_reverse_step>;
-using visible_peers_range = step_range<detail::visible_peers_step>;
+namespace detail {
+template <step_fn First, step_kind Next> using walk_range = step_range<walk<First, Next>>;
+} // namespace detail
+
+// The walks' ranges (the tree's walks say what each gives).
+using preorder_range = detail::walk_range<detail::start_itself, detail::step_kind::next>;
+using children_range =
+    detail::walk_range<detail::step_of<detail::step_kind::next>, detail::step_kind::next_peer>;
+using pages_range = detail::walk_range<detail::start_or_step<detail::of_level, detail::step_kind::next_page>,
+                                       detail::step_kind::next_page>;
+using in_level_range =
+    detail::walk_range<detail::start_or_step<detail::of_level, detail::step_kind::next_in_level>,
+                       detail::step_kind::next_in_level>;
+using rows_range = detail::walk_range<detail::start_or_step<detail::is_shown, detail::step_kind::next_row>,
+                                      detail::step_kind::next_row>;
+using preorder_reverse_range = detail::walk_range<detail::last_in_preorder, detail::step_kind::prev>;
+using children_reverse_range = detail::walk_range<detail::last_child, detail::step_kind::prev_peer>;
+using pages_reverse_range = detail::walk_range<detail::last_in_level, detail::step_kind::prev_page>;
+using in_level_reverse_range = detail::walk_range<detail::last_in_level, detail::step_kind::prev_in_level>;
+using visible_peers_range = detail::walk_range<detail::start_itself, detail::step_kind::next_visible_peer>;
+using visible_peers_reverse_range =
+    detail::walk_range<detail::start_itself, detail::step_kind::prev_visible_peer>;
 
 // ---- Tree ----
 
@@ -903,13 +847,24 @@ public:
   }
 
   // ---- Attributes ----
-  std::error_code set(int32_t code, uintptr_t value) noexcept {
+  /// Sets a tree attribute (ZoTreeSet) to value.
+  /// @return the status; status::tag_not_found for an unknown code
+  std::error_code set_attribute(int32_t code, uintptr_t value) noexcept {
     return from_status(ZoTreeSet(handle_, code, value));
   }
-  uintptr_t get(int32_t code, std::error_code &ec) const noexcept {
-    uintptr_t value = 0;
-    ec = from_status(ZoTreeGet(handle_, code, &value));
-    return value;
+  /// Reads a tree attribute (ZoTreeGet).
+  /// @param code a ZOTREE_ATTR_ code
+  /// @param ec the status, cleared on success
+  /// @return the attribute's value, 0 on failure
+  uintptr_t attribute(int32_t code, std::error_code &ec) const noexcept {
+    return result_of<uintptr_t>(ec, [&](uintptr_t *out) { return ZoTreeGet(handle_, code, out); });
+  }
+  [[deprecated("use set_attribute()")]] std::error_code set(int32_t code, uintptr_t value) noexcept {
+    return set_attribute(code, value);
+  }
+  [[deprecated("use attribute(); get() is the handle")]] uintptr_t get(int32_t code,
+                                                                       std::error_code &ec) const noexcept {
+    return attribute(code, ec);
   }
 
   // ---- Nodes and editing ----
@@ -917,18 +872,15 @@ public:
   // this makes level-1 branches too (a drawn index restored as a branch; its
   // node-created notification reports level 0).
   uint32_t new_node(uint32_t level, std::error_code &ec) noexcept {
-    uint32_t node = 0;
-    ec = from_status(ZoDeepNodeNew(handle_, level, &node));
-    return ec ? 0 : node;
+    return result_of<uint32_t>(ec, [&](uint32_t *out) { return ZoDeepNodeNew(handle_, level, out); });
   }
   // Places node after reference, as ZoTreeNodeAdd, below any branch of a
   // tree of any depth (ZoDeepNodeAdd: intermediates of level 1 too, and a
   // failed add leaves the structure as it was); gives ZoTreeNodeAdd's
   // result (the first intermediate of a higher add, else node).
   uint32_t add(uint32_t reference, uint32_t node, std::error_code &ec) noexcept {
-    uint32_t result = 0;
-    ec = from_status(ZoDeepNodeAdd(handle_, reference, node, &result));
-    return result;
+    return result_of<uint32_t>(ec,
+                               [&](uint32_t *out) { return ZoDeepNodeAdd(handle_, reference, node, out); });
   }
   // Places node after position and advances position to what add gives.
   std::error_code insert(uint32_t &position, uint32_t node) noexcept {
@@ -945,28 +897,43 @@ public:
   }
   // The numbers of nodes moved or deleted.
   uint32_t move(uint32_t dest, uint32_t src, uint32_t count, std::error_code &ec) noexcept {
-    int32_t result = ZoTreeNodeMoveEx(handle_, dest, src, count);
-    ec = from_count(result);
-    return ec ? 0 : static_cast<uint32_t>(result);
+    return counted(ZoTreeNodeMoveEx(handle_, dest, src, count), ec);
   }
-  uint32_t erase(uint32_t node, uint32_t count, std::error_code &ec) noexcept {
-    int32_t result = ZoTreeNodeDelete(handle_, node, count);
-    ec = from_count(result);
-    return ec ? 0 : static_cast<uint32_t>(result);
+  /// Removes and frees the run of up to count peers from node, with their
+  /// sub-trees (ZoTreeNodeDelete).
+  /// @param ec the status, cleared on success; status::bad_path for the root
+  /// @return the number of nodes removed, 0 on failure
+  uint32_t remove_peers(uint32_t node, uint32_t count, std::error_code &ec) noexcept {
+    return counted(ZoTreeNodeDelete(handle_, node, count), ec);
   }
-  std::error_code extract(uint32_t node) noexcept { return from_status(ZoTreeNodeExtract(handle_, node)); }
+  /// Hands node's children to its previous peer, after its own, then
+  /// removes and frees node (ZoTreeNodeExtract).
+  /// @return the status; status::bad_path for the root, a first child, or
+  ///         a previous peer without children when node has some
+  std::error_code merge_into_previous_peer(uint32_t node) noexcept {
+    return from_status(ZoTreeNodeExtract(handle_, node));
+  }
   std::error_code erase_if_barren(uint32_t node) noexcept {
     return from_status(ZoTreeNodeDelIfBarren(handle_, node));
   }
-  std::error_code free(uint32_t node) noexcept { return from_status(ZoTreeNodeFree(handle_, node)); }
+  /// Marks node and its sub-tree freed, children first, without taking
+  /// node out of its parent's child list (ZoTreeNodeFree); the records stay.
+  /// @return the status, or the node-freed notification's refusal
+  std::error_code mark_freed(uint32_t node) noexcept { return from_status(ZoTreeNodeFree(handle_, node)); }
+  [[deprecated("use remove_peers()")]] uint32_t erase(uint32_t node, uint32_t count,
+                                                      std::error_code &ec) noexcept {
+    return remove_peers(node, count, ec);
+  }
+  [[deprecated("use merge_into_previous_peer()")]] std::error_code extract(uint32_t node) noexcept {
+    return merge_into_previous_peer(node);
+  }
+  [[deprecated("use mark_freed()")]] std::error_code free(uint32_t node) noexcept { return mark_freed(node); }
 
   // ---- Reading ----
   uint8_t level(uint32_t node, std::error_code &ec) const noexcept {
-    uint8_t level = 0;
-    ec = from_status(ZoTreeGetLevel(handle_, node, &level));
-    return level;
+    return result_of<uint8_t>(ec, [&](uint8_t *out) { return ZoTreeGetLevel(handle_, node, out); });
   }
-  ZoTreeNodeInfo info(uint32_t node, std::error_code &ec, const view *v = nullptr) const noexcept {
+  ZoTreeNodeInfo info(uint32_t node, std::error_code &ec, view *v = nullptr) const noexcept {
     ZoTreeNodeInfo info{};
     if (v && (ec = v->fit(handle_))) return info;
     ec = from_status(ZoTreeGetInfo(handle_, v ? v->get() : nullptr, node, &info, sizeof info));
@@ -974,27 +941,21 @@ public:
   }
   // The number of nodes of level below node (1 for its own level).
   uint32_t total(uint32_t node, int32_t level, std::error_code &ec) const noexcept {
-    uint32_t count = 0;
-    ec = from_status(ZoTreeTotalCounts(handle_, node, level, &count));
-    return count;
+    return result_of<uint32_t>(ec,
+                               [&](uint32_t *out) { return ZoTreeTotalCounts(handle_, node, level, out); });
   }
   // The node of level at 0-based position among node's level descendants.
   uint32_t find(uint32_t node, uint32_t position, uint32_t level, std::error_code &ec) const noexcept {
-    uint32_t result = 0;
-    ec = from_status(ZoTreeFindNode(handle_, node, position, level, &result));
-    return result;
+    return result_of<uint32_t>(
+        ec, [&](uint32_t *out) { return ZoTreeFindNode(handle_, node, position, level, out); });
   }
   // The nodes of node's level before it within its ancestor of level (or
   // -level levels up).
   uint32_t count(uint32_t node, int32_t level, std::error_code &ec) const noexcept {
-    uint32_t result = 0;
-    ec = from_status(ZoTreeNodeCount(handle_, node, level, &result));
-    return result;
+    return result_of<uint32_t>(ec, [&](uint32_t *out) { return ZoTreeNodeCount(handle_, node, level, out); });
   }
   uint32_t parent(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
-    uint32_t result = 0;
-    ec = from_status(ZoTreeParentEx(handle_, top, node, &result));
-    return result;
+    return result_of<uint32_t>(ec, [&](uint32_t *out) { return ZoTreeParentEx(handle_, top, node, out); });
   }
 
   // ---- Flags ----
@@ -1006,7 +967,7 @@ public:
     }
     return from_status(ZoTreeSetFlag(handle_, v ? v->get() : nullptr, node, mask, on ? 1 : 0));
   }
-  bool test_flag(uint32_t node, uint32_t mask, std::error_code &ec, const view *v = nullptr) const noexcept {
+  bool test_flag(uint32_t node, uint32_t mask, std::error_code &ec, view *v = nullptr) const noexcept {
     if (v && (ec = v->fit(handle_))) return false;
     int32_t result = ZoTreeTestFlag(handle_, v ? v->get() : nullptr, node, mask);
     ec = from_count(result);
@@ -1014,69 +975,77 @@ public:
   }
 
   // ---- Walks ----
+  // Each walk has a second form that also sets an error code (see "Ranges"
+  // at the top of this header). The walks as a view shows the tree take
+  // the view, which must outlive the loop, and grow its bytes as they go.
+
   // top and the nodes below it in pre-order.
-  preorder_range preorder(uint32_t top = 1) const noexcept { return {{handle_, top}, nullptr}; }
-  preorder_range preorder(uint32_t top, std::error_code &ec) const noexcept { return {{handle_, top}, &ec}; }
+  preorder_range preorder(uint32_t top = 1) const noexcept { return walk<preorder_range>(top, top); }
+  preorder_range preorder(uint32_t top, std::error_code &ec) const noexcept {
+    return preorder(top).reporting(ec);
+  }
   // parent's children in slot order.
-  children_range children(uint32_t parent) const noexcept { return {{handle_, parent}, nullptr}; }
+  children_range children(uint32_t parent) const noexcept { return walk<children_range>(parent, parent); }
   children_range children(uint32_t parent, std::error_code &ec) const noexcept {
-    return {{handle_, parent}, &ec};
+    return children(parent).reporting(ec);
   }
   // The pages within top (top itself when it is one).
-  pages_range pages(uint32_t top = 1) const noexcept { return {{handle_, top}, nullptr}; }
-  pages_range pages(uint32_t top, std::error_code &ec) const noexcept { return {{handle_, top}, &ec}; }
+  pages_range pages(uint32_t top = 1) const noexcept { return walk<pages_range>(top, top); }
+  pages_range pages(uint32_t top, std::error_code &ec) const noexcept { return pages(top).reporting(ec); }
   // The nodes of a level within top.
   in_level_range in_level(uint32_t level, uint32_t top = 1) const noexcept {
-    return {{handle_, top, level}, nullptr};
+    return walk<in_level_range>(top, top, level);
   }
   in_level_range in_level(uint32_t level, uint32_t top, std::error_code &ec) const noexcept {
-    return {{handle_, top, level}, &ec};
+    return in_level(level, top).reporting(ec);
   }
-  // The nodes that name the display rows within top; v must outlive the loop.
-  rows_range rows(const view &v, uint32_t top = 1) const noexcept { return {{handle_, top, &v}, nullptr}; }
-  rows_range rows(const view &v, uint32_t top, std::error_code &ec) const noexcept {
-    return {{handle_, top, &v}, &ec};
+  // The nodes that name the display rows within top.
+  rows_range rows(view &v, uint32_t top = 1) const noexcept { return walk<rows_range>(top, top, 0, &v); }
+  rows_range rows(view &v, uint32_t top, std::error_code &ec) const noexcept {
+    return rows(v, top).reporting(ec);
   }
 
   // Reverse walks: the same nodes as the forward ones, last first.
   preorder_reverse_range preorder_reverse(uint32_t top = 1) const noexcept {
-    return {{handle_, top}, nullptr};
+    return walk<preorder_reverse_range>(top, top);
   }
   preorder_reverse_range preorder_reverse(uint32_t top, std::error_code &ec) const noexcept {
-    return {{handle_, top}, &ec};
+    return preorder_reverse(top).reporting(ec);
   }
   children_reverse_range children_reverse(uint32_t parent) const noexcept {
-    return {{handle_, parent}, nullptr};
+    return walk<children_reverse_range>(parent, parent);
   }
   children_reverse_range children_reverse(uint32_t parent, std::error_code &ec) const noexcept {
-    return {{handle_, parent}, &ec};
+    return children_reverse(parent).reporting(ec);
   }
-  pages_reverse_range pages_reverse(uint32_t top = 1) const noexcept { return {{handle_, top}, nullptr}; }
+  pages_reverse_range pages_reverse(uint32_t top = 1) const noexcept {
+    return walk<pages_reverse_range>(top, top);
+  }
   pages_reverse_range pages_reverse(uint32_t top, std::error_code &ec) const noexcept {
-    return {{handle_, top}, &ec};
+    return pages_reverse(top).reporting(ec);
   }
   in_level_reverse_range in_level_reverse(uint32_t level, uint32_t top = 1) const noexcept {
-    return {{handle_, top, level}, nullptr};
+    return walk<in_level_reverse_range>(top, top, level);
   }
   in_level_reverse_range in_level_reverse(uint32_t level, uint32_t top, std::error_code &ec) const noexcept {
-    return {{handle_, top, level}, &ec};
+    return in_level_reverse(level, top).reporting(ec);
   }
   // node, then its next peers as v shows them (children of parents of hidden
-  // levels run together), within top; v must outlive the loop.
-  visible_peers_range visible_peers(uint32_t node, const view &v, uint32_t top = 1) const noexcept {
-    return {{handle_, top, node, &v, false}, nullptr};
+  // levels run together), within top.
+  visible_peers_range visible_peers(uint32_t node, view &v, uint32_t top = 1) const noexcept {
+    return walk<visible_peers_range>(node, top, 0, &v);
   }
-  visible_peers_range visible_peers(uint32_t node, const view &v, uint32_t top,
+  visible_peers_range visible_peers(uint32_t node, view &v, uint32_t top,
                                     std::error_code &ec) const noexcept {
-    return {{handle_, top, node, &v, false}, &ec};
+    return visible_peers(node, v, top).reporting(ec);
   }
   // node, then its previous visible peers.
-  visible_peers_range visible_peers_reverse(uint32_t node, const view &v, uint32_t top = 1) const noexcept {
-    return {{handle_, top, node, &v, true}, nullptr};
+  visible_peers_reverse_range visible_peers_reverse(uint32_t node, view &v, uint32_t top = 1) const noexcept {
+    return walk<visible_peers_reverse_range>(node, top, 0, &v);
   }
-  visible_peers_range visible_peers_reverse(uint32_t node, const view &v, uint32_t top,
-                                            std::error_code &ec) const noexcept {
-    return {{handle_, top, node, &v, true}, &ec};
+  visible_peers_reverse_range visible_peers_reverse(uint32_t node, view &v, uint32_t top,
+                                                    std::error_code &ec) const noexcept {
+    return visible_peers_reverse(node, v, top).reporting(ec);
   }
 
   // ---- Single steps ----
@@ -1084,64 +1053,60 @@ public:
   // status::bad_path at the walk's end (as the C steps, whose names they
   // carry), any other status on failure.
   uint32_t next(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return step(ec, [&](uint32_t *r) { return ZoTreeNextEx(handle_, top, node, r); });
+    return step(detail::step_kind::next, {handle_, top, 0, nullptr}, node, ec);
   }
   uint32_t prev(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return step(ec, [&](uint32_t *r) { return ZoTreePrevEx(handle_, top, node, r); });
+    return step(detail::step_kind::prev, {handle_, top, 0, nullptr}, node, ec);
   }
   uint32_t next_peer(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return step(ec, [&](uint32_t *r) { return ZoTreeNextPeerEx(handle_, top, node, r); });
+    return step(detail::step_kind::next_peer, {handle_, top, 0, nullptr}, node, ec);
   }
   uint32_t prev_peer(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return step(ec, [&](uint32_t *r) { return ZoTreePrevPeerEx(handle_, top, node, r); });
+    return step(detail::step_kind::prev_peer, {handle_, top, 0, nullptr}, node, ec);
   }
   uint32_t next_page(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return step(ec, [&](uint32_t *r) { return ZoTreeNextPageEx(handle_, top, node, r); });
+    return step(detail::step_kind::next_page, {handle_, top, 0, nullptr}, node, ec);
   }
   uint32_t prev_page(uint32_t node, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return step(ec, [&](uint32_t *r) { return ZoTreePrevPageEx(handle_, top, node, r); });
+    return step(detail::step_kind::prev_page, {handle_, top, 0, nullptr}, node, ec);
   }
   uint32_t next_in_level(uint32_t node, uint32_t level, std::error_code &ec,
                          uint32_t top = 1) const noexcept {
-    return step(ec, [&](uint32_t *r) { return ZoTreeNextInLevelEx(handle_, top, node, level, r); });
+    return step(detail::step_kind::next_in_level, {handle_, top, level, nullptr}, node, ec);
   }
   uint32_t prev_in_level(uint32_t node, uint32_t level, std::error_code &ec,
                          uint32_t top = 1) const noexcept {
-    return step(ec, [&](uint32_t *r) { return ZoTreePrevInLevelEx(handle_, top, node, level, r); });
+    return step(detail::step_kind::prev_in_level, {handle_, top, level, nullptr}, node, ec);
   }
-  // As the view shows the tree.
-  uint32_t next_visible_peer(uint32_t node, const view &v, std::error_code &ec,
-                             uint32_t top = 1) const noexcept {
-    return view_step(v, ec,
-                     [&](uint32_t *r) { return ZoTreeNextVisiblePeerEx(handle_, top, v.get(), node, r); });
+  // As the view shows the tree (growing its bytes).
+  uint32_t next_visible_peer(uint32_t node, view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(detail::step_kind::next_visible_peer, {handle_, top, 0, &v}, node, ec);
   }
-  uint32_t prev_visible_peer(uint32_t node, const view &v, std::error_code &ec,
-                             uint32_t top = 1) const noexcept {
-    return view_step(v, ec,
-                     [&](uint32_t *r) { return ZoTreePrevVisiblePeerEx(handle_, top, v.get(), node, r); });
+  uint32_t prev_visible_peer(uint32_t node, view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(detail::step_kind::prev_visible_peer, {handle_, top, 0, &v}, node, ec);
   }
   // The node naming the next / previous display row (a shown branch, or a
   // row's first page).
-  uint32_t next_row(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return view_step(v, ec, [&](uint32_t *r) { return ZoTreeNextRowEx(handle_, top, v.get(), node, r); });
+  uint32_t next_row(uint32_t node, view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(detail::step_kind::next_row, {handle_, top, 0, &v}, node, ec);
   }
-  uint32_t prev_row(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return view_step(v, ec, [&](uint32_t *r) { return ZoTreePrevRowEx(handle_, top, v.get(), node, r); });
+  uint32_t prev_row(uint32_t node, view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(detail::step_kind::prev_row, {handle_, top, 0, &v}, node, ec);
   }
   // The next / previous page in node's row; status::bad_path at the row's
   // end or for a branch.
-  uint32_t next_col(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return view_step(v, ec, [&](uint32_t *r) { return ZoTreeNextColEx(handle_, top, v.get(), node, r); });
+  uint32_t next_col(uint32_t node, view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(detail::step_kind::next_col, {handle_, top, 0, &v}, node, ec);
   }
-  uint32_t prev_col(uint32_t node, const view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
-    return view_step(v, ec, [&](uint32_t *r) { return ZoTreePrevColEx(handle_, top, v.get(), node, r); });
+  uint32_t prev_col(uint32_t node, view &v, std::error_code &ec, uint32_t top = 1) const noexcept {
+    return step(detail::step_kind::prev_col, {handle_, top, 0, &v}, node, ec);
   }
 
   // ---- Range positions ----
   // The C interface's mapping of the tree, as v shows it, onto [low, high]
   // (see "Range positions" at the top of this header; wvtreen::scroll picks
   // the widest range). top owns the range; top 1 gives the plain C forms.
-  uint32_t position_of(uint32_t node, const view &v, uint32_t low, uint32_t high, std::error_code &ec,
+  uint32_t position_of(uint32_t node, view &v, uint32_t low, uint32_t high, std::error_code &ec,
                        uint32_t top = 1) const noexcept {
     uint32_t result = 0;
     if ((ec = v.fit(handle_))) return 0;
@@ -1149,7 +1114,7 @@ public:
     return ec ? 0 : result;
   }
   // The shown node at position: a branch or a row's first page.
-  uint32_t node_at(uint32_t position, const view &v, uint32_t low, uint32_t high, std::error_code &ec,
+  uint32_t node_at(uint32_t position, view &v, uint32_t low, uint32_t high, std::error_code &ec,
                    uint32_t top = 1) const noexcept {
     uint32_t result = 0;
     if ((ec = v.fit(handle_))) return 0;
@@ -1216,15 +1181,29 @@ public:
   }
 
 private:
-  // A C step: its node, or 0 with ec set.
-  template <class C> static uint32_t step(std::error_code &ec, C &&call) noexcept {
-    uint32_t result = 0;
-    ec = from_status(call(&result));
-    return ec ? 0 : result;
+  // A walk of this tree from start within top.
+  template <class Range>
+  Range walk(uint32_t start, uint32_t top, uint32_t level = 0, view *v = nullptr) const noexcept {
+    return Range({{handle_, top, level, v}, start}, nullptr);
   }
-  template <class C> uint32_t view_step(const view &v, std::error_code &ec, C &&call) const noexcept {
-    if ((ec = v.fit(handle_))) return 0;
-    return step(ec, std::forward<C>(call));
+  // A C call that writes its result through a pointer: the result (0 on
+  // failure), ec its status.
+  template <class T, class C> static T result_of(std::error_code &ec, C &&call) noexcept {
+    T out{};
+    ec = from_status(call(&out));
+    return ec ? T{} : out;
+  }
+  // A C call that returns a count: the count, or 0 with ec set.
+  static uint32_t counted(int32_t result, std::error_code &ec) noexcept {
+    ec = from_count(result);
+    return ec ? 0 : static_cast<uint32_t>(result);
+  }
+  // A single C step: its node, or 0 with ec set.
+  static uint32_t step(detail::step_kind kind, const detail::walk_at &at, uint32_t node,
+                       std::error_code &ec) noexcept {
+    uint32_t result = 0;
+    ec = from_status(detail::c_step(at, kind, node, result));
+    return ec ? 0 : result;
   }
   template <class Proc, class F, class Member>
   std::error_code install(int32_t code, Proc proc, F &f, Member member) noexcept {
@@ -1232,11 +1211,12 @@ private:
     if (!handlers_) {
       handlers_.reset(new (std::nothrow) detail::handlers);
       if (!handlers_) return status::no_memory;
-      if (auto ec = set(ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(handlers_.get()))) return ec;
+      if (auto ec = set_attribute(ZOTREE_ATTR_CLIENT_DATA, reinterpret_cast<uintptr_t>(handlers_.get())))
+        return ec;
     }
     const bool on = static_cast<bool>(f);
     (*handlers_).*member = std::move(f);
-    return set(code, on ? reinterpret_cast<uintptr_t>(proc) : 0);
+    return set_attribute(code, on ? reinterpret_cast<uintptr_t>(proc) : 0);
   }
   // The adapter's own failure explains the library's status best.
   static std::error_code finish(const detail::stream_adapter &adapter, int32_t result) noexcept {
@@ -1253,7 +1233,8 @@ private:
 // the C interface offers, [0, 0xFFFFFFFF] (see "Range positions" at the top
 // of this header for the mapping and where it collapses). It holds the tree
 // and the view by reference: both must outlive it, and every call reads
-// them as they are then (edits and expansions in between are fine).
+// them as they are then (edits and expansions in between are fine). Its
+// calls grow the view's bytes as the tree's calls do, so none is const.
 //
 // fits() tells whether even this range gives distinct rows distinct
 // positions: the equal division needs, at every expanded shown branch (and
@@ -1276,33 +1257,33 @@ public:
   static constexpr uint32_t low = 0;
   static constexpr uint32_t high = 0xFFFFFFFFu;
 
-  scroll(const tree &t, const view &v, uint32_t top = 1) noexcept : tree_(t), view_(v), top_(top) {}
+  scroll(const tree &t, view &v, uint32_t top = 1) noexcept : tree_(t), view_(v), top_(top) {}
 
   // node's position in [low, high]: its row's value.
-  uint32_t position(uint32_t node, std::error_code &ec) const noexcept {
+  uint32_t position(uint32_t node, std::error_code &ec) noexcept {
     return tree_.position_of(node, view_, low, high, ec, top_);
   }
   // The shown node at position (a branch, or the first page of a row).
-  uint32_t node_at(uint32_t position, std::error_code &ec) const noexcept {
+  uint32_t node_at(uint32_t position, std::error_code &ec) noexcept {
     return tree_.node_at(position, view_, low, high, ec, top_);
   }
   // The same as a fraction of the range, 0 to 1.
-  double fraction(uint32_t node, std::error_code &ec) const noexcept {
+  double fraction(uint32_t node, std::error_code &ec) noexcept {
     return static_cast<double>(position(node, ec)) / static_cast<double>(high);
   }
-  uint32_t node_at_fraction(double f, std::error_code &ec) const noexcept {
+  uint32_t node_at_fraction(double f, std::error_code &ec) noexcept {
     if (!(f > 0)) f = 0; // NaN too
     if (f > 1) f = 1;
     return node_at(static_cast<uint32_t>(f * static_cast<double>(high)), ec);
   }
   // The cell, 0 .. cells - 1, of node's row on a bar of cells cells, and the
   // node at a cell (its first position).
-  uint32_t cell(uint32_t node, uint32_t cells, std::error_code &ec) const noexcept {
+  uint32_t cell(uint32_t node, uint32_t cells, std::error_code &ec) noexcept {
     if (cells == 0) return ec = status::bad_parameter, 0;
     const uint64_t p = position(node, ec);
     return ec ? 0 : static_cast<uint32_t>(p * cells >> 32);
   }
-  uint32_t node_at_cell(uint32_t cell, uint32_t cells, std::error_code &ec) const noexcept {
+  uint32_t node_at_cell(uint32_t cell, uint32_t cells, std::error_code &ec) noexcept {
     if (cells == 0 || cell >= cells) return ec = status::bad_parameter, 0;
     const uint64_t p = ((uint64_t{cell} << 32) + cells - 1) / cells;
     return node_at(static_cast<uint32_t>(p), ec);
@@ -1310,13 +1291,13 @@ public:
 
   // Values the equal division needs for distinct rows (see above), at most
   // 2^32 + 1.
-  uint64_t needed(std::error_code &ec) const noexcept {
+  uint64_t needed(std::error_code &ec) noexcept {
     ec.clear();
     if ((ec = view_.fit(tree_.get()))) return 0;
     return need(top_, 0, ec);
   }
   // True when the whole range gives every row its own position.
-  bool fits(std::error_code &ec) const noexcept {
+  bool fits(std::error_code &ec) noexcept {
     const uint64_t n = needed(ec);
     return !ec && n <= (uint64_t{1} << 32);
   }
@@ -1350,7 +1331,7 @@ private:
   }
 
   const tree &tree_;
-  const view &view_;
+  view &view_;
   uint32_t top_;
 };
 

@@ -28,14 +28,14 @@
  *    buffer and appends to it; open reads it from the start; remove frees
  *    its bytes. A null name is refused with ZOTREE_E_PARAM.
  *  - Handles. An open stream is a slot in a small table (ZODEEP_MAX_OPEN
- *    entries) holding the buffer and the read position; the handle is the
- *    slot number. The library opens a stream and closes it within one call,
- *    on the caller's thread, so the table is per thread where the compiler
+ *    entries) holding its name and read position; the handle is the slot
+ *    number. The library opens a stream and closes it within one call, on
+ *    the caller's thread, so the table is per thread where the compiler
  *    offers thread-local storage (C11, C++11, GCC and clang, MSVC), and
- *    otherwise shared: then use it from one thread at a time. Each
- *    translation unit that includes this header has its own table and
- *    functions, so a handle is meaningful only to the ops table it came
- *    from.
+ *    otherwise shared: then use it from one thread at a time. In C each
+ *    translation unit that includes this header has its own table, so a
+ *    handle is meaningful only to the ops table it came from; in C++ the
+ *    program has one, which wvtreen.hpp's own streams share.
  *  - Bytes. A buffer's bytes come from malloc and grow by doubling;
  *    ZoDeepBufferFree releases them. A buffer with capacity 0 owns no bytes:
  *    its bytes may point at the caller's own array, which is then only ever
@@ -95,13 +95,19 @@ static inline void ZoDeepBufferFree(ZoDeepBuffer *buffer) {
 /* ---- Open streams ---- */
 
 typedef struct ZoDeepOpenStream {
-  ZoDeepBuffer *buffer; /* null: the slot is free */
-  uint32_t position;    /* next byte to read */
-  int writing;          /* made by create: append only */
+  const void *name;  /* the stream's name; null: the slot is free */
+  uint32_t position; /* next byte to read */
+  int writing;       /* made by create: append only */
 } ZoDeepOpenStream;
 
-/* The table of open streams. */
-static inline ZoDeepOpenStream *zodeep_slots(void) {
+/* The table of open streams. C++ gives it external linkage, so that every
+ * ops table of the program, inline functions included, finds the same. */
+#ifdef __cplusplus
+#define ZODEEP_TABLE_LINKAGE inline
+#else
+#define ZODEEP_TABLE_LINKAGE static inline
+#endif
+ZODEEP_TABLE_LINKAGE ZoDeepOpenStream *zodeep_slots(void) {
   static ZODEEP_THREAD_LOCAL ZoDeepOpenStream openStreams[ZODEEP_MAX_OPEN];
   return openStreams;
 }
@@ -110,17 +116,17 @@ static inline ZoDeepOpenStream *zodeep_slots(void) {
 static inline ZoDeepOpenStream *zodeep_stream(int32_t handle) {
   if (handle < 0 || handle >= ZODEEP_MAX_OPEN) return 0;
   ZoDeepOpenStream *stream = &zodeep_slots()[handle];
-  return stream->buffer ? stream : 0;
+  return stream->name ? stream : 0;
 }
 
-/* Files buffer in the lowest free slot. The handle, ZOTREE_E_PARAM for a
- * null name, ZOTREE_E_NOMEM when every slot is taken. */
+/* Files the stream name in the lowest free slot. The handle, ZOTREE_E_PARAM
+ * for a null name, ZOTREE_E_NOMEM when every slot is taken. */
 static inline int32_t zodeep_attach(const void *name, int writing) {
   if (!name) return ZOTREE_E_PARAM;
   ZoDeepOpenStream *openStreams = zodeep_slots();
   for (int32_t h = 0; h < ZODEEP_MAX_OPEN; ++h) {
-    if (openStreams[h].buffer) continue;
-    openStreams[h].buffer = (ZoDeepBuffer *)name;
+    if (openStreams[h].name) continue;
+    openStreams[h].name = name;
     openStreams[h].position = 0;
     openStreams[h].writing = writing;
     return h;
@@ -160,7 +166,7 @@ static inline int32_t ZOTREE_CALL zodeep_open(const void *name, uint32_t a, uint
 static inline int32_t ZOTREE_CALL zodeep_close(int32_t handle) {
   ZoDeepOpenStream *stream = zodeep_stream(handle);
   if (!stream) return ZOTREE_E_PARAM;
-  stream->buffer = 0;
+  stream->name = 0;
   return 0;
 }
 
@@ -169,7 +175,7 @@ static inline int32_t ZOTREE_CALL zodeep_close(int32_t handle) {
 static inline int32_t ZOTREE_CALL zodeep_write(int32_t handle, const void *bytes, uint32_t length) {
   ZoDeepOpenStream *stream = zodeep_stream(handle);
   if (!stream || !stream->writing || (!bytes && length != 0)) return ZOTREE_E_PARAM;
-  ZoDeepBuffer *buffer = stream->buffer;
+  ZoDeepBuffer *buffer = (ZoDeepBuffer *)stream->name;
   if (length > UINT32_MAX - buffer->size) return ZOTREE_E_NOMEM;
   uint32_t needed = buffer->size + length;
   if (needed > buffer->capacity) {
@@ -191,10 +197,11 @@ static inline int32_t ZOTREE_CALL zodeep_write(int32_t handle, const void *bytes
 static inline int32_t ZOTREE_CALL zodeep_read(int32_t handle, void *bytes, uint32_t length) {
   ZoDeepOpenStream *stream = zodeep_stream(handle);
   if (!stream || !bytes) return 0;
-  uint32_t left = stream->buffer->size - stream->position;
+  const ZoDeepBuffer *buffer = (const ZoDeepBuffer *)stream->name;
+  uint32_t left = buffer->size - stream->position;
   uint32_t n = length < left ? length : left;
   if (n > INT32_MAX) n = INT32_MAX;
-  if (n != 0) memcpy(bytes, stream->buffer->bytes + stream->position, n);
+  if (n != 0) memcpy(bytes, buffer->bytes + stream->position, n);
   stream->position += n;
   return (int32_t)n;
 }

@@ -178,13 +178,13 @@ TEST(HppStatus, CallsReportTheirStatus) {
   std::error_code ec;
   EXPECT_EQ(tree.level(1, ec), 1);
   EXPECT_FALSE(ec);
-  tree.get(261, ec);
+  tree.attribute(261, ec);
   EXPECT_EQ(ec, wvtreen::status::tag_not_found);
   EXPECT_EQ(tree.find(1, 5, 0, ec), 0u);
   EXPECT_EQ(ec, wvtreen::status::bad_path);
   EXPECT_EQ(tree.new_node(256, ec), 0u);
   EXPECT_EQ(ec, wvtreen::status::bad_parameter);
-  EXPECT_EQ(tree.erase(3, 2, ec), 2u); // a count is success
+  EXPECT_EQ(tree.remove_peers(3, 2, ec), 2u); // a count is success
   EXPECT_FALSE(ec);
   EXPECT_EQ(tree.erase_if_barren(2), wvtreen::status::cannot_delete);
 
@@ -264,6 +264,25 @@ TEST(HppStreams, HandlesAreGivenBack) {
     std::error_code ec;
     wvtreen::tree copy = wvtreen::tree::create(ec);
     ASSERT_FALSE(copy.restore(bytes)) << i;
+  }
+}
+
+TEST(HppStreams, ShareOneTableWithTheDeepStreams) {
+  // The C++ adapters take their slots from the in-memory streams' table:
+  // with every slot held there, a save finds none, and gets one back.
+  wvtreen::tree tree = make_tree("1(0)");
+  std::vector<std::byte> bytes;
+  ZoDeepBuffer held[ZODEEP_MAX_OPEN] = {};
+  int32_t handles[ZODEEP_MAX_OPEN];
+  for (int32_t i = 0; i < ZODEEP_MAX_OPEN; ++i) ASSERT_EQ(handles[i] = zodeep_attach(&held[i], 1), i);
+  EXPECT_EQ(tree.save(1, 0, bytes), wvtreen::status::no_memory);
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_EQ(zodeep_close(handles[5]), 0);
+  EXPECT_FALSE(tree.save(1, 0, bytes));
+  EXPECT_FALSE(bytes.empty());
+  for (int32_t i = 0; i < ZODEEP_MAX_OPEN; ++i) {
+    if (i == 5) continue;
+    EXPECT_EQ(zodeep_close(handles[i]), 0);
   }
 }
 
@@ -375,7 +394,7 @@ TEST(HppNotify, HandlersHearTheTreeAndCanRefuse) {
   EXPECT_EQ(page, 2u);
   EXPECT_EQ(tree.new_node(0, ec), 0u);
   EXPECT_EQ(ec, std::error_code(-77, wvtreen::category()));
-  EXPECT_EQ(tree.free(page), std::error_code());
+  EXPECT_EQ(tree.mark_freed(page), std::error_code());
 
   // An empty function takes the notification off again.
   ASSERT_FALSE(tree.on_node_created(nullptr));
@@ -385,6 +404,59 @@ TEST(HppNotify, HandlersHearTheTreeAndCanRefuse) {
   const std::vector<std::string> want = {"high 26",     "created 1 1", "created 2 0",
                                          "created 3 0", "freed 3",     "freed 2"};
   EXPECT_EQ(log, want);
+}
+
+// ---- Edits ----
+
+TEST(HppEdits, NamesSayWhatTheyDo) {
+  wvtreen::tree tree = make_tree("2(1(0 0) 1(0) 1(0 0 0))"); // 2(3 4) 5(6) 7(8 9 10)
+  std::error_code ec;
+  ASSERT_FALSE(tree.merge_into_previous_peer(5));
+  EXPECT_EQ(collect_clean(tree.children(2)), (Nodes{3, 4, 6}));
+  EXPECT_EQ(collect_clean(tree.children(1)), (Nodes{2, 7}));
+  EXPECT_EQ(tree.merge_into_previous_peer(2), wvtreen::status::bad_path); // a first child
+
+  EXPECT_EQ(tree.remove_peers(8, 5, ec), 3u); // up to the end of the run
+  EXPECT_FALSE(ec);
+  EXPECT_EQ(collect_clean(tree.children(7)), Nodes{});
+  EXPECT_EQ(tree.remove_peers(1, 1, ec), 0u);
+  EXPECT_EQ(ec, wvtreen::status::bad_path); // the root
+
+  Nodes freed;
+  ASSERT_FALSE(tree.on_node_freed([&](uint32_t index) { return freed.push_back(index), 0; }));
+  EXPECT_FALSE(tree.mark_freed(2)); // children first, and 2 stays in place
+  EXPECT_EQ(freed, (Nodes{3, 4, 6, 2}));
+  EXPECT_EQ(collect_clean(tree.children(1)), (Nodes{2, 7}));
+}
+
+TEST(HppEdits, DeprecatedNamesForwardForOneRelease) {
+  // Called on purpose: the warning is silenced here alone.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#elif defined(_MSC_VER)
+#pragma warning(push)
+#pragma warning(disable : 4996)
+#endif
+  wvtreen::tree tree = make_tree("2(1(0 0) 1(0) 1(0 0))"); // 2(3 4) 5(6) 7(8 9)
+  std::error_code ec;
+  ASSERT_FALSE(tree.set(ZOTREE_ATTR_CLIENT_DATA, 1234));
+  EXPECT_EQ(tree.get(ZOTREE_ATTR_CLIENT_DATA, ec), 1234u);
+  EXPECT_FALSE(ec);
+  EXPECT_EQ(tree.attribute(ZOTREE_ATTR_CLIENT_DATA, ec), 1234u);
+  ASSERT_FALSE(tree.extract(5));
+  EXPECT_EQ(collect_clean(tree.children(2)), (Nodes{3, 4, 6}));
+  EXPECT_EQ(tree.erase(8, 2, ec), 2u);
+  EXPECT_EQ(collect_clean(tree.children(7)), Nodes{});
+  Nodes freed;
+  ASSERT_FALSE(tree.on_node_freed([&](uint32_t index) { return freed.push_back(index), 0; }));
+  EXPECT_FALSE(tree.free(7));
+  EXPECT_EQ(freed, Nodes{7});
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#elif defined(_MSC_VER)
+#pragma warning(pop)
+#endif
 }
 
 // ---- View ----

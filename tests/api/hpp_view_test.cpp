@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "support/hpp_support.h"
@@ -19,6 +21,25 @@ Nodes reversed(Nodes nodes) {
 }
 
 const char *const kOutline = "3(2(1(0 0 0) 1 1(0 0)) 2(1(0)) 2)";
+
+// A const view is only read: nothing that grows its bytes takes one, so
+// threads may share it.
+template <class V, class = void> struct can_fit : std::false_type {};
+template <class V>
+struct can_fit<V, std::void_t<decltype(std::declval<V &>().fit(nullptr))>> : std::true_type {};
+template <class V, class = void> struct can_walk_rows : std::false_type {};
+template <class V>
+struct can_walk_rows<V,
+                     std::void_t<decltype(std::declval<const wvtreen::tree &>().rows(std::declval<V &>()))>>
+    : std::true_type {};
+template <class V, class = void> struct can_scroll : std::false_type {};
+template <class V>
+struct can_scroll<
+    V, std::void_t<decltype(wvtreen::scroll(std::declval<const wvtreen::tree &>(), std::declval<V &>()))>>
+    : std::true_type {};
+static_assert(can_fit<wvtreen::view>::value && !can_fit<const wvtreen::view>::value);
+static_assert(can_walk_rows<wvtreen::view>::value && !can_walk_rows<const wvtreen::view>::value);
+static_assert(can_scroll<wvtreen::view>::value && !can_scroll<const wvtreen::view>::value);
 
 TEST(HppViewDefaults, EveryCallAgreesWithAFreshView) {
   wvtreen::tree tree = make_tree(kOutline);

@@ -105,8 +105,10 @@ private:
 
   Stream &stream_;
   wvtreen::tree tree_;
-  wvtreen::view view_;
-  wvtreen::scroll scroll_;
+  // The tree's row steps and the scroll grow the view's bytes to the
+  // tree's nodes, which the const questions below ask too.
+  mutable wvtreen::view view_;
+  mutable wvtreen::scroll scroll_;
   uint32_t top_;
   uint8_t topLevel_ = 0;
   uint32_t pages_ = 0;
