@@ -7,8 +7,9 @@ find_package(Qt6 REQUIRED COMPONENTS Core)
 file(GLOB WVTREEN_QT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/qt/src/*.cpp)
 add_library(wvtreen_qt SHARED ${WVTREEN_QT_SOURCES} ${PROJECT_SOURCE_DIR}/include/wvtreen_qt.hpp)
 add_library(wvtreen::qt ALIAS wvtreen_qt)
-# Qt's "slots" and "signals" macros would rewrite wvtreen_deep.h and client
-# code alike; the project's Qt code spells them Q_SLOTS, Q_SIGNALS, Q_EMIT.
+# The project's own Qt code spells Qt's keywords Q_SLOTS, Q_SIGNALS, Q_EMIT
+# and holds to that here; clients keep the keywords, which no public header
+# uses as a name (the qt_consumer test includes every one after Qt's).
 set(WVTREEN_QT_DEFINITIONS QT_NO_KEYWORDS)
 target_compile_definitions(wvtreen_qt PRIVATE ${WVTREEN_QT_DEFINITIONS})
 target_link_libraries(wvtreen_qt PUBLIC wvtreen Qt6::Core)

@@ -114,6 +114,7 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -667,19 +668,20 @@ class ostream_sink final : public stream_adapter {
 public:
   explicit ostream_sink(std::ostream &out) noexcept : out_(out) {}
   int32_t write(const void *bytes, uint32_t length) noexcept override {
-    failure =
-        guarded([&] { out_.write(static_cast<const char *>(bytes), static_cast<std::streamsize>(length)); });
-    if (!failure && !out_) failure = std::make_error_code(std::errc::io_error);
-    return failure ? ZOTREE_E_PARAM : 0;
+    return attempt(
+        [&] { out_.write(static_cast<const char *>(bytes), static_cast<std::streamsize>(length)); });
   }
   int32_t close() noexcept override {
-    if (failure) return 0;
-    failure = guarded([&] { out_.flush(); });
-    if (!failure && !out_) failure = std::make_error_code(std::errc::io_error);
-    return failure ? ZOTREE_E_PARAM : 0;
+    return failure ? 0 : attempt([&] { out_.flush(); });
   }
 
 private:
+  // A throw, or a stream that fails, is this adapter's failure.
+  template <class F> int32_t attempt(F &&f) noexcept {
+    failure = guarded(f);
+    if (!failure && !out_) failure = std::make_error_code(std::errc::io_error);
+    return failure ? ZOTREE_E_PARAM : 0;
+  }
   std::ostream &out_;
 };
 
@@ -709,31 +711,19 @@ struct handlers {
   std::function<int32_t(uint32_t index)> node_freed;
   std::function<void()> tree_done;
 
-  // The trampolines are noexcept: a handler that throws ends the program
-  // rather than unwinding through the library.
-  static int32_t ZOTREE_CALL on_high_water(ZoTree *, uintptr_t data, uint32_t mark) noexcept {
-    auto *self = reinterpret_cast<handlers *>(data);
-    return self->high_water ? self->high_water(mark) : 0;
-  }
-  static int32_t ZOTREE_CALL on_node_created(ZoTree *, uintptr_t data, uint32_t index,
-                                             uint32_t level) noexcept {
-    auto *self = reinterpret_cast<handlers *>(data);
-    return self->node_created ? self->node_created(index, level) : 0;
-  }
-  static int32_t ZOTREE_CALL on_node_freed(ZoTree *, uintptr_t data, uint32_t index) noexcept {
-    auto *self = reinterpret_cast<handlers *>(data);
-    return self->node_freed ? self->node_freed(index) : 0;
-  }
-  static int32_t ZOTREE_CALL on_tree_done(ZoTree *, uintptr_t data) noexcept {
-    auto *self = reinterpret_cast<handlers *>(data);
-    if (self->tree_done) self->tree_done();
-    return 0;
+  // The Ex notification that calls handler. It is noexcept: a handler that
+  // throws ends the program rather than unwinding through the library.
+  template <auto Handler, class... Args>
+  static int32_t ZOTREE_CALL notify(ZoTree *, uintptr_t data, Args... args) noexcept {
+    auto &handler = reinterpret_cast<handlers *>(data)->*Handler;
+    if (!handler) return 0;
+    if constexpr (std::is_void_v<decltype(handler(args...))>)
+      return handler(), 0;
+    else
+      return handler(args...);
   }
 };
 
-} // namespace detail
-
-namespace detail {
 template <step_fn First, step_kind Next> using walk_range = step_range<walk<First, Next>>;
 } // namespace detail
 
@@ -830,20 +820,16 @@ public:
   // clientData for itself once one is set.
 
   std::error_code on_high_water(std::function<int32_t(uint32_t newMark)> f) noexcept {
-    return install(ZOTREE_ATTR_HIGH_WATER_PROC_EX, &detail::handlers::on_high_water, f,
-                   &detail::handlers::high_water);
+    return install<&detail::handlers::high_water, uint32_t>(ZOTREE_ATTR_HIGH_WATER_PROC_EX, f);
   }
   std::error_code on_node_created(std::function<int32_t(uint32_t index, uint32_t level)> f) noexcept {
-    return install(ZOTREE_ATTR_NODE_CREATED_PROC_EX, &detail::handlers::on_node_created, f,
-                   &detail::handlers::node_created);
+    return install<&detail::handlers::node_created, uint32_t, uint32_t>(ZOTREE_ATTR_NODE_CREATED_PROC_EX, f);
   }
   std::error_code on_node_freed(std::function<int32_t(uint32_t index)> f) noexcept {
-    return install(ZOTREE_ATTR_NODE_FREED_PROC_EX, &detail::handlers::on_node_freed, f,
-                   &detail::handlers::node_freed);
+    return install<&detail::handlers::node_freed, uint32_t>(ZOTREE_ATTR_NODE_FREED_PROC_EX, f);
   }
   std::error_code on_tree_done(std::function<void()> f) noexcept {
-    return install(ZOTREE_ATTR_TREE_DONE_PROC_EX, &detail::handlers::on_tree_done, f,
-                   &detail::handlers::tree_done);
+    return install<&detail::handlers::tree_done>(ZOTREE_ATTR_TREE_DONE_PROC_EX, f);
   }
 
   // ---- Attributes ----
@@ -1108,18 +1094,17 @@ public:
   // the widest range). top owns the range; top 1 gives the plain C forms.
   uint32_t position_of(uint32_t node, view &v, uint32_t low, uint32_t high, std::error_code &ec,
                        uint32_t top = 1) const noexcept {
-    uint32_t result = 0;
     if ((ec = v.fit(handle_))) return 0;
-    ec = from_status(ZoTreePosFromNodeEx(handle_, top, v.get(), node, low, high, &result));
-    return ec ? 0 : result;
+    return result_of<uint32_t>(
+        ec, [&](uint32_t *out) { return ZoTreePosFromNodeEx(handle_, top, v.get(), node, low, high, out); });
   }
   // The shown node at position: a branch or a row's first page.
   uint32_t node_at(uint32_t position, view &v, uint32_t low, uint32_t high, std::error_code &ec,
                    uint32_t top = 1) const noexcept {
-    uint32_t result = 0;
     if ((ec = v.fit(handle_))) return 0;
-    ec = from_status(ZoTreeNodeFromPosEx(handle_, top, v.get(), low, high, position, &result));
-    return result;
+    return result_of<uint32_t>(ec, [&](uint32_t *out) {
+      return ZoTreeNodeFromPosEx(handle_, top, v.get(), low, high, position, out);
+    });
   }
 
   // ---- Branch streams ----
@@ -1205,8 +1190,9 @@ private:
     ec = from_status(detail::c_step(at, kind, node, result));
     return ec ? 0 : result;
   }
-  template <class Proc, class F, class Member>
-  std::error_code install(int32_t code, Proc proc, F &f, Member member) noexcept {
+  // Sets handler to f and the Ex notification that calls it (none for an
+  // empty f).
+  template <auto Handler, class... Args, class F> std::error_code install(int32_t code, F &f) noexcept {
     if (!handle_) return status::bad_parameter;
     if (!handlers_) {
       handlers_.reset(new (std::nothrow) detail::handlers);
@@ -1215,8 +1201,9 @@ private:
         return ec;
     }
     const bool on = static_cast<bool>(f);
-    (*handlers_).*member = std::move(f);
-    return set_attribute(code, on ? reinterpret_cast<uintptr_t>(proc) : 0);
+    (*handlers_).*Handler = std::move(f);
+    return set_attribute(code,
+                         on ? reinterpret_cast<uintptr_t>(&detail::handlers::notify<Handler, Args...>) : 0);
   }
   // The adapter's own failure explains the library's status best.
   static std::error_code finish(const detail::stream_adapter &adapter, int32_t result) noexcept {

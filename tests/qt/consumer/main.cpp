@@ -1,6 +1,9 @@
-// Three pages under the root, seen through the installed TreeModel.
+// Three pages under the root, seen through the installed TreeModel; and
+// the C++ layer beside Qt's keywords (keywords.cpp).
 #include <cstdio>
 #include <wvtreen_qt.hpp>
+
+bool round_trip_beside_qt();
 
 int main() {
   ZoTree *tree = nullptr;
@@ -14,7 +17,9 @@ int main() {
   }
   int rows = model.rowCount();
   QString last = model.index(2, 0).data().toString();
-  std::printf("%d rows, last %s\n", rows, qPrintable(last));
+  const bool beside = round_trip_beside_qt();
+  std::printf("%d rows, last %s; C++ layer beside Qt's keywords: %s\n", rows, qPrintable(last),
+              beside ? "ok" : "failed");
   ZoTreeDone(tree);
-  return rows == 3 && last == QStringLiteral("Page 3") ? 0 : 1;
+  return rows == 3 && last == QStringLiteral("Page 3") && beside ? 0 : 1;
 }
