@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up and build entry points; see README.md.
 #   ./build.sh demo   build the library and the wvtree tool, and show its demo
-#   ./build.sh test   build everything and run every test suite
+#   ./build.sh test   build everything and run every test suite (or only
+#                     the stages named: ./build.sh test web browser)
 #   ./build.sh dll    cross-build only the Windows DLL
 #   ./build.sh wasm   build the WebAssembly module and the npm package in web/
 #   ./build.sh web    build them and serve the browser demo on 127.0.0.1
@@ -270,11 +271,13 @@ wasm_test() {
   (cd build-wasm-test && ctest --output-on-failure -j "$JOBS")
 }
 
-# The package: declarations and sources checked by tsc, the unit tests and
-# the packed tarball's install under node.
+# The package: declarations and sources checked by tsc, the declarations
+# compiled as clients see them (with esnext's lib and with ES2022's alone),
+# the unit tests and the packed tarball's install under node.
 web_test() {
   wasm_package
-  (cd web && npx tsc --noEmit -p . && npx tsc --noEmit -p test && node --test test/*.test.mjs)
+  (cd web && npx tsc --noEmit -p . && npx tsc --noEmit -p test && npx tsc --noEmit -p test/es2022 &&
+    node --test test/*.test.mjs)
 }
 
 # The demo in headless Chromium; the screenshot and speed figures go to
@@ -286,48 +289,80 @@ browser_test() {
   echo "browser: screenshot build-wasm/web/demo.png, figures build-wasm/web/browser-figures.json"
 }
 
-# Runs stage $1 (the function and arguments that follow), with its time.
-STAGES_PASSED=0
+# The packed package in a small Vite app (Vite pinned by web/'s lock file):
+# built and served on 127.0.0.1, and under Vite's dev server, each loaded in
+# headless Chromium.
+bundler_test() {
+  need_packages chromium
+  need_node
+  [ -f web/dist/wvtreen_core.wasm ] && [ -d web/node_modules/vite ] || wasm_package
+  (cd web && node --test bundler/*.test.mjs)
+}
+
+# The stages of `./build.sh test`, in order, each with its function.
+STAGE_NAMES=(native qt release sanitizer windows fuzz wasm web browser bundler)
+declare -A STAGE_FUNCTIONS=([native]=native_test [qt]=qt_test [release]=release_test [sanitizer]=sanitizer_test
+  [windows]=windows_test [fuzz]=fuzz_run [wasm]=wasm_test [web]=web_test [browser]=browser_test
+  [bundler]=bundler_test)
+
+# Runs stage $1 with its time; the summary counts what passed.
+STAGES_PASSED=()
 STAGE=""
 stage() {
   STAGE=$1
-  shift
   local start=$SECONDS
   echo "== stage $STAGE"
-  "$@"
+  "${STAGE_FUNCTIONS[$STAGE]}"
   echo "== stage $STAGE passed in $((SECONDS - start)) s"
-  STAGES_PASSED=$((STAGES_PASSED + 1))
+  STAGES_PASSED+=("$STAGE")
   STAGE=""
+}
+
+# The closing line: how many stages passed and failed, and which of those
+# asked for did not run (after a failure, or because they were not asked).
+stage_summary() {
+  local failed=$1 not_run=() name done
+  for name in "${STAGE_NAMES[@]}"; do
+    done=0
+    for passed in "${STAGES_PASSED[@]}" "${STAGE:-}"; do [ "$passed" = "$name" ] && done=1; done
+    [ $done -eq 0 ] && not_run+=("$name")
+  done
+  local line="stages: ${#STAGES_PASSED[@]} passed, $failed failed"
+  [ -n "${STAGE:-}" ] && line+=" ($STAGE)"
+  [ ${#not_run[@]} -gt 0 ] && line+=", ${#not_run[@]} not run (${not_run[*]})"
+  echo "$line"
 }
 
 # A failing stage stops the script; this says which, in the summary's form.
 stage_failed() {
   if [ -n "$STAGE" ]; then
     echo "== stage $STAGE failed" >&2
-    echo "stages: $STAGES_PASSED passed, 1 failed" >&2
+    stage_summary 1 >&2
   fi
 }
 
+# Runs the stages named (all by default), in their fixed order.
 cmd_test() {
+  local name wanted=("$@")
+  for name in "${wanted[@]}"; do
+    [ -n "${STAGE_FUNCTIONS[$name]:-}" ] || {
+      echo "error: no stage '$name' (stages: ${STAGE_NAMES[*]})" >&2
+      exit 2
+    }
+  done
   trap stage_failed EXIT
   base_packages
-  stage native native_test
-  stage qt qt_test
-  stage release release_test
-  stage sanitizer sanitizer_test
-  stage windows windows_test
-  stage fuzz fuzz_run
-  stage wasm wasm_test
-  stage web web_test
-  stage browser browser_test
-  echo "stages: $STAGES_PASSED passed, 0 failed"
+  for name in "${STAGE_NAMES[@]}"; do
+    if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" $name "* ]]; then stage "$name"; fi
+  done
+  stage_summary 0
 }
 
 case "${1:-}" in
   demo) cmd_demo ;;
-  test) cmd_test ;;
+  test) shift; cmd_test "$@" ;;
   dll) cmd_dll ;;
   wasm) cmd_wasm ;;
   web) cmd_web ;;
-  *) echo "usage: $0 demo|test|dll|wasm|web" >&2; exit 2 ;;
+  *) echo "usage: $0 demo|test [STAGE...]|dll|wasm|web" >&2; exit 2 ;;
 esac

@@ -10,7 +10,7 @@ set(WVTREEN_TOOLS OFF)
 # The glue's functions (web/shim/wvtreen_web.c), exported beside the library's.
 set(WVTREEN_WEB_GLUE wvWebTreeNew wvWebNodeNew wvWebRestore wvWebSave wvWebBufferFree wvWebViewNew
   wvWebViewFree wvWebViewConfigure wvWebViewSetExpanded wvWebViewIsExpanded wvWebViewCapacity
-  wvWebViewLimit)
+  wvWebViewLimit wvWebNodeInfoLayout)
 
 # The module's exports: every listed export, the string lookup, the glue and
 # the allocator, as emscripten's JSON list.

@@ -1,12 +1,13 @@
-// A small static server for the demo and the browser tests: serves web/ on
-// 127.0.0.1 only, GET and HEAD, files inside web/ and nothing else.
+// A small static server for the demo and the browser tests: serves web/ (or
+// another directory) on 127.0.0.1 only, GET and HEAD, files inside it and
+// nothing else.
 //   node serve.mjs [port]      (0 or none: a free port; PORT works too)
 import { createServer } from 'node:http';
 import { createReadStream, statSync } from 'node:fs';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const ROOT = fileURLToPath(new URL('.', import.meta.url));
+const WEB = fileURLToPath(new URL('.', import.meta.url));
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -18,9 +19,9 @@ const TYPES = {
   '.svg': 'image/svg+xml',
 };
 
-// The file a request path names, or null when it lies outside ROOT or is
+// The file a request path names, or null when it lies outside root or is
 // not a plain file. A directory gives its index.html.
-function resolveFile(urlPath) {
+function resolveFile(root, urlPath) {
   let path;
   try {
     path = decodeURIComponent(urlPath.split('?')[0]);
@@ -28,8 +29,8 @@ function resolveFile(urlPath) {
     return null;
   }
   if (path.includes('\0')) return null;
-  let file = normalize(join(ROOT, path));
-  if (file !== ROOT.replace(/[\\/]$/, '') && !file.startsWith(ROOT.endsWith(sep) ? ROOT : ROOT + sep)) return null;
+  let file = normalize(join(root, path));
+  if (file !== root.replace(/[\\/]$/, '') && !file.startsWith(root.endsWith(sep) ? root : root + sep)) return null;
   try {
     if (statSync(file).isDirectory()) file = join(file, 'index.html');
     return statSync(file).isFile() ? file : null;
@@ -38,18 +39,19 @@ function resolveFile(urlPath) {
   }
 }
 
-/** Starts the server on 127.0.0.1; resolves with it and its address. */
-export function serve(port = 0) {
+/** Starts the server on 127.0.0.1 for root (web/, where / goes to the
+ * demo, by default); resolves with it and its address. */
+export function serve(port = 0, root = WEB) {
   const server = createServer((request, response) => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
       response.writeHead(405, { Allow: 'GET, HEAD' }).end();
       return;
     }
-    if (request.url === '/') {
+    if (request.url === '/' && root === WEB) {
       response.writeHead(302, { Location: '/demo/' }).end();
       return;
     }
-    const file = resolveFile(request.url ?? '/');
+    const file = resolveFile(root, request.url ?? '/');
     if (!file) {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
       return;

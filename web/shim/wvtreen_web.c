@@ -4,6 +4,7 @@
  * branch streams held in memory. Everything here is built on the public
  * headers; statuses are the library's own.
  */
+#include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -49,6 +50,24 @@ int32_t wvWebRestore(const uint8_t *bytes, uint32_t size, ZoTree **out) {
   }
   *out = tree;
   return 0;
+}
+
+/* Writes ZoTreeNodeInfo's size and its fields' offsets (level, flags,
+ * childCount, slot) to out[0..4]: the JavaScript layer reads the struct by
+ * these, and reads level and flags as bytes, the others as aligned words. */
+_Static_assert(sizeof(((ZoTreeNodeInfo *)0)->level) == 1 && sizeof(((ZoTreeNodeInfo *)0)->flags) == 1,
+               "level and flags are read as bytes");
+_Static_assert(sizeof(((ZoTreeNodeInfo *)0)->childCount) == 4 && sizeof(((ZoTreeNodeInfo *)0)->slot) == 4,
+               "childCount and slot are read as 32-bit words");
+_Static_assert(offsetof(ZoTreeNodeInfo, childCount) % 4 == 0 && offsetof(ZoTreeNodeInfo, slot) % 4 == 0,
+               "childCount and slot are read as aligned words");
+
+void wvWebNodeInfoLayout(uint32_t *out) {
+  out[0] = (uint32_t)sizeof(ZoTreeNodeInfo);
+  out[1] = (uint32_t)offsetof(ZoTreeNodeInfo, level);
+  out[2] = (uint32_t)offsetof(ZoTreeNodeInfo, flags);
+  out[3] = (uint32_t)offsetof(ZoTreeNodeInfo, childCount);
+  out[4] = (uint32_t)offsetof(ZoTreeNodeInfo, slot);
 }
 
 /* ---- Saved streams ---- */

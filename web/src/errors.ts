@@ -1,4 +1,4 @@
-// Statuses of the C library and the error that carries one.
+// Statuses of the C library and the errors this package throws.
 
 /** The library's status codes (0 is success). */
 export const Status = {
@@ -14,16 +14,31 @@ export const Status = {
   INTERNAL: -6999,
 } as const;
 
-/** A failed call: `status` is the library's code, `statusText` its text. */
+/** One of the library's status codes. */
+export type Status = (typeof Status)[keyof typeof Status];
+
+/** Every error the package throws: `status` is the library's code, and
+ * `statusText` its text ("" where the module could not give it). */
 export class WvtreenError extends Error {
-  readonly status: number;
+  readonly status: Status;
   readonly statusText: string;
 
-  constructor(status: number, statusText: string, detail?: string) {
+  constructor(status: Status, statusText: string, detail?: string, options?: { cause?: unknown }) {
     const text = statusText || `status ${status}`;
-    super(detail ? `${text} (${detail})` : text);
+    super(detail ? `${text} (${detail})` : text, options);
     this.name = 'WvtreenError';
     this.status = status;
     this.statusText = statusText;
+  }
+}
+
+/** loadWvtreen could not load the module: NOTFOUND when its bytes could
+ * not be read, INTERNAL when they did not compile or start. `cause` holds
+ * the underlying error (a fetch or file system error, a CompileError). */
+export class WvtreenLoadError extends WvtreenError {
+  constructor(status: Status, detail: string, cause?: unknown) {
+    super(status, '', detail, { cause });
+    this.name = 'WvtreenLoadError';
+    this.message = detail;
   }
 }

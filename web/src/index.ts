@@ -1,11 +1,13 @@
 // wvtreen for JavaScript: the C library compiled to WebAssembly, behind a
 // thin typed layer. `const wv = await loadWvtreen()` then trees and views.
-import { Core, LoadOptions, loadCore, within } from './core.js';
-import { Status, WvtreenError } from './errors.js';
+import { BinaryReader, Core, LoadOptions, loadCore, within } from './core.js';
+import { fetchBinary } from './binary_web.js';
+import './disposable.js';
+import { Status, WvtreenError, WvtreenLoadError } from './errors.js';
 import { Tree } from './tree.js';
 import { View, ViewOptions } from './view.js';
 
-export { Status, WvtreenError, Tree, View };
+export { Status, WvtreenError, WvtreenLoadError, Tree, View };
 export type { LoadOptions, ViewOptions };
 export type { NodeInfo } from './tree.js';
 
@@ -61,7 +63,13 @@ export class Wvtreen {
   }
 }
 
-/** Loads and instantiates the WebAssembly module. */
-export async function loadWvtreen(options: LoadOptions = {}): Promise<Wvtreen> {
-  return new Wvtreen(await loadCore(options));
+/** @internal loadWvtreen with the entry point's way of reading files. */
+export async function loadWith(options: LoadOptions, readBinary: BinaryReader): Promise<Wvtreen> {
+  return new Wvtreen(await loadCore(options, readBinary));
+}
+
+/** Loads and instantiates the WebAssembly module; a failure is a
+ * WvtreenLoadError. */
+export function loadWvtreen(options: LoadOptions = {}): Promise<Wvtreen> {
+  return loadWith(options, fetchBinary);
 }

@@ -1,7 +1,9 @@
 // A tree handle: every call is one call of the C interface; a failing status
 // becomes a WvtreenError, and the end of a walk (PATH) becomes null.
-import { Core, u32, within } from './core.js';
+import { Core, INFO_SLOT, u32, within } from './core.js';
+import { installDispose } from './disposable.js';
 import { Status } from './errors.js';
+import type { LevelStepFn, StepFn, ViewStepFn } from './module.js';
 import { View } from './view.js';
 
 /** What info() reports of a node. */
@@ -18,7 +20,6 @@ export interface NodeInfo {
 // Scratch slots (4 bytes each) of the out-arguments.
 const OUT = 0;
 const BUFFER = 4; // a ZoDeepBuffer: bytes, size, capacity
-const INFO = 8; // a ZoTreeNodeInfo: level, flags, childCount, slot
 const TEXT_START = 256;
 const TEXT_LIMIT = 1 << 20;
 const I32_MIN = -0x80000000;
@@ -122,11 +123,19 @@ export class Tree {
   }
 
   info(node: number, view?: View): NodeInfo {
-    const at = this.core.slot(INFO);
+    const core = this.core;
+    const layout = core.infoLayout;
+    const at = core.slot(INFO_SLOT);
     const viewPtr = view === undefined ? 0 : this.#view(view);
-    this.core.check(this.core.m._ZoTreeGetInfo(this.#tree, viewPtr, this.#node(node), at, 12));
-    const heap = this.core.m.HEAPU8;
-    return { level: heap[at], flags: heap[at + 1], childCount: this.core.out(INFO + 1), slot: this.core.out(INFO + 2) };
+    core.check(core.m._ZoTreeGetInfo(this.#tree, viewPtr, this.#node(node), at, layout.size));
+    const bytes = core.m.HEAPU8;
+    const words = core.m.HEAPU32;
+    return {
+      level: bytes[at + layout.level],
+      flags: bytes[at + layout.flags],
+      childCount: words[(at + layout.childCount) >>> 2],
+      slot: words[(at + layout.slot) >>> 2],
+    };
   }
 
   /** Nodes of node's level before it within its ancestor of `level`
@@ -151,69 +160,68 @@ export class Tree {
 
   // ---- Steps: each gives a node, or null at the end of the walk ----
 
-  #step(fn: string, node: number, top: number): number | null {
-    return this.#found(this.core.m[`_${fn}`](this.#tree, this.#node(top, 'top'), this.#node(node), this.core.slot(OUT)));
+  #step(fn: StepFn, node: number, top: number): number | null {
+    return this.#found(fn(this.#tree, this.#node(top, 'top'), this.#node(node), this.core.slot(OUT)));
   }
 
-  #viewStep(fn: string, view: View, node: number, top: number): number | null {
-    const m = this.core.m;
-    return this.#found(m[`_${fn}`](this.#tree, this.#node(top, 'top'), this.#view(view), this.#node(node), this.core.slot(OUT)));
+  #viewStep(fn: ViewStepFn, view: View, node: number, top: number): number | null {
+    return this.#found(fn(this.#tree, this.#node(top, 'top'), this.#view(view), this.#node(node), this.core.slot(OUT)));
   }
 
   parent(node: number, top = 1): number | null {
-    return this.#step('ZoTreeParentEx', node, top);
+    return this.#step(this.core.m._ZoTreeParentEx, node, top);
   }
   next(node: number, top = 1): number | null {
-    return this.#step('ZoTreeNextEx', node, top);
+    return this.#step(this.core.m._ZoTreeNextEx, node, top);
   }
   prev(node: number, top = 1): number | null {
-    return this.#step('ZoTreePrevEx', node, top);
+    return this.#step(this.core.m._ZoTreePrevEx, node, top);
   }
   nextPeer(node: number, top = 1): number | null {
-    return this.#step('ZoTreeNextPeerEx', node, top);
+    return this.#step(this.core.m._ZoTreeNextPeerEx, node, top);
   }
   prevPeer(node: number, top = 1): number | null {
-    return this.#step('ZoTreePrevPeerEx', node, top);
+    return this.#step(this.core.m._ZoTreePrevPeerEx, node, top);
   }
   nextPage(node: number, top = 1): number | null {
-    return this.#step('ZoTreeNextPageEx', node, top);
+    return this.#step(this.core.m._ZoTreeNextPageEx, node, top);
   }
   prevPage(node: number, top = 1): number | null {
-    return this.#step('ZoTreePrevPageEx', node, top);
+    return this.#step(this.core.m._ZoTreePrevPageEx, node, top);
   }
 
   /** The next node of `level` (node's own by default) in pre-order. */
   nextInLevel(node: number, level?: number, top = 1): number | null {
-    return this.#levelStep('ZoTreeNextInLevelEx', node, level, top);
+    return this.#levelStep(this.core.m._ZoTreeNextInLevelEx, node, level, top);
   }
   prevInLevel(node: number, level?: number, top = 1): number | null {
-    return this.#levelStep('ZoTreePrevInLevelEx', node, level, top);
+    return this.#levelStep(this.core.m._ZoTreePrevInLevelEx, node, level, top);
   }
 
-  #levelStep(fn: string, node: number, level: number | undefined, top: number): number | null {
+  #levelStep(fn: LevelStepFn, node: number, level: number | undefined, top: number): number | null {
     const lv = level === undefined ? this.level(node) : within(this.core, level, 0, 255, 'level');
-    return this.#found(this.core.m[`_${fn}`](this.#tree, this.#node(top, 'top'), this.#node(node), lv, this.core.slot(OUT)));
+    return this.#found(fn(this.#tree, this.#node(top, 'top'), this.#node(node), lv, this.core.slot(OUT)));
   }
 
   nextVisiblePeer(view: View, node: number, top = 1): number | null {
-    return this.#viewStep('ZoTreeNextVisiblePeerEx', view, node, top);
+    return this.#viewStep(this.core.m._ZoTreeNextVisiblePeerEx, view, node, top);
   }
   prevVisiblePeer(view: View, node: number, top = 1): number | null {
-    return this.#viewStep('ZoTreePrevVisiblePeerEx', view, node, top);
+    return this.#viewStep(this.core.m._ZoTreePrevVisiblePeerEx, view, node, top);
   }
   /** The next display row: a shown branch, or the first page of a row. */
   nextRow(view: View, node: number, top = 1): number | null {
-    return this.#viewStep('ZoTreeNextRowEx', view, node, top);
+    return this.#viewStep(this.core.m._ZoTreeNextRowEx, view, node, top);
   }
   prevRow(view: View, node: number, top = 1): number | null {
-    return this.#viewStep('ZoTreePrevRowEx', view, node, top);
+    return this.#viewStep(this.core.m._ZoTreePrevRowEx, view, node, top);
   }
   /** The page beside node in its row, null at the row's end. */
   nextCol(view: View, node: number, top = 1): number | null {
-    return this.#viewStep('ZoTreeNextColEx', view, node, top);
+    return this.#viewStep(this.core.m._ZoTreeNextColEx, view, node, top);
   }
   prevCol(view: View, node: number, top = 1): number | null {
-    return this.#viewStep('ZoTreePrevColEx', view, node, top);
+    return this.#viewStep(this.core.m._ZoTreePrevColEx, view, node, top);
   }
 
   // ---- Walks ----
@@ -317,6 +325,4 @@ export class Tree {
 export interface Tree {
   [Symbol.dispose](): void;
 }
-if (typeof Symbol.dispose === 'symbol') {
-  (Tree.prototype as unknown as Record<symbol, unknown>)[Symbol.dispose] = Tree.prototype.dispose;
-}
+installDispose(Tree);

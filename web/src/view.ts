@@ -2,6 +2,7 @@
 // row, and which branches are expanded. The C view and its flag bytes live
 // in the module's memory; the bytes grow to cover any node asked about.
 import { Core, u32, within } from './core.js';
+import { installDispose } from './disposable.js';
 import { Status } from './errors.js';
 
 /** What createView takes. */
@@ -103,6 +104,4 @@ export class View {
 export interface View {
   [Symbol.dispose](): void;
 }
-if (typeof Symbol.dispose === 'symbol') {
-  (View.prototype as unknown as Record<symbol, unknown>)[Symbol.dispose] = View.prototype.dispose;
-}
+installDispose(View);

@@ -1,3 +1,5 @@
 // The emscripten module built by cmake/wasm.cmake (wvtreen_core.mjs).
-declare const createWvtreenCore: (settings: object) => Promise<unknown>;
+import type { CoreModule } from './module.js';
+
+declare const createWvtreenCore: (settings: object) => Promise<CoreModule>;
 export default createWvtreenCore;

@@ -1,8 +1,8 @@
 // Shared by the node tests: one loaded module and small documents.
-import { loadWvtreen } from '../dist/index.js';
+import { loadWvtreen } from '../dist/node.js';
 
 export const messages = [];
-export const wv = await loadWvtreen({ printErr: (text) => messages.push(text) });
+export const wv = await loadWvtreen({ onMessage: (text) => messages.push(text) });
 
 // Builds a document from fan-outs, top down: [2, 3] is a root of level 2
 // with 2 sections of 3 pages each. Returns the tree and its nodes by level.

@@ -6,11 +6,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import createWvtreenCore from '../dist/wvtreen_core.mjs';
-
-const webDir = fileURLToPath(new URL('..', import.meta.url));
-const npm = process.platform === 'win32' ? 'npm.cmd' : 'npm';
+import { installInto, pack } from './pack.mjs';
 
 test('the module exports every function of the export list', async () => {
   const list = readFileSync(new URL('../../tree/exports.list', import.meta.url), 'utf8');
@@ -30,18 +27,17 @@ test('the module exports every function of the export list', async () => {
 test('npm pack gives a tarball that installs offline and runs', () => {
   const scratch = mkdtempSync(join(tmpdir(), 'wvtreen-pack-'));
   try {
-    const packed = JSON.parse(execFileSync(npm, ['pack', '--json', '--pack-destination', scratch], { cwd: webDir }));
-    const files = packed[0].files.map((f) => f.path).sort();
-    for (const f of ['dist/index.js', 'dist/index.d.ts', 'dist/wvtreen_core.mjs', 'dist/wvtreen_core.wasm']) {
-      assert.ok(files.includes(f), `${f} in the tarball`);
-    }
-    assert.ok(!files.some((f) => f.startsWith('src/') || f.startsWith('test/') || f.includes('node_modules')));
+    const { tarball, files } = pack(scratch);
+    const shipped = ['README.md', 'LICENSE', 'package.json', 'dist/index.js', 'dist/index.d.ts', 'dist/wvtreen_core.mjs',
+      'dist/wvtreen_core.wasm', 'dist/node.js'];
+    assert.deepEqual(shipped.filter((f) => !files.includes(f)), [], 'missing from the tarball');
+    assert.ok(!files.some((f) => /^(src|test|browser|bundler|demo|scripts)\/|node_modules/.test(f)), files.join(' '));
     const project = join(scratch, 'project');
-    execFileSync('mkdir', [project]);
-    writeFileSync(join(project, 'package.json'), JSON.stringify({ name: 'scratch', private: true, type: 'module' }));
-    execFileSync(npm, ['install', '--offline', '--no-audit', '--no-fund', join(scratch, packed[0].filename)], {
-      cwd: project, stdio: 'pipe',
-    });
+    installInto(project, tarball);
+    // The README stands on its own: no link into the repository's files.
+    const readme = readFileSync(join(project, 'node_modules/wvtreen/README.md'), 'utf8');
+    assert.doesNotMatch(readme, /\]\((?!https?:|#)[^)]*\)|docs\/web\.md/);
+    assert.match(readFileSync(join(project, 'node_modules/wvtreen/LICENSE'), 'utf8'), /MIT License/);
     writeFileSync(join(project, 'main.js'), `
       import { loadWvtreen, WvtreenError } from 'wvtreen';
       const wv = await loadWvtreen();

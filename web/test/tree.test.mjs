@@ -2,7 +2,7 @@
 // walks, streams and text, and what bad input gets.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Status, WvtreenError } from '../dist/index.js';
+import { Status, WvtreenError } from '../dist/node.js';
 import { buildDocument, messages, outline, wv } from './helpers.mjs';
 
 test('a deep document: levels, totals, and count and find as inverses', () => {
@@ -133,7 +133,22 @@ test('bad arguments: a PARAM error that names them, and the tree unchanged', () 
   tree.dispose();
 });
 
-test('a node the tree does not hold: PARAM, with the message passed to printErr', () => {
+test('info reads the C struct: level, children, a page\'s slot, and the view\'s byte', () => {
+  const { tree, byLevel } = buildDocument([2, 3]);
+  const view = wv.createView({ levelsShown: [0, 1], pagesPerRow: 2 });
+  const section = byLevel[1][1];
+  view.setExpanded(section, true);
+  assert.deepEqual(tree.info(section, view), { level: 1, flags: 1, childCount: 3, slot: 0 });
+  assert.deepEqual(tree.info(section), { level: 1, flags: 0, childCount: 3, slot: 0 });
+  // The second page of its section: a non-zero slot, read from its word.
+  const page = byLevel[0][4];
+  assert.deepEqual(tree.info(page, view), { level: 0, flags: 0, childCount: 0, slot: 1 });
+  assert.equal(tree.count(page, -1), 1);
+  view.dispose();
+  tree.dispose();
+});
+
+test('a node the tree does not hold: PARAM, with the message passed to onMessage', () => {
   const tree = wv.createTree();
   messages.length = 0;
   assert.throws(() => tree.level(4242), { status: Status.PARAM });

@@ -1,7 +1,7 @@
 // Views, display rows and columns, and the range mapping through them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Status, WvtreenError } from '../dist/index.js';
+import { Status, WvtreenError } from '../dist/node.js';
 import { buildDocument, expandedView, wv } from './helpers.mjs';
 
 test('a view grows to any node index, and refuses one past its limit unchanged', () => {
@@ -108,7 +108,7 @@ test('range positions: rows map there and back; a collapsed section keeps its sh
 });
 
 test('a view of one module is refused by a tree of another', async () => {
-  const { loadWvtreen } = await import('../dist/index.js');
+  const { loadWvtreen } = await import('../dist/node.js');
   const other = await loadWvtreen();
   const view = other.createView({ levelsShown: [0], pagesPerRow: 1 });
   const tree = wv.createTree();
