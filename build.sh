@@ -247,6 +247,8 @@ wasm_package() {
   need_node
   wasm_configure build-wasm -DWVTREEN_TESTS=OFF -DWVTREEN_ASSERTS=OFF
   cmake --build build-wasm --target wvtreen_wasm -j "$JOBS"
+  # dist/ afresh: a file a former build left there would be packed too.
+  rm -rf web/dist
   (cd web && npm ci --no-audit --no-fund --loglevel=error && npx tsc -p .)
   cp build-wasm/web/wvtreen_core.mjs build-wasm/web/wvtreen_core.wasm web/dist/
 }

@@ -2,7 +2,7 @@
 // thin typed layer. `const wv = await loadWvtreen()` then trees and views.
 import { BinaryReader, Core, LoadOptions, loadCore, within } from './core.js';
 import { fetchBinary } from './binary_web.js';
-import './disposable.js';
+import './disposable.js'; // Symbol.dispose for clients whose lib lacks it
 import { Status, WvtreenError, WvtreenLoadError } from './errors.js';
 import { Tree } from './tree.js';
 import { View, ViewOptions } from './view.js';

@@ -1,8 +1,9 @@
 // Compiled with `tsc --noEmit -p test` against the published declarations:
 // the API's types as a TypeScript client meets them.
-import { loadWvtreen, Status, Tree, View, WvtreenError, type NodeInfo } from '../dist/index.js';
+import { loadWvtreen, Status, Tree, View, WvtreenError, WvtreenLoadError, type NodeInfo } from '../dist/index.js';
+import type { CoreModule } from '../dist/module.js';
 
-const wv = await loadWvtreen({ printErr: (text: string) => void text });
+const wv = await loadWvtreen({ onMessage: (text: string) => void text });
 const tree: Tree = wv.createTree({ rootLevel: 3 });
 const view: View = wv.createView({ levelsShown: [0, 1, 2], pagesPerRow: 4 });
 const page: number = tree.newNode(0);
@@ -24,14 +25,22 @@ const expanded: boolean = view.isExpanded(1);
 try {
   tree.level(0);
 } catch (error) {
-  if (error instanceof WvtreenError && error.status === Status.PARAM) console.log(error.statusText);
+  if (error instanceof WvtreenLoadError) console.log(error.cause);
+  else if (error instanceof WvtreenError && error.status === Status.PARAM) console.log(error.statusText);
 }
+// The module's functions are typed one by one: no name outside the list.
+declare const m: CoreModule;
+const step: number = m._ZoTreeNextEx(0, 1, 2, 0);
+// @ts-expect-error a misspelt function
+m._ZoTreeNextExx(0, 1, 2, 0);
+// @ts-expect-error a step takes four arguments
+m._ZoTreeNextEx(0, 1, 2);
 // @ts-expect-error nodes are numbers
 tree.next('1');
 // @ts-expect-error a view is needed for rows
 tree.nextRow(page);
 // @ts-expect-error createView needs its options
 wv.createView();
-void [next, row, back, info, rows, text, expanded];
+void [next, row, back, info, rows, text, expanded, step];
 tree.dispose();
 view[Symbol.dispose]();

@@ -18,6 +18,9 @@ export function saveAndRestore(wv) {
       sections: restored.total(1, 1),
       pages: pages.length,
       lastPage: restored.text(pages[pages.length - 1], '@n'),
+      // Installed on the prototype when the module loads: a bundler that
+      // dropped that as dead code would lose `using`.
+      disposable: typeof restored[Symbol.dispose] === 'function',
     };
   } finally {
     restored.dispose();
