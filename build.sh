@@ -323,11 +323,9 @@ stage() {
 # The closing line: how many stages passed and failed, and which of those
 # asked for did not run (after a failure, or because they were not asked).
 stage_summary() {
-  local failed=$1 not_run=() name done
+  local failed=$1 not_run=() name
   for name in "${STAGE_NAMES[@]}"; do
-    done=0
-    for passed in "${STAGES_PASSED[@]}" "${STAGE:-}"; do [ "$passed" = "$name" ] && done=1; done
-    [ $done -eq 0 ] && not_run+=("$name")
+    [[ " ${STAGES_PASSED[*]} ${STAGE:-} " == *" $name "* ]] || not_run+=("$name")
   done
   local line="stages: ${#STAGES_PASSED[@]} passed, $failed failed"
   [ -n "${STAGE:-}" ] && line+=" ($STAGE)"
