@@ -51,6 +51,11 @@ test('npm pack gives a tarball that installs offline and runs', () => {
     `);
     const out = execFileSync(process.execPath, ['main.js'], { cwd: project, encoding: 'utf8' });
     assert.deepEqual(JSON.parse(out), { pages: 5, refused: 'Bad parameter.' });
+    // The README's walk-through runs as it stands.
+    const walkThrough = readme.match(/## A walk-through\n+```js\n([^]*?)```/);
+    assert.ok(walkThrough, 'the README has a walk-through');
+    writeFileSync(join(project, 'walk.js'), walkThrough[1]);
+    assert.equal(execFileSync(process.execPath, ['walk.js'], { cwd: project, encoding: 'utf8' }), 'Bad parameter.\n');
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }
