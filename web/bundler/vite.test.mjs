@@ -61,8 +61,10 @@ test('vite build: the .wasm is emitted as an asset, no node built-in is bundled,
   await build({ root: app, logLevel: 'warn', build: { rollupOptions: { input } } });
   const assets = readdirSync(join(app, 'dist/assets'));
   const wasm = assets.filter((name) => name.endsWith('.wasm'));
-  assert.equal(wasm.length, 1, assets.join(' ')); // one asset, whichever way it is named
-  const scripts = assets.filter((name) => name.endsWith('.js')).map((name) => readFileSync(join(app, 'dist/assets', name), 'utf8'));
+  // The default URL, the loader's own and the ?url import all name one asset.
+  assert.equal(wasm.length, 1, assets.join(' '));
+  const scripts = assets.filter((name) => name.endsWith('.js'))
+    .map((name) => readFileSync(join(app, 'dist/assets', name), 'utf8'));
   assert.ok(scripts.some((code) => code.includes(wasm[0])), 'a script refers to the emitted .wasm');
   assert.ok(!scripts.some((code) => /node:fs|fs\/promises|__vite-browser-external/.test(code)), 'node built-ins bundled');
   const { server, url } = await serve(0, join(app, 'dist'));
@@ -74,7 +76,9 @@ test('vite build: the .wasm is emitted as an asset, no node built-in is bundled,
 });
 
 test('vite dev server: the app runs with the README\'s one line of configuration', async () => {
-  const server = await createServer({ root: app, logLevel: 'warn', server: { host: '127.0.0.1', port: 0, strictPort: true } });
+  const server = await createServer({
+    root: app, logLevel: 'warn', server: { host: '127.0.0.1', port: 0, strictPort: true },
+  });
   await server.listen();
   try {
     const url = server.resolvedUrls.local[0];

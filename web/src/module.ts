@@ -65,7 +65,8 @@ export interface CoreModule {
   _wvWebSave(tree: Ptr, node: number, depth: number, buffer: Ptr): Status32;
   _wvWebBufferFree(buffer: Ptr): void;
   _wvWebRestore(bytes: Ptr, size: number, out: Ptr): Status32;
-  _ZoTreeStringEx(tree: Ptr, node: number, output: Ptr, size: number, template: Ptr, reserved1: Ptr, reserved2: Ptr): Status32;
+  _ZoTreeStringEx(tree: Ptr, node: number, output: Ptr, size: number, template: Ptr, reserved1: Ptr,
+    reserved2: Ptr): Status32;
 
   // Views.
   _wvWebViewNew(levelMask: number, pagesPerRow: number, out: Ptr): Status32;

@@ -11,7 +11,8 @@ const wasm = readFileSync(new URL('../dist/wvtreen_core.wasm', import.meta.url))
 
 test('load failures: what went wrong, its status, and the underlying error as cause', async () => {
   const cases = [
-    ['a missing file', loadWvtreen, { wasmUrl: './no-such.wasm' }, Status.NOTFOUND, /no-such\.wasm/, (c) => c?.code === 'ENOENT'],
+    ['a missing file', loadWvtreen, { wasmUrl: './no-such.wasm' }, Status.NOTFOUND, /no-such\.wasm/,
+      (c) => c?.code === 'ENOENT'],
     ['a page, not a module', loadWvtreen, { wasmUrl: '../package.json' }, Status.NOTFOUND, /not a WebAssembly module .*"\{/,
       (c) => c === undefined],
     ['a cut module', loadWvtreen, { wasmBinary: wasm.subarray(0, 100) }, Status.INTERNAL, /did not start/,
