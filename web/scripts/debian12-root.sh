@@ -15,6 +15,9 @@ MIRROR=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 STAGES=("$@")
 [ ${#STAGES[@]} -gt 0 ] || STAGES=(web browser bundler)
 
+case "$(realpath -m "$ROOT")" in
+  / | /usr | /var | /tmp | /var/tmp) echo "error: $ROOT is no place for a separate root" >&2; exit 1 ;;
+esac
 if [ "$(id -u)" -ne 0 ]; then
   echo "error: debootstrap and chroot need root" >&2
   exit 1
