@@ -18,39 +18,91 @@ using Json = nlohmann::ordered_json;
 constexpr int kMaxNesting = 40;
 constexpr int kMaxRootLevel = kMaxHeadingDepth + 1;
 
-// Thrown from the parser's callback to stop reading a document that nests
-// too deep or repeats a key.
-struct StopReading {
-  std::string message;
-};
+// Builds the document from the parser's events, refusing one that nests
+// too deep or repeats a key. Each event costs O(1) whatever the size of the
+// container it falls in: the parser's filtering callback rescans a container
+// on every member, which made a long child list quadratic.
+class GuardedBuilder {
+public:
+  explicit GuardedBuilder(Json &root) : root_(root) {}
 
-// Counts open containers and the keys of each open object.
-struct ReadGuard {
-  int open = 0;
-  std::vector<std::set<std::string>> keys;
+  bool null() { return add(nullptr); }
+  bool boolean(bool value) { return add(value); }
+  bool number_integer(Json::number_integer_t value) { return add(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
+  bool number_float(Json::number_float_t value, const std::string &) { return add(value); }
+  bool string(std::string &value) { return add(std::move(value)); }
+  bool binary(Json::binary_t &value) { return add(std::move(value)); }
+  bool start_object(std::size_t) { return open(Json::object(), true); }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(Json::array(), false); }
+  bool end_array() { return close(); }
 
-  bool operator()(int, Json::parse_event_t event, Json &parsed) {
-    switch (event) {
-    case Json::parse_event_t::object_start:
-      keys.emplace_back();
-      [[fallthrough]];
-    case Json::parse_event_t::array_start:
-      if (++open > kMaxNesting)
-        throw StopReading{"nested more than " + std::to_string(kMaxNesting) + " deep"};
-      break;
-    case Json::parse_event_t::object_end:
-      keys.pop_back();
-      [[fallthrough]];
-    case Json::parse_event_t::array_end:
-      --open;
-      break;
-    case Json::parse_event_t::key:
-      if (!keys.back().insert(parsed.get<std::string>()).second)
-        throw StopReading{"the key \"" + parsed.get<std::string>() + "\" appears twice in one object"};
-      break;
-    case Json::parse_event_t::value:
-      break;
+  bool key(std::string &name) {
+    if (!keys_.back().insert(name).second)
+      return stop("the key \"" + name + "\" appears twice in one object");
+    key_ = std::move(name);
+    return true;
+  }
+
+  // Syntax errors, and numbers too large for a double (which the parser
+  // reports as out of range).
+  bool parse_error(std::size_t byte, const std::string &, const nlohmann::detail::exception &e) {
+    syntax_ = e.what();
+    byte_ = byte;
+    return false;
+  }
+
+  // After a failed parse: the syntax error's message and byte, or the
+  // guard's own message (byte 0).
+  const std::string &syntax() const { return syntax_; }
+  size_t byte() const { return byte_; }
+  const std::string &refusal() const { return refusal_; }
+
+private:
+  Json &root_;
+  std::vector<Json *> open_;                // the containers being filled, outermost first
+  std::vector<std::set<std::string>> keys_; // the keys of each open object
+  std::string key_;                         // the key of the next member of an object
+  std::string syntax_, refusal_;
+  size_t byte_ = 0;
+
+  bool stop(std::string message) {
+    refusal_ = std::move(message);
+    return false;
+  }
+
+  // Places value in the open container (or as the root); its slot.
+  Json *place(Json &&value) {
+    if (open_.empty()) return &(root_ = std::move(value));
+    Json &into = *open_.back();
+    if (into.is_array()) {
+      into.push_back(std::move(value));
+      return &into.back();
     }
+    // The key is known to be new: appended without the object's own
+    // search for it, which is linear in its members.
+    Json::object_t &members = into.get_ref<Json::object_t &>();
+    members.emplace_back(std::move(key_), std::move(value));
+    return &members.back().second;
+  }
+
+  template <typename T> bool add(T &&value) {
+    place(Json(std::forward<T>(value)));
+    return true;
+  }
+
+  bool open(Json &&empty, bool object) {
+    if (open_.size() >= size_t(kMaxNesting))
+      return stop("nested more than " + std::to_string(kMaxNesting) + " deep");
+    open_.push_back(place(std::move(empty)));
+    if (object) keys_.emplace_back();
+    return true;
+  }
+
+  bool close() {
+    if (open_.back()->is_object()) keys_.pop_back();
+    open_.pop_back();
     return true;
   }
 };
@@ -64,11 +116,11 @@ int line_of(std::string_view text, size_t offset) {
 // The parser's message without its "[json.exception...] parse error at
 // line L, column C: " lead, which the error's own line replaces.
 std::string syntax_message(const std::string &what) {
-  static const std::regex lead(R"(^\[json\.exception\.[a-z_]+\.[0-9]+\] parse error( at line [0-9]+, column )"
-                               R"(([0-9]+))?: )");
+  static const std::regex lead(R"(^\[json\.exception\.[a-z_]+\.[0-9]+\] )"
+                               R"((parse error( at line [0-9]+, column ([0-9]+))?: )?)");
   std::smatch m;
   if (!std::regex_search(what, m, lead)) return what;
-  std::string column = m[2].matched ? "column " + m[2].str() + ": " : "";
+  std::string column = m[3].matched ? "column " + m[3].str() + ": " : "";
   return column + what.substr(size_t(m.length(0)));
 }
 
@@ -206,13 +258,13 @@ bool parse_json(std::string_view text, Outline &outline, std::vector<OutlineErro
     return false;
   }
   Json doc;
-  try {
-    doc = Json::parse(text.begin(), text.end(), ReadGuard{});
-  } catch (const Json::parse_error &e) {
-    errors.push_back({line_of(text, e.byte == 0 ? 0 : e.byte - 1), syntax_message(e.what())});
-    return false;
-  } catch (const StopReading &stop) {
-    errors.push_back({0, stop.message});
+  GuardedBuilder builder(doc);
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+    if (!builder.refusal().empty())
+      errors.push_back({0, builder.refusal()});
+    else
+      errors.push_back({line_of(text, builder.byte() == 0 ? 0 : builder.byte() - 1),
+                        syntax_message(builder.syntax())});
     return false;
   }
   TreeReader{outline, errors}.root(doc);

@@ -164,6 +164,8 @@ TEST_F(RoundTrip, ReadErrorsNameTheirLineOrNode) {
        "must be a whole number from 1 to 7"},
       {"tabbed.json", "{\"format\": \"wvtree tree 1\", \"title\": \"a\\tb\", \"level\": 1}",
        "title holds a control character"},
+      {"overflow.json", "{\"format\": \"wvtree tree 1\",\n\"title\": \"R\", \"level\": 1e999}",
+       ":2: number overflow parsing '1e999'"},
       {"array.json", "{\"format\": \"wvtree tree 1\", \"title\": \"R\", \"level\": 1, \"children\": [3]}",
        "children[0]: a node is an object"},
   };
