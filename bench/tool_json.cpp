@@ -35,14 +35,12 @@ wvtree::Outline flat(int children) {
   return outline;
 }
 
-wvtree::Outline shape(int which) {
-  return which == 0 ? nested(100, 100, 100) : flat(which);
-}
+wvtree::Outline shape(int which) { return which == 0 ? nested(100, 100, 100) : flat(which); }
 
 void set_counters(benchmark::State &state, size_t nodes) {
   state.counters["nodes"] = double(nodes);
-  state.counters["per_node"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
+  state.counters["per_node"] = benchmark::Counter(
+      double(nodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Argument: the length of the one child list, or 0 for the million pages.

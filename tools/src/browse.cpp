@@ -40,39 +40,21 @@ const KeyHelp kKeys[] = {
     {"q, Ctrl-C", "quit"},
 };
 
-const char kBrowseUsage[] = R"(Usage: wvtree browse FILE [--per-row N] [--hide LEVELS] [--collapse NODES]
-                          [--top NODE] [--titles TITLES]
+} // namespace
 
-Restores FILE and shows its rows full-screen in the terminal, as 'show' draws
-them (branches marked expanded, collapsed or empty, pages side by side),
-through the library's row and column steps. The selected row starts with
-'>', the selected page is bracketed, "[Basil]". The bar on the right shows
-where the screen stands, placed by range positions; the last line gives the
-selected node's title, its page number among all pages ("page K of N") and
-its section. Standard output must be a terminal (exit status 2 otherwise).
+const char kBrowseDescription[] =
+    R"(Restores FILE and shows its rows full-screen in the terminal, as 'show' draws them (branches marked expanded, collapsed or empty, pages side by side), through the library's row and column steps. The selected row starts with '>', the selected page is bracketed, "[Basil]". The bar on the right shows where the screen stands, placed by range positions; the last line gives the selected node's title, its page number among all pages ("page K of N") and its section. Standard output must be a terminal (exit status 2 otherwise).)";
 
-  --per-row N          pages side by side in one row (default: as many as the
-                       terminal's width holds, again after every resize)
-  --hide LEVELS        levels not shown, e.g. --hide 1 or --hide 0,2 (0 to 7)
-  --collapse NODES     branches shown collapsed at first, separated by commas
-  --top NODE           the node that bounds the view (default: the first record)
-  --titles TITLES      read the titles from TITLES instead of FILE.titles
-
-Keys:
-)";
-
-const char kBrowseEnd[] = R"(
-Ctrl-C quits too, with exit status 130; the terminal is restored either way.
-)";
-
-std::string browse_help() {
-  std::string text = kBrowseUsage;
+std::string browse_keys() {
+  std::string text = "Keys:\n";
   for (const KeyHelp &key : kKeys) {
     std::string keys = key.keys;
     text += "  " + keys + std::string(keys.size() < 19 ? 19 - keys.size() : 1, ' ') + key.what + "\n";
   }
-  return text + kBrowseEnd;
+  return text + "\nCtrl-C quits too, with exit status 130; the terminal is restored either way.";
 }
+
+namespace {
 
 // ---- Signals: noted, then acted on between keys ----
 
@@ -334,22 +316,17 @@ int run_keys(BrowseModel &model) {
 
 } // namespace
 
-int verb_browse(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  Args parsed;
-  if (!parse_args("browse", args, kViewOptions, parsed, err)) return kExitUsage;
-  if (parsed.help) return out << browse_help(), kExitOk;
-  if (parsed.operands.size() != 1) return usage(err, "browse", "give one stream FILE");
+int verb_browse(const Values &values, std::ostream &, std::ostream &err, bool) {
   Stream stream;
-  if (int status = load_stream(parsed.operands[0], stream, true, err, last_value(parsed, "--titles")))
-    return status;
+  if (int status = load_stream(values.file, stream, true, err, values.titles_file())) return status;
   ViewOptions options;
   View view;
-  if (int status = read_view_options("browse", parsed, stream, options, err)) return status;
+  if (int status = read_view_options("browse", values, stream, options, err)) return status;
   if (int status = make_view(stream, options, view, err)) return status;
   if (!isatty(STDOUT_FILENO))
     return usage(err, "browse",
                  "standard output is not a terminal; browse draws on one ('wvtree show' prints rows)");
-  BrowseModel model(stream, options, view.top, parsed.options.count("--per-row") != 0);
+  BrowseModel model(stream, options, view.top, values.has("--per-row"));
   int status = kExitOk;
   {
     Terminal terminal;

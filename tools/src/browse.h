@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
+
 namespace wvtree {
 
 // Browses the stream that args name until the user quits; kExitUsage when
 // standard output is not a terminal.
-int verb_browse(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+// The verb's description and its keys, for its help.
+extern const char kBrowseDescription[];
+std::string browse_keys();
+
+int verb_browse(const Values &values, std::ostream &out, std::ostream &err, bool color);
 
 } // namespace wvtree
 

@@ -89,66 +89,6 @@ std::string plural(size_t n, const std::string &one, const std::string &many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-const std::string *last_value(const Args &parsed, const std::string &name) {
-  auto it = parsed.options.find(name);
-  return it == parsed.options.end() ? nullptr : &it->second.back();
-}
-
-namespace {
-
-const OptionRule *find_rule(const std::vector<OptionRule> &rules, std::string_view name) {
-  for (const OptionRule &rule : rules)
-    if (rule.name == name) return &rule;
-  return nullptr;
-}
-
-} // namespace
-
-bool parse_args(const std::string &verb, const std::vector<std::string> &args,
-                const std::vector<OptionRule> &rules, Args &parsed, std::ostream &err) {
-  bool operandsOnly = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string &arg = args[i];
-    if (operandsOnly || arg == "-" || !arg.starts_with("-")) {
-      parsed.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      operandsOnly = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      parsed.help = true;
-      continue;
-    }
-    size_t equals = arg.find('=');
-    std::string name = arg.substr(0, equals);
-    const OptionRule *rule = find_rule(rules, name);
-    if (!rule) {
-      usage(err, verb, "unknown option '" + name + "'");
-      return false;
-    }
-    auto &values = parsed.options[name];
-    if (equals != std::string::npos) {
-      if (rule->values != 1) {
-        usage(err, verb, "option '" + name + "' takes " + std::to_string(rule->values) + " values");
-        return false;
-      }
-      values.push_back(arg.substr(equals + 1));
-      continue;
-    }
-    if (args.size() - i - 1 < size_t(rule->values)) {
-      usage(err, verb,
-            "option '" + name + "' needs " +
-                (rule->values == 1 ? std::string("a value") : std::to_string(rule->values) + " values"));
-      return false;
-    }
-    for (int v = 0; v < rule->values; ++v) values.push_back(args[++i]);
-    if (rule->values == 0) values.push_back("");
-  }
-  return true;
-}
-
 int load_stream(const std::string &path, Stream &stream, bool restore, std::ostream &err,
                 const std::string *titlesFile) {
   std::string data;

@@ -38,25 +38,6 @@ std::vector<std::string_view> split_commas(std::string_view text);
 // "1 page", "2 pages".
 std::string plural(size_t n, const std::string &one, const std::string &many);
 
-// The command line of one verb: its operands and its options with values.
-struct Args {
-  std::vector<std::string> operands;
-  std::unordered_map<std::string, std::vector<std::string>> options; // name -> values, in order
-  bool help = false;
-};
-
-struct OptionRule {
-  std::string name; // "--per-row"
-  int values;       // how many values follow it
-};
-
-// Splits args by rules ("--name value" or "--name=value" for one value);
-// false after a usage message on err.
-bool parse_args(const std::string &verb, const std::vector<std::string> &args,
-                const std::vector<OptionRule> &rules, Args &parsed, std::ostream &err);
-// The last value given to option name, or null.
-const std::string *last_value(const Args &parsed, const std::string &name);
-
 // A stream read, decoded and checked, ready for the library.
 struct Stream {
   std::string path;

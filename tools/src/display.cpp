@@ -16,22 +16,6 @@ namespace {
 
 // ---- View options ----
 
-int read_per_row(const std::string &verb, const std::string &value, ViewOptions &options, std::ostream &err) {
-  auto n = parse_u32(value);
-  if (!n || *n == 0 || *n > 65535) return usage(err, verb, "--per-row takes a number from 1 to 65535");
-  options.perRow = uint16_t(*n);
-  return 0;
-}
-
-int read_hidden(const std::string &verb, const std::string &value, ViewOptions &options, std::ostream &err) {
-  for (std::string_view part : split_commas(value)) {
-    auto level = parse_u32(part);
-    if (!level || *level > 7) return usage(err, verb, "--hide takes levels from 0 to 7, separated by commas");
-    options.shown[*level] = false;
-  }
-  return 0;
-}
-
 int collapse_node(const std::string &verb, const Stream &stream, uint32_t node, ViewOptions &options,
                   std::ostream &err) {
   if (record_of(stream, node).level == 0)
@@ -51,18 +35,6 @@ int read_collapsed(const std::string &verb, const std::string &value, const Stre
     if (!node) return usage(err, verb, "--collapse: " + why);
     if (int status = collapse_node(verb, stream, *node, options, err)) return status;
   }
-  return 0;
-}
-
-int read_range(const std::string &verb, const Args &parsed, ViewOptions &options, std::ostream &err) {
-  auto range = parsed.options.find("--range");
-  if (range == parsed.options.end()) return 0;
-  auto low = parse_u32(range->second[range->second.size() - 2]);
-  auto high = parse_u32(range->second.back());
-  if (!low || !high || *low > *high)
-    return usage(err, verb, "--range takes LOW and HIGH, numbers from 0 to 4294967295 with LOW <= HIGH");
-  options.low = *low;
-  options.high = *high;
   return 0;
 }
 
@@ -213,23 +185,27 @@ std::string pages_text(const Stream &stream, const ViewOptions &options, const s
 
 } // namespace
 
-int read_view_options(const std::string &verb, const Args &parsed, const Stream &stream, ViewOptions &options,
-                      std::ostream &err) {
-  if (auto v = last_value(parsed, "--per-row"))
-    if (int status = read_per_row(verb, *v, options, err)) return status;
-  if (auto it = parsed.options.find("--hide"); it != parsed.options.end())
-    for (const std::string &v : it->second)
-      if (int status = read_hidden(verb, v, options, err)) return status;
-  if (auto it = parsed.options.find("--collapse"); it != parsed.options.end())
-    for (const std::string &v : it->second)
-      if (int status = read_collapsed(verb, v, stream, options, err)) return status;
-  if (auto v = last_value(parsed, "--top")) {
+int read_view_options(const std::string &verb, const Values &values, const Stream &stream,
+                      ViewOptions &options, std::ostream &err) {
+  // The parser took numbers in their bounds; what is left is what only the
+  // stream can tell, and the order of the range's ends.
+  options.perRow = uint16_t(values.perRow);
+  for (uint32_t level : values.hidden) options.shown[level] = false;
+  for (const std::string &v : values.collapsed)
+    if (int status = read_collapsed(verb, v, stream, options, err)) return status;
+  if (values.has("--top")) {
     std::string why;
-    auto node = resolve_node(stream, *v, why);
+    auto node = resolve_node(stream, values.top, why);
     if (!node) return usage(err, verb, "--top: " + why);
     options.top = *node;
   }
-  return read_range(verb, parsed, options, err);
+  if (values.range.first > values.range.second)
+    return usage(err, verb,
+                 "--range: LOW " + std::to_string(values.range.first) + " is above HIGH " +
+                     std::to_string(values.range.second) + "; give LOW <= HIGH");
+  options.low = values.range.first;
+  options.high = values.range.second;
+  return 0;
 }
 
 bool is_under(const Stream &stream, uint32_t node, uint32_t top) {
@@ -330,29 +306,22 @@ int show_rows(const Stream &stream, const ViewOptions &options, const View &view
 namespace {
 
 // The stream, its view options and its view, as show and pos read them.
-int load_view(const std::string &verb, const Args &parsed, Stream &stream, ViewOptions &options, View &view,
+int load_view(const std::string &verb, const Values &values, Stream &stream, ViewOptions &options, View &view,
               std::ostream &err) {
-  if (int status = load_stream(parsed.operands[0], stream, true, err, last_value(parsed, "--titles")))
-    return status;
-  if (int status = read_view_options(verb, parsed, stream, options, err)) return status;
+  if (int status = load_stream(values.file, stream, true, err, values.titles_file())) return status;
+  if (int status = read_view_options(verb, values, stream, options, err)) return status;
   return make_view(stream, options, view, err);
 }
 
 } // namespace
 
-int verb_show(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, bool color) {
-  Args parsed;
-  std::vector<OptionRule> rules = kViewOptions;
-  rules.push_back({"--ids", 0});
-  if (!parse_args("show", args, rules, parsed, err)) return kExitUsage;
-  if (parsed.help) return help_verb("show", out);
-  if (parsed.operands.size() != 1) return usage(err, "show", "give one stream FILE");
+int verb_show(const Values &values, std::ostream &out, std::ostream &err, bool color) {
   Stream stream;
   ViewOptions options;
-  options.ids = parsed.options.count("--ids") != 0;
+  options.ids = values.ids;
   options.color = color;
   View view;
-  if (int status = load_view("show", parsed, stream, options, view, err)) return status;
+  if (int status = load_view("show", values, stream, options, view, err)) return status;
   return show_rows(stream, options, view, out, err);
 }
 
@@ -396,46 +365,33 @@ int node_at_pos(const Stream &stream, const ViewOptions &options, const View &vi
 
 } // namespace
 
-int verb_pos(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  Args parsed;
-  std::vector<OptionRule> rules = kViewOptions;
-  rules.push_back({"--at", 1});
-  if (!parse_args("pos", args, rules, parsed, err)) return kExitUsage;
-  if (parsed.help) return help_verb("pos", out);
-  bool at = parsed.options.count("--at") != 0;
-  if (parsed.operands.size() != (at ? 1u : 2u))
-    return usage(err, "pos", "give a stream FILE and either a NODE or --at POSITION");
-  std::optional<uint32_t> position = at ? parse_u32(*last_value(parsed, "--at")) : std::optional<uint32_t>(0);
-  if (!position) return usage(err, "pos", "POSITION is a number from 0 to 4294967295");
+int verb_pos(const Values &values, std::ostream &out, std::ostream &err, bool) {
+  bool at = values.has("--at");
+  if (!at && !values.has("NODE")) return usage(err, "pos", "give a NODE or --at POSITION");
   Stream stream;
   ViewOptions options;
   View view;
-  if (int status = load_view("pos", parsed, stream, options, view, err)) return status;
+  if (int status = load_view("pos", values, stream, options, view, err)) return status;
   std::vector<Row> rows;
   if (int status = view_rows(stream, options, view, rows, err)) return status;
   warn_if_crowded(stream, options, rows, err);
-  if (at) return node_at_pos(stream, options, view, *position, out, err);
+  if (at) return node_at_pos(stream, options, view, values.at, out, err);
   std::string why;
-  auto node = resolve_node(stream, parsed.operands[1], why);
+  auto node = resolve_node(stream, values.node, why);
   if (!node) return usage(err, "pos", why);
   return pos_of_node(stream, options, view, *node, out, err);
 }
 
-int verb_text(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  Args parsed;
-  if (!parse_args("text", args, {{"--titles", 1}}, parsed, err)) return kExitUsage;
-  if (parsed.help) return help_verb("text", out);
-  if (parsed.operands.size() != 3) return usage(err, "text", "give a stream FILE, a NODE and a TEMPLATE");
+int verb_text(const Values &values, std::ostream &out, std::ostream &err, bool) {
   Stream stream;
-  if (int status = load_stream(parsed.operands[0], stream, true, err, last_value(parsed, "--titles")))
-    return status;
+  if (int status = load_stream(values.file, stream, true, err, values.titles_file())) return status;
   std::string why;
-  auto node = resolve_node(stream, parsed.operands[1], why);
+  auto node = resolve_node(stream, values.node, why);
   if (!node) return usage(err, "text", why);
   // Room for any counts dump: up to 256 lines of three 10-digit counters.
   std::vector<char> text(65536, '\0');
   int32_t status = ZoTreeStringEx(stream.tree.tree, *node, text.data(), int32_t(text.size()),
-                                  parsed.operands[2].c_str(), nullptr, "");
+                                  values.text.c_str(), nullptr, "");
   if (status < 0) return fail(err, kExitLibrary, stream.path, "the node text fails: " + status_text(status));
   out << text.data() << '\n';
   return kExitOk;

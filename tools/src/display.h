@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "common.h"
 
 namespace wvtree {
@@ -30,14 +31,10 @@ struct ViewOptions {
   bool color = false;
 };
 
-// The view options every view verb takes.
-inline const std::vector<OptionRule> kViewOptions = {{"--per-row", 1}, {"--hide", 1},  {"--collapse", 1},
-                                                     {"--top", 1},     {"--range", 2}, {"--titles", 1}};
-
-// Reads the view options of parsed, naming nodes of stream; 0 or kExitUsage
-// after a message.
-int read_view_options(const std::string &verb, const Args &parsed, const Stream &stream, ViewOptions &options,
-                      std::ostream &err);
+// Reads the view options of values, naming nodes of stream; 0 or
+// kExitUsage after a message.
+int read_view_options(const std::string &verb, const Values &values, const Stream &stream,
+                      ViewOptions &options, std::ostream &err);
 
 // The client-side view that options describe.
 struct View {

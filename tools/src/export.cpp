@@ -57,19 +57,11 @@ int stream_outline(const Stream &stream, Outline &outline, std::ostream &err) {
 
 } // namespace
 
-int verb_export(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  Args parsed;
-  if (!parse_args("export", args,
-                  {{"--outline", 0}, {"--json", 0}, {"-o", 1}, {"--output", 1}, {"--titles", 1}}, parsed,
-                  err))
-    return kExitUsage;
-  if (parsed.help) return help_verb("export", out);
-  bool json = parsed.options.count("--json") != 0;
-  if (parsed.operands.size() != 1 || json == (parsed.options.count("--outline") != 0))
-    return usage(err, "export", "give one stream FILE and one of --outline and --json");
+int verb_export(const Values &values, std::ostream &out, std::ostream &err, bool) {
+  bool json = values.json;
+  if (!json && !values.outline) return usage(err, "export", "give one of --outline and --json");
   Stream stream;
-  if (int status = load_stream(parsed.operands[0], stream, true, err, last_value(parsed, "--titles")))
-    return status;
+  if (int status = load_stream(values.file, stream, true, err, values.titles_file())) return status;
   Outline outline;
   if (int status = stream_outline(stream, outline, err)) return status;
   std::string text, why;
@@ -78,8 +70,7 @@ int verb_export(const std::vector<std::string> &args, std::ostream &out, std::os
   } else if (!format_outline(outline, text, why)) {
     return fail(err, kExitBad, stream.path, "no outline can hold this tree: " + why);
   }
-  const std::string *target = last_value(parsed, "-o");
-  if (!target) target = last_value(parsed, "--output");
+  const std::string *target = values.has("--output") ? &values.output : nullptr;
   if (!target || *target == "-") {
     out << text;
     return kExitOk;

@@ -263,8 +263,8 @@ bool parse_json(std::string_view text, Outline &outline, std::vector<OutlineErro
     if (!builder.refusal().empty())
       errors.push_back({0, builder.refusal()});
     else
-      errors.push_back({line_of(text, builder.byte() == 0 ? 0 : builder.byte() - 1),
-                        syntax_message(builder.syntax())});
+      errors.push_back(
+          {line_of(text, builder.byte() == 0 ? 0 : builder.byte() - 1), syntax_message(builder.syntax())});
     return false;
   }
   TreeReader{outline, errors}.root(doc);

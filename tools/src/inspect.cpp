@@ -151,24 +151,16 @@ int check_bytes(std::span<const uint8_t> bytes, const std::string &name, std::os
   return kExitOk;
 }
 
-int verb_dump(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  Args parsed;
-  if (!parse_args("dump", args, {{"--json", 0}}, parsed, err)) return kExitUsage;
-  if (parsed.help) return help_verb("dump", out);
-  if (parsed.operands.size() != 1) return usage(err, "dump", "give one stream FILE");
-  const std::string &path = parsed.operands[0];
+int verb_dump(const Values &values, std::ostream &out, std::ostream &err, bool) {
+  const std::string &path = values.file;
   std::string data, why;
   if (!read_file(path, data, why)) return fail(err, kExitIo, path, why);
   std::vector<uint8_t> bytes(data.begin(), data.end());
-  return dump_bytes(bytes, path, parsed.options.count("--json") != 0, out);
+  return dump_bytes(bytes, path, values.json, out);
 }
 
-int verb_check(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  Args parsed;
-  if (!parse_args("check", args, {}, parsed, err)) return kExitUsage;
-  if (parsed.help) return help_verb("check", out);
-  if (parsed.operands.size() != 1) return usage(err, "check", "give one stream FILE");
-  const std::string &path = parsed.operands[0];
+int verb_check(const Values &values, std::ostream &out, std::ostream &err, bool) {
+  const std::string &path = values.file;
   std::string data, why;
   if (!read_file(path, data, why)) return fail(err, kExitIo, path, why);
   std::vector<uint8_t> bytes(data.begin(), data.end());
@@ -177,14 +169,9 @@ int verb_check(const std::vector<std::string> &args, std::ostream &out, std::ost
 
 // ---- stats ----
 
-int verb_stats(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  Args parsed;
-  if (!parse_args("stats", args, {{"--titles", 1}}, parsed, err)) return kExitUsage;
-  if (parsed.help) return help_verb("stats", out);
-  if (parsed.operands.size() != 1) return usage(err, "stats", "give one stream FILE");
+int verb_stats(const Values &values, std::ostream &out, std::ostream &err, bool) {
   Stream stream;
-  if (int status = load_stream(parsed.operands[0], stream, false, err, last_value(parsed, "--titles")))
-    return status;
+  if (int status = load_stream(values.file, stream, false, err, values.titles_file())) return status;
   const auto &records = stream.decoded.records;
   std::map<unsigned, uint32_t, std::greater<>> perLevel;
   const Record *widest = &records[0];

@@ -6,23 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
+
 namespace wvtree {
 
-using Verb = int (*)(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-
-int verb_build(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-int verb_dump(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-int verb_check(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-int verb_stats(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-int verb_text(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-int verb_pos(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-int verb_export(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
-// show and demo draw with terminal highlighting when color is set.
-int verb_show(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, bool color);
-int verb_demo(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, bool color);
-
-// Writes the help of verb; kExitOk.
-int help_verb(const std::string &verb, std::ostream &out);
+// Each verb runs on the values its declaration (cli.cpp) parsed; show and
+// demo draw with terminal highlighting when color is set.
+int verb_build(const Values &values, std::ostream &out, std::ostream &err, bool color);
+int verb_dump(const Values &values, std::ostream &out, std::ostream &err, bool color);
+int verb_check(const Values &values, std::ostream &out, std::ostream &err, bool color);
+int verb_stats(const Values &values, std::ostream &out, std::ostream &err, bool color);
+int verb_text(const Values &values, std::ostream &out, std::ostream &err, bool color);
+int verb_pos(const Values &values, std::ostream &out, std::ostream &err, bool color);
+int verb_export(const Values &values, std::ostream &out, std::ostream &err, bool color);
+int verb_show(const Values &values, std::ostream &out, std::ostream &err, bool color);
+int verb_demo(const Values &values, std::ostream &out, std::ostream &err, bool color);
 
 // The bundled sample outline (generated at build time).
 extern const char kSampleOutline[];

@@ -52,10 +52,12 @@ std::unique_ptr<Browse> open(const std::string &outline, std::vector<std::string
   EXPECT_EQ(decode_loaded(b->stream, err), 0);
   b->stream.titles.insert(titles.begin(), titles.end());
   EXPECT_EQ(restore_loaded(b->stream, err), 0);
-  Args parsedArgs;
-  EXPECT_TRUE(parse_args("browse", args, kViewOptions, parsedArgs, err));
+  Values values;
+  int status = 0;
+  args.insert(args.begin(), "test.wvt");
+  EXPECT_TRUE(parse_verb(*find_verb("browse"), args, values, out, err, status));
   View view;
-  EXPECT_EQ(read_view_options("browse", parsedArgs, b->stream, b->options, err), 0);
+  EXPECT_EQ(read_view_options("browse", values, b->stream, b->options, err), 0);
   EXPECT_EQ(make_view(b->stream, b->options, view, err), 0);
   EXPECT_EQ(show_rows(b->stream, b->options, view, out, err), 0);
   EXPECT_EQ(err.str(), showSays);
@@ -65,8 +67,7 @@ std::unique_ptr<Browse> open(const std::string &outline, std::vector<std::string
     size_t digits = line.find_first_not_of(' ');
     b->shown.push_back(line.substr(line.find_first_not_of("0123456789", digits) + 2));
   }
-  b->model =
-      std::make_unique<BrowseModel>(b->stream, b->options, view.top, parsedArgs.options.count("--per-row"));
+  b->model = std::make_unique<BrowseModel>(b->stream, b->options, view.top, values.has("--per-row"));
   b->model->resize(rows, cols);
   return b;
 }
