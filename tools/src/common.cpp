@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 namespace wvtree {
 
@@ -156,17 +157,29 @@ std::string candidates(const Stream &stream, const std::vector<uint32_t> &nodes)
   return text;
 }
 
+bool all_digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+constexpr char kIndexRange[] = "node indices run from 1 to 4294967295";
+
 std::optional<uint32_t> node_of_index(const Stream &stream, std::string_view digits, std::string &why) {
   auto index = parse_u32(digits);
   if (index && stream.at.count(*index)) return index;
-  why = "no node " + std::string(digits) + " in " + stream.path;
+  std::ostringstream text; // not string concatenation: g++ 12 -O3 sees an overlap (-Wrestrict)
+  if (!index)
+    text << '#' << digits << " is an index out of range: " << kIndexRange;
+  else
+    text << "no node " << digits << " in " << stream.path;
+  why = text.str();
   return std::nullopt;
 }
 
 } // namespace
 
 std::optional<uint32_t> resolve_node(const Stream &stream, std::string_view arg, std::string &why) {
-  if (arg.starts_with('#') && parse_u32(arg.substr(1))) return node_of_index(stream, arg.substr(1), why);
+  if (arg.starts_with('#') && all_digits(arg.substr(1))) return node_of_index(stream, arg.substr(1), why);
   std::vector<uint32_t> nodes;
   for (const auto &[index, title] : stream.titles)
     if (title == arg && stream.at.count(index)) nodes.push_back(index);
@@ -179,6 +192,7 @@ std::optional<uint32_t> resolve_node(const Stream &stream, std::string_view arg,
   }
   if (parse_u32(arg)) return node_of_index(stream, arg, why);
   why = "no node titled '" + std::string(arg) + "' in " + stream.path;
+  if (all_digits(arg)) why += ", and as an index it is out of range (" + std::string(kIndexRange) + ")";
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "utf8.h"
@@ -13,6 +14,8 @@
 namespace wvtree {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 // ---- View options ----
 
@@ -157,14 +160,26 @@ int shown_depth(const Stream &stream, const View &view, uint32_t node) {
   return depth;
 }
 
-std::string branch_text(const Stream &stream, const ViewOptions &options, const View &view, uint32_t node) {
-  const Record &r = record_of(stream, node);
+// "expanded", "collapsed" or "empty", as the view draws a branch.
+const char *branch_state(const Stream &stream, const View &view, uint32_t node) {
+  if (record_of(stream, node).children.empty()) return "empty";
   bool collapsed = node < view.flags.size() && !(view.flags[node] & ZOTREE_VIEW_EXPANDED);
-  std::string title = paint(options, "1", node_label(stream, options, node));
-  if (r.children.empty()) return paint(options, "36", "\u25b9") + " " + title;
-  if (!collapsed) return paint(options, "36", "\u25be") + " " + title;
+  return collapsed ? "collapsed" : "expanded";
+}
+
+// The pages under a collapsed branch, which its row stands for.
+uint32_t folded_pages(const Stream &stream, uint32_t node) {
   uint32_t pages = 0;
   ZoTreeTotalCounts(stream.tree.tree, node, 0, &pages);
+  return pages;
+}
+
+std::string branch_text(const Stream &stream, const ViewOptions &options, const View &view, uint32_t node) {
+  std::string_view state = branch_state(stream, view, node);
+  std::string title = paint(options, "1", node_label(stream, options, node));
+  if (state == "empty") return paint(options, "36", "\u25b9") + " " + title;
+  if (state == "expanded") return paint(options, "36", "\u25be") + " " + title;
+  uint32_t pages = folded_pages(stream, node);
   // Appended, not "(" + std::to_string(pages): at -O3 g++ 12 takes the
   // insert into the temporary for an overlapping copy (-Wrestrict).
   std::string hidden = "(";
@@ -274,16 +289,56 @@ void warn_if_crowded(const Stream &stream, const ViewOptions &options, const std
   err << "; widen the range, or show fewer rows\n";
 }
 
+namespace {
+
+// The rows of view, after the warnings they call for; kExitOk with no rows
+// when the view hides everything (said on err).
+int rows_to_show(const Stream &stream, const ViewOptions &options, const View &view, std::vector<Row> &rows,
+                 std::ostream &err) {
+  if (int status = view_rows(stream, options, view, rows, err)) return status;
+  if (rows.empty())
+    err << "wvtree: " << stream.path
+        << ": nothing to show: the view hides the top node and every level below it\n";
+  else
+    warn_if_crowded(stream, options, rows, err);
+  return kExitOk;
+}
+
+bool outside(const ViewOptions &options, const Row &row) {
+  return row.scroll < options.low || row.scroll > options.high;
+}
+
+Json json_node(const Stream &stream, uint32_t node) {
+  Json item;
+  item["node"] = node;
+  auto title = stream.titles.find(node);
+  item["title"] = title == stream.titles.end() ? Json(nullptr) : Json(title->second);
+  return item;
+}
+
+Json json_row(const Stream &stream, const ViewOptions &options, const View &view, const Row &row) {
+  Json item;
+  item["position"] = row.scroll;
+  item["outside"] = outside(options, row);
+  item["depth"] = shown_depth(stream, view, row.node);
+  if (!row.pages.empty()) {
+    item["pages"] = Json::array();
+    for (uint32_t page : row.pages) item["pages"].push_back(json_node(stream, page));
+    return item;
+  }
+  item.update(json_node(stream, row.node));
+  std::string state = branch_state(stream, view, row.node);
+  item["state"] = state;
+  if (state == "collapsed") item["foldedPages"] = folded_pages(stream, row.node);
+  return item;
+}
+
+} // namespace
+
 int show_rows(const Stream &stream, const ViewOptions &options, const View &view, std::ostream &out,
               std::ostream &err) {
   std::vector<Row> rows;
-  if (int status = view_rows(stream, options, view, rows, err)) return status;
-  if (rows.empty()) {
-    err << "wvtree: " << stream.path
-        << ": nothing to show: the view hides the top node and every level below it\n";
-    return kExitOk;
-  }
-  warn_if_crowded(stream, options, rows, err);
+  if (int status = rows_to_show(stream, options, view, rows, err)) return status;
   size_t width = column_width(stream, options, view.top);
   size_t scrollWidth = std::to_string(options.high).size();
   for (const Row &row : rows) scrollWidth = std::max(scrollWidth, std::to_string(row.scroll).size());
@@ -291,13 +346,29 @@ int show_rows(const Stream &stream, const ViewOptions &options, const View &view
   for (const Row &row : rows) {
     std::ostringstream scroll;
     scroll << std::setw(int(scrollWidth)) << row.scroll;
-    text << paint(options, "2", scroll.str()) << "  "
+    // A position outside LOW..HIGH (a range too narrow) is marked, so that
+    // it does not pass for a fault.
+    text << paint(options, "2", scroll.str()) << (outside(options, row) ? "! " : "  ")
          << std::string(2 * shown_depth(stream, view, row.node), ' ')
          << (row.pages.empty() ? branch_text(stream, options, view, row.node)
                                : pages_text(stream, options, row.pages, width))
          << '\n';
   }
   out << text.str();
+  return kExitOk;
+}
+
+int show_rows_json(const Stream &stream, const ViewOptions &options, const View &view, std::ostream &out,
+                   std::ostream &err) {
+  std::vector<Row> rows;
+  if (int status = rows_to_show(stream, options, view, rows, err)) return status;
+  Json doc;
+  doc["file"] = stream.path;
+  doc["top"] = json_node(stream, view.top);
+  doc["range"] = {{"low", options.low}, {"high", options.high}};
+  doc["rows"] = Json::array();
+  for (const Row &row : rows) doc["rows"].push_back(json_row(stream, options, view, row));
+  out << doc.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
   return kExitOk;
 }
 
@@ -322,7 +393,8 @@ int verb_show(const Values &values, std::ostream &out, std::ostream &err, bool c
   options.color = color;
   View view;
   if (int status = load_view("show", values, stream, options, view, err)) return status;
-  return show_rows(stream, options, view, out, err);
+  return values.json ? show_rows_json(stream, options, view, out, err)
+                     : show_rows(stream, options, view, out, err);
 }
 
 namespace {
@@ -330,7 +402,7 @@ namespace {
 int pos_of_node(const Stream &stream, const ViewOptions &options, const View &view, uint32_t node,
                 std::ostream &out, std::ostream &err) {
   if (!is_under(stream, node, view.top))
-    return usage(err, "pos", named(stream, node) + " is not under the top node " + std::to_string(view.top));
+    return usage(err, "pos", named(stream, node) + " is not under the top node, " + named(stream, view.top));
   uint32_t position = 0;
   int32_t status =
       ZoTreePosFromNodeEx(stream.tree.tree, view.top, &view.view, node, options.low, options.high, &position);

@@ -61,9 +61,13 @@ int view_rows(const Stream &stream, const ViewOptions &options, const View &view
 void warn_if_crowded(const Stream &stream, const ViewOptions &options, const std::vector<Row> &rows,
                      std::ostream &err);
 
-// Writes the display of view: one line per row, each with its scroll value.
+// Writes the display of view: one line per row, each with its scroll value
+// (marked "!" when it falls outside the range).
 int show_rows(const Stream &stream, const ViewOptions &options, const View &view, std::ostream &out,
               std::ostream &err);
+// The same rows as one JSON document (docs/outline.md).
+int show_rows_json(const Stream &stream, const ViewOptions &options, const View &view, std::ostream &out,
+                   std::ostream &err);
 
 // True when node stands in top's sub-tree (or is top), by the records.
 bool is_under(const Stream &stream, uint32_t node, uint32_t top);

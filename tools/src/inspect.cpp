@@ -1,6 +1,7 @@
 // dump, check and stats: the verbs that read a stream record by record.
 #include <iomanip>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "common.h"
@@ -10,6 +11,8 @@
 namespace wvtree {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 // ---- dump ----
 
@@ -169,30 +172,78 @@ int verb_check(const Values &values, std::ostream &out, std::ostream &err, bool)
 
 // ---- stats ----
 
-int verb_stats(const Values &values, std::ostream &out, std::ostream &err, bool) {
-  Stream stream;
-  if (int status = load_stream(values.file, stream, false, err, values.titles_file())) return status;
+namespace {
+
+// What stats reports of a loaded stream.
+struct Stats {
+  const Record *top = nullptr, *widest = nullptr;
+  std::map<unsigned, uint32_t, std::greater<>> perLevel; // level -> nodes, highest first
+  unsigned highest() const { return perLevel.begin()->first; }
+  unsigned lowest() const { return perLevel.rbegin()->first; }
+};
+
+Stats stats_of(const Stream &stream) {
   const auto &records = stream.decoded.records;
-  std::map<unsigned, uint32_t, std::greater<>> perLevel;
-  const Record *widest = &records[0];
+  Stats stats{&records[0], &records[0], {}};
   for (const Record &r : records) {
-    ++perLevel[r.level];
-    if (r.children.size() > widest->children.size()) widest = &r;
+    ++stats.perLevel[r.level];
+    if (r.children.size() > stats.widest->children.size()) stats.widest = &r;
   }
+  return stats;
+}
+
+void stats_text(const Stream &stream, const Stats &stats, std::ostream &out) {
   auto row = [&](const std::string &name) -> std::ostream & {
     return out << std::left << std::setw(20) << name;
   };
-  row("nodes") << records.size() << '\n';
-  row("top") << named(stream, records[0].index) << '\n';
-  unsigned top = perLevel.begin()->first, lowest = perLevel.rbegin()->first;
+  row("nodes") << stream.decoded.records.size() << '\n';
+  row("top") << named(stream, stats.top->index) << '\n';
+  unsigned top = stats.highest(), lowest = stats.lowest();
   row("depth") << top - lowest + 1 << (top == lowest ? " level, " : " levels, ") << top;
   if (top != lowest) out << " to " << lowest;
   out << '\n';
-  for (const auto &[level, count] : perLevel) row("level " + std::to_string(level)) << count << '\n';
-  row("largest child list") << widest->children.size();
-  if (!widest->children.empty()) out << ", " << named(stream, widest->index);
+  for (const auto &[level, count] : stats.perLevel) row("level " + std::to_string(level)) << count << '\n';
+  row("largest child list") << stats.widest->children.size();
+  if (!stats.widest->children.empty()) out << ", " << named(stream, stats.widest->index);
   out << '\n';
   row("bytes") << stream.bytes.size() << '\n';
+}
+
+Json json_node(const Stream &stream, const Record &r) {
+  auto title = stream.titles.find(r.index);
+  return {{"node", r.index},
+          {"title", title == stream.titles.end() ? Json(nullptr) : Json(title->second)},
+          {"level", r.level}};
+}
+
+void stats_json(const Stream &stream, const Stats &stats, std::ostream &out) {
+  Json doc;
+  doc["file"] = stream.path;
+  doc["nodes"] = stream.decoded.records.size();
+  doc["top"] = json_node(stream, *stats.top);
+  doc["depth"] = {{"levels", stats.highest() - stats.lowest() + 1},
+                  {"highest", stats.highest()},
+                  {"lowest", stats.lowest()}};
+  doc["levels"] = Json::array();
+  for (const auto &[level, count] : stats.perLevel)
+    doc["levels"].push_back({{"level", level}, {"nodes", count}});
+  Json widest = json_node(stream, *stats.widest);
+  widest["children"] = stats.widest->children.size();
+  doc["largestChildList"] = widest;
+  doc["bytes"] = stream.bytes.size();
+  out << doc.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+} // namespace
+
+int verb_stats(const Values &values, std::ostream &out, std::ostream &err, bool) {
+  Stream stream;
+  if (int status = load_stream(values.file, stream, false, err, values.titles_file())) return status;
+  Stats stats = stats_of(stream);
+  if (values.json)
+    stats_json(stream, stats, out);
+  else
+    stats_text(stream, stats, out);
   return kExitOk;
 }
 
