@@ -32,9 +32,9 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# What the library and the tool need (the tool reads and writes JSON, and
-# its browse verb draws through ncursesw).
-TOOL_PACKAGES=(cmake g++ ninja-build nlohmann-json3-dev libncurses-dev)
+# What the library and the tool need (the tool reads and writes JSON, parses
+# its command line with CLI11, and its browse verb draws through ncursesw).
+TOOL_PACKAGES=(cmake g++ ninja-build nlohmann-json3-dev libcli11-dev libncurses-dev)
 
 base_packages() {
   need_packages "${TOOL_PACKAGES[@]}" pkgconf libgtest-dev libgmock-dev libbenchmark-dev
@@ -62,6 +62,8 @@ release_build() {
 native_test() {
   need_packages clang-14 # the install test builds a consumer with clang++-14 too
   need_packages tmux     # the browse test drives the tool in a pseudo-terminal
+  # The completions are tested in bash and zsh, the manual page read by groff.
+  need_packages bash-completion zsh groff-base
   configure build-check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF
   cmake --build build-check -j "$JOBS"
