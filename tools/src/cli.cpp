@@ -39,7 +39,7 @@ CLI::Option *add_json(CLI::App &app, Values &v, const std::string &what) {
 
 // The options that describe a view: show, pos and browse.
 struct ViewWords {
-  const char *perRow, *perRowDefault, *hide, *collapse;
+  const char *perRow, *perRowDefault, *hide, *collapse, *range;
 };
 
 constexpr ViewWords kViewWords = {
@@ -47,7 +47,9 @@ constexpr ViewWords kViewWords = {
     "levels not shown, e.g. --hide 1 or --hide 0,2; hidden branches are walked through, hidden pages "
     "give no rows",
     "branches whose rows below them are folded away, separated by commas; repeat it for titles that "
-    "hold commas"};
+    "hold commas",
+    "the range of positions the top node owns, LOW <= HIGH; a warning tells when it is too narrow to "
+    "give every row a position of its own"};
 
 void add_view(CLI::App &app, Values &v, const ViewWords &words = kViewWords) {
   app.add_option("--per-row", v.perRow, words.perRow)
@@ -62,9 +64,7 @@ void add_view(CLI::App &app, Values &v, const ViewWords &words = kViewWords) {
   app.add_option("--collapse", v.collapsed, words.collapse)->type_name("NODES")->allow_extra_args(false);
   app.add_option("--top", v.top, "the node that bounds the view (default: the first record)")
       ->type_name("NODE");
-  app.add_option("--range", v.range,
-                 "the range of positions the top node owns, LOW <= HIGH; a warning tells when it is too "
-                 "narrow to give every row a position of its own")
+  app.add_option("--range", v.range, words.range)
       ->type_name("LOW HIGH")
       ->check(number_in(0, UINT32_MAX))
       ->default_str("0 4294967295");
@@ -107,7 +107,9 @@ void declare_browse(CLI::App &app, Values &v) {
            {"pages side by side in one row",
             "as many as the terminal's width holds, again after every resize",
             "levels not shown, e.g. --hide 1 or --hide 0,2",
-            "branches shown collapsed at first, separated by commas; repeat it for titles that hold commas"});
+            "branches shown collapsed at first, separated by commas; repeat it for titles that hold commas",
+            "accepted, as show takes it, so that a show command line browses as it is; the scroll bar "
+            "is placed on a range of its own"});
 }
 
 void declare_dump(CLI::App &app, Values &v) {
