@@ -1,4 +1,5 @@
 // Help texts and the manual page, written from the declarations (cli.h).
+#include <algorithm>
 #include <sstream>
 
 #include "cli.h"
