@@ -101,8 +101,8 @@ TEST(CommandLine, ParserErrorsNameTheOption) {
   }
 }
 
-// The sample notebook built in a scratch directory.
-class JsonOutput : public ::testing::Test {
+// The bundled sample notebook, built in a scratch directory.
+class Sample : public ::testing::Test {
 protected:
   void SetUp() override {
     dir = fs::temp_directory_path() / ("wvtree_command_line_" + std::to_string(getpid()));
@@ -115,7 +115,27 @@ protected:
   fs::path dir;
 };
 
-TEST_F(JsonOutput, ShowGivesTheRowsOfTheText) {
+// Ways of writing one command line that must give one result.
+TEST_F(Sample, SpellingsOfOneCommandLineAgree) {
+  const std::string book = path("book.wvt");
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> same = {
+      {{"show", book, "--hide", "0", "--hide", "2"}, {"show", book, "--hide", "0,2"}},
+      {{"show", book, "--per-row=3"}, {"show", "--per-row", "3", book}},
+      {{"show", book, "--range", "0", "9", "--range", "0", "99"}, {"show", book, "--range", "0", "99"}},
+      {{"show", book, "--collapse", "Birds", "--collapse", "Plants"},
+       {"show", book, "--collapse", "Birds,Plants"}},
+      {{"export", book, "--json", "--output", "-"}, {"export", book, "--json"}},
+      {{"stats", "--", book}, {"stats", book}},
+  };
+  for (const auto &[one, other] : same) {
+    Result a = tool(one), b = tool(other);
+    EXPECT_EQ(a.status, kExitOk) << one[2] << ": " << a.err;
+    EXPECT_EQ(a.out, b.out) << one[2];
+    EXPECT_EQ(a.err, b.err) << one[2];
+  }
+}
+
+TEST_F(Sample, ShowGivesTheRowsOfTheText) {
   // A range too narrow for the rows, and a collapsed branch.
   std::vector<std::string> args = {"show", path("book.wvt"), "--range", "0", "20", "--collapse", "Birds"};
   Result text = tool(args);
@@ -155,7 +175,7 @@ TEST_F(JsonOutput, ShowGivesTheRowsOfTheText) {
   EXPECT_TRUE(outside);
 }
 
-TEST_F(JsonOutput, StatsGivesTheCountsOfTheText) {
+TEST_F(Sample, StatsGivesTheCountsOfTheText) {
   Result text = tool({"stats", path("book.wvt")});
   Result json = tool({"stats", path("book.wvt"), "--json"});
   ASSERT_EQ(json.status, kExitOk) << json.err;
