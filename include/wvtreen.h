@@ -408,6 +408,21 @@ typedef void(ZOTREE_CALL *wvtreenMessageHandler)(void *context, const char *capt
  * line "caption: text" on standard error. Nothing is shared between trees.
  * 0, or ZOTREE_E_PARAM for a null tree. */
 WVTREEN_API int32_t wvtreenSetMessageHandler(ZoTree *tree, wvtreenMessageHandler handler, void *context);
+
+/**
+ * @brief Reports the version of the library loaded at run time.
+ *
+ * The WVTREEN_VERSION_* macros give the version of the header a program was
+ * compiled with; this gives the version of the shared library it runs with,
+ * which may be newer (any 1.y.z library serves a program built with 1.x
+ * headers, x <= y).
+ *
+ * @param major Receives the major version; may be null.
+ * @param minor Receives the minor version; may be null.
+ * @param patch Receives the patch version; may be null.
+ * @return The version as text, "MAJOR.MINOR.PATCH", in static storage.
+ */
+WVTREEN_API const char *wvtreenVersion(int32_t *major, int32_t *minor, int32_t *patch);
 #endif
 
 #ifdef __cplusplus
