@@ -36,16 +36,12 @@ target_link_options(wvtreen_wasm PRIVATE -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_
   -sEXPORTED_FUNCTIONS=@${PROJECT_BINARY_DIR}/wasm_exports.json)
 
 if(WVTREEN_TESTS)
-  # GoogleTest from its sources, built by em++; its own code is not held to
-  # the project's warning flags.
+  # GoogleTest from its sources, built by em++.
   set(WVTREEN_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-  get_directory_property(wvtreen_options COMPILE_OPTIONS)
-  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
   add_subdirectory(${WVTREEN_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${wvtreen_options}")
 
   # Tests that start threads: without shared memory a thread cannot start.
   set(WVTREEN_WASM_THREADED_TESTS FileStreams.ThreadsSaveAtOnce Translations.InstalledOnlyOnTheInstallingThread)
