@@ -4,6 +4,8 @@
 #   ./build.sh test   build everything and run every test suite (or only
 #                     the stages named: ./build.sh test web browser)
 #   ./build.sh dll    cross-build only the Windows DLL
+#   ./build.sh packages  make the Debian packages, the source tarball and the
+#                     Windows zip
 #   ./build.sh wasm   build the WebAssembly module and the npm package in web/
 #   ./build.sh web    build them and serve the browser demo on 127.0.0.1
 # Every build made here treats warnings as errors (WVTREEN_WERROR). The
@@ -152,6 +154,50 @@ windows_test() {
   windows_configure build-win-test -DWVTREEN_TESTS=ON -DWVTREEN_ASSERTS=ON
   cmake --build build-win-test -j "$JOBS"
   (cd build-win-test && ctest --output-on-failure -j "$JOBS")
+}
+
+# ---- Release packages ----
+
+# Makes the release packages: the Debian packages and the source tarball in
+# build-pkg/ (a Release build with the Qt models, installed under /usr as
+# Debian's packages are), the Windows zip in build-win/ (the DLL as
+# shipped). llvm-14 has llvm-dlltool, which makes the MSVC import library.
+make_packages() {
+  need_packages dpkg-dev qt6-base-dev llvm-14
+  need_windows_packages "${WIN_TOOLCHAIN[@]}"
+  configure build-pkg -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_C_COMPILER=gcc \
+    -DCMAKE_CXX_COMPILER=g++ -DWVTREEN_ASSERTS=OFF -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF -DWVTREEN_QT=ON
+  cmake --build build-pkg -j "$JOBS"
+  rm -f build-pkg/*.deb build-pkg/*.tar.gz build-win/*.zip
+  (cd build-pkg && cpack >/dev/null && cpack --config CPackSourceConfig.cmake >/dev/null)
+  windows_configure build-win -DWVTREEN_TESTS=OFF -DWVTREEN_ASSERTS=OFF
+  cmake --build build-win --target wvtreen -j "$JOBS"
+  (cd build-win && cpack >/dev/null)
+}
+
+# The packages made and checked (tests/packages/): the .deb files unpacked
+# into a scratch root and built against, the source tarball's files, the
+# zip's files and import libraries, and clients built from the zip run
+# under Wine. lld-14 links the client in Microsoft's form.
+packages_test() {
+  make_packages
+  need_packages pkgconf clang-14 lld-14
+  need_windows_packages wine wine32:i386
+  local version
+  version=$(sed -n 's/^project(wvtreen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  cmake -DPACKAGES="$PWD/build-pkg" -DWORK="$PWD/build-pkg/deb_check" -DSOURCE_DIR="$PWD" -DVERSION="$version" \
+    -DCC=gcc -DCXX=g++ -DPKG_CONFIG=pkgconf -DGENERATOR=Ninja -DQT=1 -P tests/packages/debs.cmake
+  cmake -DTARBALL="$PWD/build-pkg/wvtreen-$version.tar.gz" -DSOURCE_DIR="$PWD" -DGIT="$(command -v git || true)" \
+    -P tests/packages/source.cmake
+  cmake -DZIP="$PWD/build-win/wvtreen-$version-win32.zip" -DWORK="$PWD/build-win/zip_check" -DSOURCE_DIR="$PWD" \
+    -DMINGW_CC=i686-w64-mingw32-gcc -DLLVM_NM=llvm-nm-14 -DLLVM_READOBJ=llvm-readobj-14 -DCLANG=clang-14 \
+    -DLLD_LINK=/usr/lib/llvm-14/bin/lld-link -DWINE="$(command -v wine || command -v wine-stable)" \
+    -P tests/packages/windows_zip.cmake
+}
+
+cmd_packages() {
+  make_packages
+  echo "packages: build-pkg/*.deb, build-pkg/wvtreen-*.tar.gz, build-win/wvtreen-*-win32.zip"
 }
 
 # Only the library and the tool, in a directory of their own (the Release
@@ -304,9 +350,9 @@ bundler_test() {
 }
 
 # The stages of `./build.sh test`, in order, each with its function.
-STAGE_NAMES=(native qt release sanitizer windows fuzz wasm web browser bundler)
+STAGE_NAMES=(native qt release sanitizer windows packages fuzz wasm web browser bundler)
 declare -A STAGE_FUNCTIONS=([native]=native_test [qt]=qt_test [release]=release_test [sanitizer]=sanitizer_test
-  [windows]=windows_test [fuzz]=fuzz_run [wasm]=wasm_test [web]=web_test [browser]=browser_test
+  [windows]=windows_test [packages]=packages_test [fuzz]=fuzz_run [wasm]=wasm_test [web]=web_test [browser]=browser_test
   [bundler]=bundler_test)
 
 # Runs stage $1 with its time; the summary counts what passed.
@@ -364,7 +410,8 @@ case "${1:-}" in
   demo) cmd_demo ;;
   test) shift; cmd_test "$@" ;;
   dll) cmd_dll ;;
+  packages) cmd_packages ;;
   wasm) cmd_wasm ;;
   web) cmd_web ;;
-  *) echo "usage: $0 demo|test [STAGE...]|dll|wasm|web" >&2; exit 2 ;;
+  *) echo "usage: $0 demo|test [STAGE...]|dll|packages|wasm|web" >&2; exit 2 ;;
 esac

@@ -21,25 +21,32 @@ set_target_properties(wvtreen PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
   LINK_DEPENDS ${PROJECT_BINARY_DIR}/wvtreen.map)
 
+# The build tree's name for it, as an installed package gives it.
+add_library(wvtreen::wvtreen ALIAS wvtreen)
+
 # ---- Install: headers, library, CMake package, pkg-config file ----
+# Components, as Debian splits a library (cmake/packaging.cmake makes one
+# package of each): runtime (the shared library), dev (headers, link, CMake
+# package, pkg-config file), qt and qt-dev (cmake/qt.cmake), tool (wvtree).
 # The public header carries its own export macro (WVTREEN_API) instead of
 # one from GenerateExportHeader: it must stay usable without a generated
 # file, by the Windows build and by clients that only copy include/.
 include(CMakePackageConfigHelpers)
 set(WVTREEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wvtreen)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
   FILES_MATCHING PATTERN "wvtreen*.h" PATTERN "wvtreen*.hpp" PATTERN "wvtreen_qt.hpp" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
 install(TARGETS wvtreen EXPORT wvtreenTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(EXPORT wvtreenTargets NAMESPACE wvtreen:: DESTINATION ${WVTREEN_CMAKE_DIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(EXPORT wvtreenTargets NAMESPACE wvtreen:: DESTINATION ${WVTREEN_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/wvtreenConfig.cmake.in
   ${PROJECT_BINARY_DIR}/wvtreenConfig.cmake
   INSTALL_DESTINATION ${WVTREEN_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/wvtreenConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/wvtreenConfig.cmake ${PROJECT_BINARY_DIR}/wvtreenConfigVersion.cmake
-  DESTINATION ${WVTREEN_CMAKE_DIR})
+  DESTINATION ${WVTREEN_CMAKE_DIR} COMPONENT dev)
 # The .pc file finds its prefix from its own place, so that an install
 # with `cmake --install --prefix` elsewhere stays usable.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
@@ -50,7 +57,7 @@ else()
   string(REGEX REPLACE "/$" "" WVTREEN_PC_PREFIX "${WVTREEN_PC_PREFIX}")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/wvtreen.pc.in ${PROJECT_BINARY_DIR}/wvtreen.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/wvtreen.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/wvtreen.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 # The tool's directory is added further down (and may not exist yet), so
 # its install rule waits for the end of this directory.
 # An installed program finds the library through a run path relative to
@@ -80,6 +87,7 @@ if(WVTREEN_TESTS AND NOT WVTREEN_SANITIZED)
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/tests/consumer "-DGENERATOR=${CMAKE_GENERATOR}"
       -DCXX=${CMAKE_CXX_COMPILER} -DCC=${CMAKE_C_COMPILER} -DPKG_CONFIG=${WVTREEN_PKG_CONFIG}
       -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR} -DBINDIR=${CMAKE_INSTALL_BINDIR}
+      -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
       -DCLANGXX=${WVTREEN_CLANGXX14} -DTOOL=$<TARGET_EXISTS:wvtree> -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
       -P ${PROJECT_SOURCE_DIR}/tests/consumer/run.cmake)
   set_tests_properties(consumer PROPERTIES TIMEOUT 300)

@@ -20,9 +20,14 @@ target_include_directories(wvtreen_qt PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_
 set_target_properties(wvtreen_qt PROPERTIES AUTOMOC ON EXPORT_NAME qt
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
-install(TARGETS wvtreen_qt EXPORT wvtreenTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
-install(FILES ${PROJECT_SOURCE_DIR}/include/wvtreen_qt.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The models are packaged apart from the library (components qt and qt-dev),
+# their CMake targets in a file of their own that the package's config
+# includes when it is there.
+install(TARGETS wvtreen_qt EXPORT wvtreenQtTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qt NAMELINK_COMPONENT qt-dev)
+install(FILES ${PROJECT_SOURCE_DIR}/include/wvtreen_qt.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT qt-dev)
+install(EXPORT wvtreenQtTargets NAMESPACE wvtreen:: DESTINATION ${WVTREEN_CMAKE_DIR} COMPONENT qt-dev)
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_pages ${PROJECT_BINARY_DIR}/examples/qt_pages)
 if(WVTREEN_TESTS)

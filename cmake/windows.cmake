@@ -22,6 +22,18 @@ add_custom_command(TARGET wvtreen POST_BUILD
   COMMAND ${CMAKE_DLLTOOL} --kill-at -d ${PROJECT_BINARY_DIR}/wvtreen-implib.def -D wvtreen.dll
     -l $<TARGET_LINKER_FILE:wvtreen>
   COMMENT "Making the import library of wvtreen.dll")
+add_library(wvtreen::wvtreen ALIAS wvtreen)
+# An import library in the form Microsoft's linker reads (wvtreen.lib), for
+# clients built with MSVC, made from the same list by llvm-dlltool (Debian:
+# llvm-14). Without the tool the build makes only the MinGW one.
+find_program(WVTREEN_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+if(WVTREEN_LLVM_DLLTOOL)
+  set(WVTREEN_MSVC_IMPLIB ${PROJECT_BINARY_DIR}/wvtreen.lib)
+  add_custom_command(TARGET wvtreen POST_BUILD
+    COMMAND ${WVTREEN_LLVM_DLLTOOL} -m i386 -k -d ${PROJECT_BINARY_DIR}/wvtreen-implib.def -D wvtreen.dll
+      -l ${WVTREEN_MSVC_IMPLIB}
+    COMMENT "Making the MSVC import library of wvtreen.dll")
+endif()
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/tree/resources/status_texts.rc APPEND PROPERTY
   OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/tree/resources/status_texts.def)
 # Programs linked with the static library hold the string table
@@ -30,20 +42,27 @@ target_sources(wvtreen_core INTERFACE ${PROJECT_SOURCE_DIR}/tree/resources/statu
 # Programs, the test programs among them, carry their runtime too.
 set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static")
 
+# Install (and the zip of cmake/packaging.cmake): the DLL, both import
+# libraries, the headers, the licence and a short read-me.
+install(TARGETS wvtreen RUNTIME DESTINATION bin COMPONENT runtime ARCHIVE DESTINATION lib COMPONENT dev)
+if(WVTREEN_MSVC_IMPLIB)
+  install(FILES ${WVTREEN_MSVC_IMPLIB} DESTINATION lib COMPONENT dev)
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION include COMPONENT dev
+  FILES_MATCHING PATTERN "wvtreen*.h" PATTERN "wvtreen*.hpp" PATTERN "wvtreen_qt.hpp" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-README.txt DESTINATION . RENAME README.txt COMPONENT dev)
+
 # Neither benchmarks nor tools are made for Windows.
 set(WVTREEN_BENCH OFF)
 set(WVTREEN_TOOLS OFF)
 
 if(WVTREEN_TESTS)
-  # GoogleTest from its sources, built by the cross compiler; its own code
-  # is not held to the project's warning flags.
+  # GoogleTest from its sources, built by the cross compiler.
   set(WVTREEN_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-  get_directory_property(wvtreen_options COMPILE_OPTIONS)
-  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
   add_subdirectory(${WVTREEN_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${wvtreen_options}")
 
   # Test programs run under Wine, in a prefix of this build directory that
   # one set-up test makes before the others start.

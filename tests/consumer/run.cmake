@@ -5,17 +5,11 @@
 # with the flags from pkg-config; and checks that wvtreen.hpp below C++17
 # stops with its one error.
 # -DBUILD_DIR -DWORK_DIR -DSOURCE_DIR -DGENERATOR -DCXX -DCC -DPKG_CONFIG -DLIBDIR
-# -DINCLUDEDIR -DBINDIR -DBUILD_TYPE -DCLANGXX (clang++-14) -DTOOL (1: wvtree was built)
+# -DINCLUDEDIR -DBINDIR -DDOCDIR -DBUILD_TYPE -DCLANGXX (clang++-14) -DTOOL (1: wvtree was built)
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${rc}):\n${out}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../packages/helpers.cmake)
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(name libwvtreen.so libwvtreen.so.1)
@@ -28,6 +22,7 @@ foreach(header wvtreen.h wvtreen.hpp wvtreen_deep.h wvtreen_stream.h wvtreen_sta
     message(FATAL_ERROR "install: ${INCLUDEDIR}/${header} missing")
   endif()
 endforeach()
+expect_same_file(${prefix}/${DOCDIR}/LICENSE ${SOURCE_DIR}/../../LICENSE)
 
 # The installed tool finds the installed library through its run path
 # (relative to itself: the prefix may be moved). TOOL is 1 when it is built.
@@ -87,7 +82,4 @@ run("pkg-config libdir" ${PKG_CONFIG} --variable=libdir wvtreen)
 string(STRIP "${run_output}" libdir)
 run("compile C consumer" ${CC} -std=c11 -Wall -Wextra -Werror ${SOURCE_DIR}/pc_main.c -o ${WORK_DIR}/pc_consumer
   ${flags} -Wl,-rpath,${libdir})
-run("run C consumer" ${WORK_DIR}/pc_consumer)
-if(NOT run_output STREQUAL "page 2\npage 3\npage 4\n")
-  message(FATAL_ERROR "C consumer printed:\n${run_output}")
-endif()
+run_readme_example("C consumer" ${WORK_DIR}/pc_consumer)
