@@ -51,6 +51,16 @@ configure() {
   cmake -S . -B "$dir" -G Ninja -DWVTREEN_WERROR=ON -DWVTREEN_QT=OFF "$@" >/dev/null
 }
 
+# Runs the tests of build directory $1 (the other arguments, ctest's, select
+# them), after checking that every selected test can fail: each has a
+# timeout, none passes on a regular expression alone.
+run_suite() {
+  local dir=$1
+  shift
+  cmake -DCTEST=ctest -DDIR="$dir" -DSELECT="$(IFS='|'; echo "$*")" -P cmake/check_test_properties.cmake
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@")
+}
+
 # Release build in directory $1 with C compiler $2 and C++ compiler $3:
 # everything (library, tool, examples, tests, benchmarks), no assertions.
 release_build() {
@@ -69,7 +79,7 @@ native_test() {
   configure build-check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF
   cmake --build build-check -j "$JOBS"
-  (cd build-check && ctest --output-on-failure -j "$JOBS")
+  run_suite build-check
 }
 
 # Release builds as users make them, with g++ (build/, which the demo uses
@@ -78,7 +88,7 @@ release_test() {
   need_packages clang-14
   release_build build gcc g++
   release_build build-clang clang-14 clang++-14
-  (cd build-clang && ctest --output-on-failure -j "$JOBS")
+  run_suite build-clang
 }
 
 # The whole test suite again under AddressSanitizer, LeakSanitizer and
@@ -92,10 +102,8 @@ sanitizer_build() {
 
 sanitizer_test() {
   sanitizer_build
-  (cd build-asan &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
-    UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j "$JOBS")
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
 }
 
 # ---- Windows: the DLL cross-built with MinGW-w64, its tests run under Wine ----
@@ -153,7 +161,7 @@ windows_test() {
   need_windows_packages "${WIN_TOOLCHAIN[@]}" "${WIN_TEST_PACKAGES[@]}"
   windows_configure build-win-test -DWVTREEN_TESTS=ON -DWVTREEN_ASSERTS=ON
   cmake --build build-win-test -j "$JOBS"
-  (cd build-win-test && ctest --output-on-failure -j "$JOBS")
+  run_suite build-win-test
 }
 
 # ---- Release packages ----
@@ -224,7 +232,7 @@ qt_test() {
   configure build-qt -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF -DWVTREEN_QT=ON
   cmake --build build-qt -j "$JOBS" --target qt_tests
-  (cd build-qt && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" -L qt)
+  QT_QPA_PLATFORM=offscreen run_suite build-qt -L qt
   echo "qt: screenshot of qt_pages in build-qt/tests/qt/qt_pages.png"
 }
 
@@ -318,7 +326,7 @@ wasm_test() {
   need_node
   wasm_configure build-wasm-test -DWVTREEN_TESTS=ON -DWVTREEN_ASSERTS=ON
   cmake --build build-wasm-test -j "$JOBS"
-  (cd build-wasm-test && ctest --output-on-failure -j "$JOBS")
+  run_suite build-wasm-test
 }
 
 # The package: declarations and sources checked by tsc, the declarations

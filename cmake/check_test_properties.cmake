@@ -1,0 +1,57 @@
+# Checks that every test of a build directory can fail: each has a TIMEOUT
+# of its own, so that a hang fails instead of stalling the run, and none has
+# a PASS_REGULAR_EXPRESSION, with which ctest ignores the exit status and
+# passes on the output alone. Reads the tests as `ctest --show-only=json-v1`
+# lists them, with the selection the run uses.
+#   cmake -DCTEST=ctest -DDIR=<build dir> [-DSELECT=<ctest arguments, "|" between>]
+#     -P check_test_properties.cmake
+string(REPLACE "|" ";" select "${SELECT}")
+execute_process(COMMAND ${CTEST} --show-only=json-v1 ${select} WORKING_DIRECTORY ${DIR}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE json ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ctest --show-only=json-v1 ${select} in ${DIR} failed:\n${err}")
+endif()
+string(JSON tests GET "${json}" tests)
+string(JSON count LENGTH "${tests}")
+if(count EQUAL 0)
+  message(FATAL_ERROR "${DIR}: no tests selected by '${select}'")
+endif()
+
+set(untimed)
+set(regex_only)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON test GET "${tests}" ${i})
+  string(JSON name GET "${test}" name)
+  string(JSON properties ERROR_VARIABLE none GET "${test}" properties)
+  set(timeout 0)
+  if(NOT none)
+    string(JSON nprops LENGTH "${properties}")
+    math(EXPR plast "${nprops} - 1")
+    foreach(p RANGE ${plast})
+      string(JSON property GET "${properties}" ${p} name)
+      if(property STREQUAL "TIMEOUT")
+        string(JSON timeout GET "${properties}" ${p} value)
+      elseif(property STREQUAL "PASS_REGULAR_EXPRESSION")
+        list(APPEND regex_only ${name})
+      endif()
+    endforeach()
+  endif()
+  if(NOT timeout GREATER 0)
+    list(APPEND untimed ${name})
+  endif()
+endforeach()
+
+set(faults "")
+if(untimed)
+  list(JOIN untimed "\n  " names)
+  string(APPEND faults "tests without a TIMEOUT:\n  ${names}\n")
+endif()
+if(regex_only)
+  list(JOIN regex_only "\n  " names)
+  string(APPEND faults "tests that pass on a PASS_REGULAR_EXPRESSION, whatever their exit status:\n  ${names}\n")
+endif()
+if(faults)
+  message(FATAL_ERROR "${DIR}: ${faults}")
+endif()
+message(STATUS "${DIR}: ${count} tests, each with a timeout, none passing on a regular expression alone")

@@ -1,0 +1,70 @@
+# Runs check_test_properties.cmake on a small project written into WORK:
+# tests with a timeout and an exit status that counts pass it; a test
+# without a timeout, one with a pass expression (alone or beside a fail
+# expression) each fail it, named, and nothing else is named.
+#   cmake -DWORK=<dir> -DCTEST=<ctest> -P check_test_properties_test.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK})
+file(WRITE ${WORK}/src/CMakeLists.txt [==[
+cmake_minimum_required(VERSION 3.25)
+project(fixture NONE)
+enable_testing()
+add_test(NAME timed COMMAND ${CMAKE_COMMAND} -E true)
+add_test(NAME timed_fail_regex COMMAND ${CMAKE_COMMAND} -E true)
+add_test(NAME untimed COMMAND ${CMAKE_COMMAND} -E true)
+add_test(NAME pass_regex COMMAND ${CMAKE_COMMAND} -E echo ok)
+add_test(NAME pass_and_fail_regex COMMAND ${CMAKE_COMMAND} -E echo ok)
+set_tests_properties(timed pass_regex pass_and_fail_regex PROPERTIES TIMEOUT 10)
+set_tests_properties(timed_fail_regex PROPERTIES TIMEOUT 10 FAIL_REGULAR_EXPRESSION "error")
+set_tests_properties(pass_regex PROPERTIES PASS_REGULAR_EXPRESSION "^ok")
+set_tests_properties(pass_and_fail_regex PROPERTIES PASS_REGULAR_EXPRESSION "ok" FAIL_REGULAR_EXPRESSION "x")
+set_tests_properties(untimed timed PROPERTIES LABELS mixed)
+]==])
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/src -B ${WORK}/build RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the fixture project does not configure")
+endif()
+
+set(check ${CMAKE_CURRENT_LIST_DIR}/check_test_properties.cmake)
+set(failures 0)
+# Runs the check with selection select; it must fail naming exactly the
+# tests that follow (none: it must pass).
+function(expect select)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DCTEST=${CTEST} -DDIR=${WORK}/build -DSELECT=${select} -P ${check}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(named)
+  foreach(test timed timed_fail_regex untimed pass_regex pass_and_fail_regex)
+    if(out MATCHES "\n +${test}\n")
+      list(APPEND named ${test})
+    endif()
+  endforeach()
+  set(passed 0)
+  if(rc EQUAL 0)
+    set(passed 1)
+  endif()
+  set(want_pass 0)
+  if("${ARGN}" STREQUAL "")
+    set(want_pass 1)
+  endif()
+  if(NOT passed EQUAL want_pass OR NOT "${named}" STREQUAL "${ARGN}")
+    message(SEND_ERROR "selection '${select}': expected '${ARGN}' named, got '${named}' (exit ${rc}):\n${out}")
+    math(EXPR n "${failures} + 1")
+    set(failures ${n} PARENT_SCOPE)
+  endif()
+endfunction()
+
+expect("" untimed pass_regex pass_and_fail_regex)
+expect("-R|^timed" )
+expect("-L|mixed" untimed)
+expect("-R|regex" pass_regex pass_and_fail_regex)
+# An empty selection is a fault of the caller's, not a pass.
+execute_process(COMMAND ${CMAKE_COMMAND} -DCTEST=${CTEST} -DDIR=${WORK}/build -DSELECT=-R|nothing -P ${check}
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0)
+  message(SEND_ERROR "a selection of no tests passed the check")
+  math(EXPR failures "${failures} + 1")
+endif()
+if(failures)
+  message(FATAL_ERROR "${failures} case(s) of the test-properties check failed")
+endif()
+message(STATUS "test-properties check: every planted fault named, the clean selections pass")
