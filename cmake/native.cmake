@@ -91,4 +91,13 @@ if(WVTREEN_TESTS AND NOT WVTREEN_SANITIZED)
       -DCLANGXX=${WVTREEN_CLANGXX14} -DTOOL=$<TARGET_EXISTS:wvtree> -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
       -P ${PROJECT_SOURCE_DIR}/tests/consumer/run.cmake)
   set_tests_properties(consumer PROPERTIES TIMEOUT 300)
+  # Projects that build wvtreen into themselves, from this source tree.
+  foreach(way add_subdirectory fetchcontent)
+    add_test(NAME consumer_${way}
+      COMMAND ${CMAKE_COMMAND} -DWAY=${way} -DWORK=${PROJECT_BINARY_DIR}/consumer_${way}
+        -DSOURCE_DIR=${PROJECT_SOURCE_DIR} "-DGENERATOR=${CMAKE_GENERATOR}" -DCC=${CMAKE_C_COMPILER}
+        -DCXX=${CMAKE_CXX_COMPILER} -DCTEST=${CMAKE_CTEST_COMMAND}
+        -P ${PROJECT_SOURCE_DIR}/tests/consumer/subproject.cmake)
+    set_tests_properties(consumer_${way} PROPERTIES TIMEOUT 600)
+  endforeach()
 endif()

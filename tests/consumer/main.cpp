@@ -1,8 +1,10 @@
 // Builds a small tree through the installed headers and library, walks it,
-// and round-trips it through a byte stream.
+// and round-trips it through a byte stream; the library it runs with must
+// be the version of the headers.
 #include <wvtreen.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 int main() {
@@ -30,6 +32,8 @@ int main() {
 
   std::error_code bad = wvtreen::status::bad_parameter;
   if (bad.message() != "Bad parameter.") return std::puts("status text"), 1;
-  std::puts("consumer: ok");
+  const char *version = wvtreenVersion(nullptr, nullptr, nullptr);
+  if (std::strcmp(version, WVTREEN_VERSION_STRING) != 0) return std::printf("runs with %s\n", version), 1;
+  std::printf("consumer: ok, wvtreen %s\n", version);
   return 0;
 }
