@@ -6,6 +6,8 @@
 #   ./build.sh dll    cross-build only the Windows DLL
 #   ./build.sh packages  make the Debian packages, the source tarball and the
 #                     Windows zip
+#   ./build.sh abi-baseline  write the shared library's ABI as the committed
+#                     baseline (tree/libwvtreen.so.1.abi)
 #   ./build.sh wasm   build the WebAssembly module and the npm package in web/
 #   ./build.sh web    build them and serve the browser demo on 127.0.0.1
 # Every build made here treats warnings as errors (WVTREEN_WERROR). The
@@ -162,6 +164,39 @@ windows_test() {
   windows_configure build-win-test -DWVTREEN_TESTS=ON -DWVTREEN_ASSERTS=ON
   cmake --build build-win-test -j "$JOBS"
   run_suite build-win-test
+}
+
+# ---- The shared library's ABI ----
+
+# libwvtreen.so.1 with the debug information libabigail reads (RelWithDebInfo),
+# built as users build it, in build-abi/.
+abi_build() {
+  need_packages abigail-tools
+  configure build-abi -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    -DWVTREEN_ASSERTS=OFF -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF
+  cmake --build build-abi --target wvtreen -j "$JOBS"
+}
+
+# Runs cmake/check_abi.cmake on the library of build-abi/ in mode $1.
+abi_check() {
+  cmake -DMODE="$1" -DABIDW=abidw -DABIDIFF=abidiff -DLIBRARY="$PWD/build-abi/libwvtreen.so.1" \
+    -DHEADERS="$PWD/include" -DBASELINE="$PWD/tree/libwvtreen.so.1.abi" -DWORK="$PWD/build-abi/abi" \
+    -P cmake/check_abi.cmake
+}
+
+# The library's ABI against the committed one: any change but an addition
+# fails. The check itself runs first, on a fixture library with planted
+# changes.
+abi_test() {
+  abi_build
+  cmake -DCC=gcc -DABIDW=abidw -DABIDIFF=abidiff -DWORK="$PWD/build-abi/planted" -P tests/abi/planted.cmake
+  abi_check check
+}
+
+# Writes the library's ABI as the new baseline (docs/versions.md says when).
+cmd_abi_baseline() {
+  abi_build
+  abi_check write
 }
 
 # ---- Release packages ----
@@ -358,8 +393,8 @@ bundler_test() {
 }
 
 # The stages of `./build.sh test`, in order, each with its function.
-STAGE_NAMES=(native qt release sanitizer windows packages fuzz wasm web browser bundler)
-declare -A STAGE_FUNCTIONS=([native]=native_test [qt]=qt_test [release]=release_test [sanitizer]=sanitizer_test
+STAGE_NAMES=(native abi qt release sanitizer windows packages fuzz wasm web browser bundler)
+declare -A STAGE_FUNCTIONS=([native]=native_test [abi]=abi_test [qt]=qt_test [release]=release_test [sanitizer]=sanitizer_test
   [windows]=windows_test [packages]=packages_test [fuzz]=fuzz_run [wasm]=wasm_test [web]=web_test [browser]=browser_test
   [bundler]=bundler_test)
 
@@ -419,7 +454,8 @@ case "${1:-}" in
   test) shift; cmd_test "$@" ;;
   dll) cmd_dll ;;
   packages) cmd_packages ;;
+  abi-baseline) cmd_abi_baseline ;;
   wasm) cmd_wasm ;;
   web) cmd_web ;;
-  *) echo "usage: $0 demo|test [STAGE...]|dll|packages|wasm|web" >&2; exit 2 ;;
+  *) echo "usage: $0 demo|test [STAGE...]|dll|packages|abi-baseline|wasm|web" >&2; exit 2 ;;
 esac
