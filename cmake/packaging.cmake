@@ -12,11 +12,14 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 # The source tarball: the tracked tree, without build directories, the
-# web package's installed modules and build output, or editor files.
+# web package's installed modules and build output, or editor files. The
+# patterns match whole paths: those of the top directory start with it,
+# escaped as a regular expression (twice: CPack reads them back).
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME wvtreen-${PROJECT_VERSION})
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/out/" "/node_modules/"
-  "/web/dist/" "/web/LICENSE$" "\\\\.swp$")
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\\\\\1" wvtreen_top "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "^${wvtreen_top}/(build[^/]*|out)/" "^${wvtreen_top}/web/(dist/|LICENSE$)"
+  "/\\\\.git(/|$)" "/node_modules/" "\\\\.swp$")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
