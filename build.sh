@@ -228,7 +228,7 @@ packages_test() {
   need_windows_packages wine wine32:i386
   local version
   version=$(sed -n 's/^project(wvtreen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-  cmake -DPACKAGES="$PWD/build-pkg" -DWORK="$PWD/build-pkg/deb_check" -DSOURCE_DIR="$PWD" -DVERSION="$version" \
+  cmake -DPACKAGES="$PWD/build-pkg" -DBUILD_DIR="$PWD/build-pkg" -DWORK="$PWD/build-pkg/deb_check" -DSOURCE_DIR="$PWD" -DVERSION="$version" \
     -DCC=gcc -DCXX=g++ -DPKG_CONFIG=pkgconf -DGENERATOR=Ninja -DQT=1 -P tests/packages/debs.cmake
   cmake -DTARBALL="$PWD/build-pkg/wvtreen-$version.tar.gz" -DSOURCE_DIR="$PWD" -DGIT="$(command -v git || true)" \
     -P tests/packages/source.cmake

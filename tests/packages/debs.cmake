@@ -3,8 +3,9 @@
 # them; unpacked with dpkg-deb -x into a scratch root, the library and its
 # development files alone build and run the README's C example (pkg-config)
 # and a CMake client, the unpacked tool runs, and with the Qt packages added
-# a client of wvtreen::qt builds and runs.
-# -DPACKAGES (directory of the .deb files) -DWORK -DSOURCE_DIR -DVERSION -DCC -DCXX
+# a client of wvtreen::qt builds and runs. Every install rule of the build
+# must belong to one of the packages.
+# -DPACKAGES (directory of the .deb files) -DBUILD_DIR (the build they come from) -DWORK -DSOURCE_DIR -DVERSION -DCC -DCXX
 # -DPKG_CONFIG -DGENERATOR -DQT (1: the Qt packages are expected)
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
@@ -76,6 +77,14 @@ if(NOT found STREQUAL packages)
   message(FATAL_ERROR "packages made: ${found}; expected: ${packages}")
 endif()
 message(STATUS "packages: ${found}, each with its files, dependencies and copyright")
+
+# An install rule without a component would be in none of the packages.
+run("install the rules of no component" ${CMAKE_COMMAND} --install ${BUILD_DIR} --component Unspecified
+  --prefix ${WORK}/unspecified)
+file(GLOB_RECURSE stray RELATIVE ${WORK}/unspecified ${WORK}/unspecified/*)
+if(stray)
+  message(FATAL_ERROR "installed, but in no package (an install rule without COMPONENT): ${stray}")
+endif()
 
 # ---- Unpacked: the library and its development files ----
 foreach(pkg libwvtreen1 libwvtreen-dev wvtree)
