@@ -32,9 +32,7 @@ int32_t FixTreeRows(FixTree *tree, const FixView *view, uint32_t *rows) {
 }
 
 #ifndef PLANT_REMOVED_EXPORT
-int32_t FixTreeNodeFree(FixTree *tree, uint32_t node) {
-  return node <= tree->nodes ? 0 : -1;
-}
+int32_t FixTreeNodeFree(FixTree *tree, uint32_t node) { return node <= tree->nodes ? 0 : -1; }
 #endif
 
 #ifdef PLANT_ADDED_FUNCTION
