@@ -76,7 +76,7 @@ if(TARGET wvtreen_qt)
 endif()
 if(TARGET wvtree)
   wvtreen_deb_package(tool wvtree utils
-    "wvtree: build, show, browse and check wvtreen trees\nBuilds trees from outlines or JSON, exports them back, shows and browses\nthem in the terminal and dumps and checks saved streams." DEPENDS runtime)
+    "wvtree: build, show, browse and check wvtreen trees\nBuilds trees from outlines or JSON, exports them back, shows and browses\nthem in the terminal and dumps and checks saved streams. With its manual\npage and bash and zsh completions." DEPENDS runtime)
 endif()
 
 include(CPack)

@@ -21,7 +21,8 @@ set(libwvtreen1_holds "${lib}libwvtreen\\.so\\.1$")
 set(libwvtreen-dev_holds "usr/include/wvtreen\\.h$" "${lib}libwvtreen\\.so$" "${lib}pkgconfig/wvtreen\\.pc$"
   "${lib}cmake/wvtreen/wvtreenConfig\\.cmake$")
 set(libwvtreen-dev_depends "libwvtreen1 \\(= ${VERSION}\\)")
-set(wvtree_holds "usr/bin/wvtree$")
+set(wvtree_holds "usr/bin/wvtree$" "usr/share/man/man1/wvtree\\.1$"
+  "usr/share/bash-completion/completions/wvtree$" "usr/share/zsh/site-functions/_wvtree$")
 set(wvtree_depends "libwvtreen1 \\(= ${VERSION}\\)")
 if(QT)
   list(APPEND packages libwvtreen-qt1 libwvtreen-qt-dev)
