@@ -12,11 +12,13 @@ set(WVTREEN_WEB_GLUE wvWebTreeNew wvWebNodeNew wvWebRestore wvWebSave wvWebBuffe
   wvWebViewFree wvWebViewConfigure wvWebViewSetExpanded wvWebViewIsExpanded wvWebViewCapacity
   wvWebViewLimit wvWebNodeInfoLayout)
 
-# The module's exports: every listed export, the string lookup, the glue and
-# the allocator, as emscripten's JSON list.
+# The module's exports: every listed export, the native ones (the string
+# lookup, batch walks, memory streams), the glue and the allocator, as
+# emscripten's JSON list.
 wvtreen_read_exports(${PROJECT_SOURCE_DIR}/tree/exports.list wvtreen_names wvtreen_ordinals wvtreen_args)
+wvtreen_read_native_exports(${PROJECT_SOURCE_DIR}/tree/exports.list wvtreen_native_names)
 set(wvtreen_wasm_exports "")
-foreach(name IN LISTS wvtreen_names WVTREEN_WEB_GLUE ITEMS wvtreenLoadString malloc free)
+foreach(name IN LISTS wvtreen_names wvtreen_native_names WVTREEN_WEB_GLUE ITEMS malloc free)
   list(APPEND wvtreen_wasm_exports "\"_${name}\"")
 endforeach()
 string(JOIN ", " wvtreen_wasm_exports ${wvtreen_wasm_exports})

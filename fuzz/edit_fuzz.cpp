@@ -149,6 +149,23 @@ void check_rows(ZoTree *tree, const ZoTreeView &v, const Model &m, uint32_t node
   expect_step(tree, v, node, "previous column", ZoTreePrevCol, left, edit);
 }
 
+// The nodes a batch walk gives from start, room at a time, up to its end.
+std::vector<uint32_t> batch_walked(ZoTree *tree, uint32_t walk, uint32_t start, const ZoTreeView *view,
+                                   uint32_t room, const char *edit) {
+  std::vector<uint32_t> order{start};
+  wvtreenWalkCursor cursor = {walk, 1, start, 0, 0, 0};
+  std::vector<uint32_t> batch(room);
+  for (uint32_t calls = 0; calls <= 4 * kMaxNodes + 8; ++calls) {
+    uint32_t filled = 0;
+    int32_t status = wvtreenWalk(tree, &cursor, view, batch.data(), room, &filled);
+    order.insert(order.end(), batch.begin(), batch.begin() + filled);
+    if (status == ZOTREE_E_PATH) return order;
+    if (status != 0)
+      fail(edit, "batch walk " + std::to_string(walk) + " fails with " + std::to_string(status));
+  }
+  fail(edit, "batch walk " + std::to_string(walk) + " does not end");
+}
+
 // The checks after every edit.
 void check(ZoTree *tree, ByteReader *in, const char *edit) {
   std::string fault = check_tree(tree);
@@ -156,6 +173,8 @@ void check(ZoTree *tree, ByteReader *in, const char *edit) {
   std::vector<uint32_t> model = preorder_model(tree);
   std::vector<uint32_t> walk = walked(tree);
   if (walk != model) fail(edit, "walk " + list_text(walk) + "!= records " + list_text(model));
+  std::vector<uint32_t> batched = batch_walked(tree, WVTREEN_WALK_NEXT, 1, nullptr, 1 + in->u8() % 8, edit);
+  if (batched != model) fail(edit, "batch walk " + list_text(batched) + "!= records " + list_text(model));
   // A node's position among its level in the tree leads back to it.
   uint32_t node = model[in->u8() % model.size()];
   uint8_t level = 0;
@@ -171,6 +190,13 @@ void check(ZoTree *tree, ByteReader *in, const char *edit) {
   uint32_t shownNode = model[in->u8() % model.size()];
   check_range(tree, v.view, m, shownNode, in->u16(), edit);
   check_rows(tree, v.view, m, shownNode, edit);
+  // The batch row walk from the first row gives every row of the layout.
+  Layout lay = layout_of(v.view, m, 1);
+  if (!lay.rows.empty()) {
+    std::vector<uint32_t> rows =
+        batch_walked(tree, WVTREEN_WALK_NEXT_ROW, lay.rows[0], &v.view, 1 + in->u8() % 8, edit);
+    if (rows != lay.rows) fail(edit, "batch rows " + list_text(rows) + "!= layout " + list_text(lay.rows));
+  }
 }
 
 // A failed edit that promises to change nothing must not have: the shape

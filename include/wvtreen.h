@@ -36,6 +36,7 @@
 #ifndef WVTREEN_H
 #define WVTREEN_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 /* The library's version; the build checks it against its project version. */
@@ -423,6 +424,154 @@ WVTREEN_API int32_t wvtreenSetMessageHandler(ZoTree *tree, wvtreenMessageHandler
  * @return The version as text, "MAJOR.MINOR.PATCH", in static storage.
  */
 WVTREEN_API const char *wvtreenVersion(int32_t *major, int32_t *minor, int32_t *patch);
+#endif
+
+/* ---- Batch walks (the functions native only) ----
+ *
+ * A batch walk takes the same single step many times in one call and fills
+ * the caller's array with the nodes it reaches, as a loop of that step would:
+ * the same nodes, in the same order, ending with the same status. The walk
+ * is one of the WVTREEN_WALK_* values, each named after its step. */
+#define WVTREEN_WALK_NEXT 1               /* ZoTreeNextEx: pre-order */
+#define WVTREEN_WALK_PREV 2               /* ZoTreePrevEx */
+#define WVTREEN_WALK_NEXT_PEER 3          /* ZoTreeNextPeerEx: with top a parent, its children */
+#define WVTREEN_WALK_PREV_PEER 4          /* ZoTreePrevPeerEx */
+#define WVTREEN_WALK_NEXT_PAGE 5          /* ZoTreeNextPageEx */
+#define WVTREEN_WALK_PREV_PAGE 6          /* ZoTreePrevPageEx */
+#define WVTREEN_WALK_NEXT_IN_LEVEL 7      /* ZoTreeNextInLevelEx with the cursor's level */
+#define WVTREEN_WALK_PREV_IN_LEVEL 8      /* ZoTreePrevInLevelEx with the cursor's level */
+#define WVTREEN_WALK_NEXT_VISIBLE_PEER 9  /* ZoTreeNextVisiblePeerEx; needs a view */
+#define WVTREEN_WALK_PREV_VISIBLE_PEER 10 /* ZoTreePrevVisiblePeerEx; needs a view */
+#define WVTREEN_WALK_NEXT_ROW 11          /* ZoTreeNextRowEx; needs a view */
+#define WVTREEN_WALK_PREV_ROW 12          /* ZoTreePrevRowEx; needs a view */
+#define WVTREEN_WALK_NEXT_COL 13          /* ZoTreeNextColEx; needs a view */
+#define WVTREEN_WALK_PREV_COL 14          /* ZoTreePrevColEx; needs a view */
+
+/* Where a batch walk stands, owned by the caller and passed back on every
+ * call. The caller sets walk, top, node (the node the walk starts after)
+ * and, for the in-level walks, level; a cursor filled with zeros and then
+ * those fields is ready. The library keeps hints in the last two fields: it
+ * checks them against the tree on every call, so they may hold anything
+ * (an edit between two calls, or a node set by the caller, only costs one
+ * full step). */
+typedef struct wvtreenWalkCursor {
+  uint32_t walk;       /* WVTREEN_WALK_* */
+  uint32_t top;        /* the node that bounds the walk (1: the whole tree) */
+  uint32_t node;       /* the start, then the last node given */
+  uint32_t level;      /* in-level walks: the level (low 8 bits); else unused */
+  uint32_t hintParent; /* the library's: node's parent when last seen */
+  uint32_t hintSlot;   /* the library's: node's slot in it */
+} wvtreenWalkCursor;
+
+/* ---- Memory streams (the functions native only) ----
+ *
+ * A branch saved into memory, or restored from it, in exactly the bytes of
+ * the stream format (wvtreen_stream.h) that ZoTreeSaveBranch writes and
+ * ZoTreeRestoreBranch reads, without a call through ZoTreeStreamOps for
+ * every record. */
+
+typedef struct wvtreenMemoryStream wvtreenMemoryStream;
+
+/* Makes stream->capacity at least needed, moving stream->bytes if it must
+ * (the first stream->size bytes kept); 0 on success, else a non-zero status
+ * that the save returns. It must not call the library with the tree being
+ * saved. */
+typedef int32_t(ZOTREE_CALL *wvtreenGrowProc)(wvtreenMemoryStream *stream, size_t needed);
+
+/* Memory a save appends to, owned by the caller. */
+struct wvtreenMemoryStream {
+  uint8_t *bytes;       /* the bytes; may be null while capacity is 0 */
+  size_t size;          /* bytes in use: a save appends after them */
+  size_t capacity;      /* bytes at bytes */
+  wvtreenGrowProc grow; /* asked for more room; null: the room is fixed */
+  void *context;        /* the caller's, for grow */
+};
+
+#if !defined(_WIN32)
+/**
+ * @brief Takes up to room steps of the cursor's walk in one call.
+ *
+ * Step k starts from the node step k - 1 reached (the first from
+ * cursor->node) and its node goes to nodes[k]. The call stops at the first
+ * step that fails, whose status it returns, or once room nodes are written.
+ * cursor->node then holds the last node written (unchanged when none was),
+ * so the next call goes on from there; a call after the end takes the
+ * failing step again and gives its status again.
+ *
+ * @param tree   the tree handle.
+ * @param cursor the walk, as described at wvtreenWalkCursor; read and
+ *               written.
+ * @param view   the view for the visible-peer, row and column walks; not
+ *               read by the others (may be null for them).
+ * @param nodes  room entries for the nodes reached; may be null when room
+ *               is 0.
+ * @param room   entries at nodes.
+ * @param filled receives the number of nodes written, 0 on a failure of the
+ *               arguments.
+ * @return 0 when room nodes were written (the walk may go on), or when a row
+ *         step succeeded without a node (a page that is itself top: *filled
+ *         is then below room, and the walk is over);
+ *         ZOTREE_E_PATH at the end of the walk, as its step gives it;
+ *         ZOTREE_E_PARAM for a null filled or cursor, null nodes with room
+ *         above 0, an unknown walk, a null view (or one with pagesPerRow 0,
+ *         for rows and columns) for a walk that needs one, and for the
+ *         step's own bad parameters (node index 0, an index without a
+ *         record, after the bad-node message);
+ *         ZOTREE_E_STALE for a damaged tree, ZOTREE_E_NOMEM, and every other
+ *         failure of the step, unchanged.
+ */
+WVTREEN_API int32_t wvtreenWalk(ZoTree *tree, wvtreenWalkCursor *cursor, const ZoTreeView *view,
+                                uint32_t *nodes, uint32_t room, uint32_t *filled);
+
+/**
+ * @brief Saves node and the levels below it into memory, as ZoTreeSaveBranch
+ *        would through a stream.
+ *
+ * The bytes are appended to stream after its first stream->size bytes and
+ * are the very bytes ZoTreeSaveBranch writes for the same arguments. The
+ * library may first ask grow for about the room the branch needs, and then
+ * for more as it writes; it asks for no room when the capacity suffices.
+ *
+ * @param tree   the tree handle.
+ * @param node   the start node, any node of the tree.
+ * @param depth  levels to save from the start node's own down: 1 the node
+ *               alone; 0, or more than its level + 1, everything below it.
+ * @param stream the memory to append to.
+ * @return 0 with stream->size past the saved bytes; on any failure
+ *         stream->size as it was (nothing saved is kept, as a failed save
+ *         removes its stream):
+ *         ZOTREE_E_PARAM for a null tree or stream, a stream whose size
+ *         exceeds its capacity or whose bytes are null with a capacity, and
+ *         a start node without a record (after the bad-node message);
+ *         ZOTREE_E_NOMEM when the room runs out and there is no grow;
+ *         grow's own non-zero status;
+ *         ZOTREE_E_STALE and ZOTREE_E_INTERNAL for a damaged tree, and every
+ *         other failure of the save's node access and steps, unchanged.
+ */
+WVTREEN_API int32_t wvtreenSaveBranchToMemory(ZoTree *tree, uint32_t node, uint32_t depth,
+                                              wvtreenMemoryStream *stream);
+
+/**
+ * @brief Restores a saved branch from size bytes at bytes, as
+ *        ZoTreeRestoreBranch would from a stream holding them.
+ *
+ * Every record up to the end mark is recreated under its saved index; the
+ * end mark must be the last 4 bytes. The bytes are only read.
+ *
+ * @param tree  the tree handle.
+ * @param bytes the stream's bytes; may be null when size is 0.
+ * @param size  their number.
+ * @return 0 after a complete restore;
+ *         ZOTREE_E_PARAM for a null tree, null bytes with a size, or a
+ *         record of index 0 or one that would wrap the index counters;
+ *         ZOTREE_E_EOF for bytes that end early, inside a record or without
+ *         the end mark (an empty stream included);
+ *         ZOTREE_E_NOMEM, the high-water notification's refusal,
+ *         ZOTREE_E_INTERNAL, and every other failure of record
+ *         allocation and node access, unchanged. Records restored before a
+ *         failure stay, as with ZoTreeRestoreBranch.
+ */
+WVTREEN_API int32_t wvtreenRestoreBranchFromMemory(ZoTree *tree, const void *bytes, size_t size);
 #endif
 
 #ifdef __cplusplus

@@ -7,6 +7,7 @@
 // tree, so it stops with ZOTREE_E_STALE after as many rounds as the tree
 // has nodes.
 #include "navigate/steps.h"
+#include "navigate/walks.h"
 #include "position/find_count.h"
 #include "store/counts.h"
 #include "store/damage.h"
@@ -154,6 +155,11 @@ int32_t run_own_level_walk(ZoTree *tree, uint32_t node, uint32_t *result, LevelW
 }
 
 } // namespace
+
+int32_t step_in_level(ZoTree *tree, uint32_t top, uint32_t node, uint32_t level, bool forward,
+                      uint32_t *result) {
+  return run_level_walk(tree, top, node, level, result, forward ? next_in_level : prev_in_level);
+}
 
 // The first node of level (low 8 bits) after node in pre-order within top.
 // ZOTREE_E_PATH when there is none; ZOTREE_E_PARAM for a null result; node

@@ -2,6 +2,7 @@
 // within a top node. They walk node by node through the pre-order steps, so
 // branches, empty ones included, are simply passed over.
 #include "navigate/steps.h"
+#include "navigate/walks.h"
 #include "store/damage.h"
 #include "store/node_access.h"
 #include "wvtreen.h"
@@ -40,6 +41,10 @@ int32_t step_to_page(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result
 }
 
 } // namespace
+
+int32_t step_page(ZoTree *tree, uint32_t top, uint32_t node, bool forward, uint32_t *result) {
+  return step_to_page(tree, top, node, result, forward ? next_step : prev_step);
+}
 
 // The first page after node in pre-order within top. ZOTREE_E_PATH past the
 // last page; ZOTREE_E_PARAM for a null result; node access and slot

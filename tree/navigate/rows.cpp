@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "navigate/steps.h"
+#include "navigate/walks.h"
 #include "position/find_count.h"
 #include "position/refresh.h"
 #include "store/counts.h"
@@ -292,6 +293,24 @@ int32_t prev_col(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t no
 }
 
 } // namespace
+
+int32_t step_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, bool forward,
+                 uint32_t *result) {
+  *result = 0;
+  uint32_t found = 0;
+  int32_t status = (forward ? next_row : prev_row)(tree, top, view, node, &found);
+  if (status == 0) *result = found;
+  return status;
+}
+
+int32_t step_column(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, bool forward,
+                    uint32_t *result) {
+  *result = 0;
+  uint32_t found = 0;
+  int32_t status = column_step(tree, top, view, node, forward, &found);
+  if (status == 0) *result = found;
+  return status;
+}
 
 // ---- Exports ----
 

@@ -10,6 +10,7 @@
 // (ZOTREE_E_PATH); only failures on the starting node's own parent and on
 // the last descent pass through as they are.
 #include "navigate/steps.h"
+#include "navigate/walks.h"
 #include "position/find_count.h"
 #include "position/refresh.h"
 #include "store/damage.h"
@@ -104,6 +105,12 @@ int32_t run_visible_peer(ZoTree *tree, uint32_t top, const ZoTreeView *view, uin
 }
 
 } // namespace
+
+int32_t step_visible_peer(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t node, bool forward,
+                          uint32_t *result) {
+  *result = 0;
+  return visible_peer(tree, top, view, node, forward ? Direction::Next : Direction::Prev, result);
+}
 
 // The next visible peer of node within top. ZOTREE_E_PATH at the end of the
 // list; ZOTREE_E_PARAM for a null view or result; parent step, slot and node

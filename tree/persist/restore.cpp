@@ -16,8 +16,7 @@ namespace {
 
 struct RestoreRun {
   ZoTree *tree;
-  const ZoTreeStreamOps *ops;
-  int32_t handle;
+  StreamIo *io;
   StreamScratch body; // the current record's bytes after its header
 };
 
@@ -33,7 +32,7 @@ struct StreamHeader {
 // Reads exactly length bytes into bytes. ZOTREE_E_EOF for a short read or a
 // failing read.
 int32_t read_exact(RestoreRun *run, uint8_t *bytes, size_t length) {
-  int32_t n = run->ops->read(run->handle, bytes, uint32_t(length));
+  int32_t n = stream_read(run->io, bytes, length);
   return n >= 0 && size_t(n) == length ? 0 : WVTREEN_DAMAGED(ZOTREE_E_EOF);
 }
 
@@ -42,7 +41,7 @@ int32_t read_exact(RestoreRun *run, uint8_t *bytes, size_t length) {
 // ZOTREE_E_PARAM for an index of 0 or one past kStreamMaxIndex.
 int32_t read_header(RestoreRun *run, StreamHeader *header, bool *done) {
   *done = false;
-  int32_t n = run->ops->read(run->handle, header->bytes, ZOTREE_STREAM_HEADER_SIZE);
+  int32_t n = stream_read(run->io, header->bytes, ZOTREE_STREAM_HEADER_SIZE);
   if (n != int32_t(ZOTREE_STREAM_HEADER_SIZE)) {
     // Only a read of exactly 4 bytes can be the end mark, so a parent index
     // of 0x1234 at a record's start is still a record.
@@ -152,6 +151,15 @@ int32_t restore_records(RestoreRun *run) {
 
 } // namespace
 
+int32_t restore_branch(ZoTree *tree, StreamIo *io) {
+  RestoreRun run = {};
+  run.tree = tree;
+  run.io = io;
+  int32_t status = restore_records(&run);
+  scratch_release(&run.body);
+  return status;
+}
+
 // Recreates every record of the stream named streamName, read through ops
 // or, when ops is null, the built-in file streams (streamName a path).
 // Returns close's status after a complete restore; open's negative result;
@@ -164,14 +172,12 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeRestoreBranch(ZoTree *tree, con
                                                                const ZoTreeStreamOps *ops) {
   if (!tree || (!ops && !streamName)) return ZOTREE_E_PARAM;
   EXPORT_PIN_CHECK(tree);
-  RestoreRun run = {};
-  run.tree = tree;
-  run.ops = stream_ops_or_builtin(ops);
-  run.handle = run.ops->open(streamName, 0, 0, 0, kStreamOpenMode);
-  if (run.handle < 0) return run.handle;
-  int32_t status = restore_records(&run);
-  scratch_release(&run.body);
-  if (status == 0) return run.ops->close(run.handle);
-  run.ops->close(run.handle);
+  StreamIo io = {};
+  io.ops = stream_ops_or_builtin(ops);
+  io.handle = io.ops->open(streamName, 0, 0, 0, kStreamOpenMode);
+  if (io.handle < 0) return io.handle;
+  int32_t status = restore_branch(tree, &io);
+  if (status == 0) return io.ops->close(io.handle);
+  io.ops->close(io.handle);
   return status;
 }

@@ -18,8 +18,7 @@ namespace {
 
 struct SaveRun {
   ZoTree *tree;
-  const ZoTreeStreamOps *ops;
-  int32_t handle;
+  StreamIo *io;
   uint32_t start;      // the start node
   uint32_t startLevel; // its level S
   bool hasCut;         // false: save down to the pages
@@ -76,7 +75,7 @@ int32_t copy_record(SaveRun *run, uint32_t node, uint32_t *level) {
 
 // One write of length bytes; the write's own non-zero result on failure.
 int32_t write_bytes(SaveRun *run, const uint8_t *bytes, size_t length) {
-  return run->ops->write(run->handle, bytes, uint32_t(length));
+  return stream_write(run->io, bytes, length);
 }
 
 // Refreshes node's positions at every level up to its own, copies its
@@ -174,6 +173,21 @@ int32_t save_records(SaveRun *run, uint32_t depth) {
 
 } // namespace
 
+int32_t save_branch(ZoTree *tree, uint32_t node, uint32_t depth, StreamIo *io) {
+  SaveRun run = {};
+  run.tree = tree;
+  run.io = io;
+  run.start = node;
+  int32_t status = read_level(tree, node, &run.startLevel);
+  if (status == 0) {
+    run.hasCut = depth >= 1 && depth <= run.startLevel + 1;
+    run.cut = run.hasCut ? run.startLevel + 1 - depth : 0;
+    status = save_records(&run, depth);
+  }
+  scratch_release(&run.copy);
+  return status;
+}
+
 // Saves node and the depth levels from its own downward (0, or more than
 // its level + 1: everything below it) to the stream named streamName,
 // through ops or, when ops is null, the built-in file streams (streamName a
@@ -186,22 +200,13 @@ extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeSaveBranch(ZoTree *tree, uint32
                                                             const ZoTreeStreamOps *ops) {
   if (!tree || (!ops && !streamName)) return ZOTREE_E_PARAM;
   EXPORT_PIN_CHECK(tree);
-  SaveRun run = {};
-  run.tree = tree;
-  run.ops = stream_ops_or_builtin(ops);
-  run.start = node;
-  run.handle = run.ops->create(streamName, 0, 0, 0, 0);
-  if (run.handle < 0) return run.handle;
-
-  int32_t status = read_level(tree, node, &run.startLevel);
-  if (status == 0) {
-    run.hasCut = depth >= 1 && depth <= run.startLevel + 1;
-    run.cut = run.hasCut ? run.startLevel + 1 - depth : 0;
-    status = save_records(&run, depth);
-  }
-  scratch_release(&run.copy);
-  if (status == 0) return run.ops->close(run.handle);
-  run.ops->close(run.handle);
-  run.ops->remove(streamName, 0);
+  StreamIo io = {};
+  io.ops = stream_ops_or_builtin(ops);
+  io.handle = io.ops->create(streamName, 0, 0, 0, 0);
+  if (io.handle < 0) return io.handle;
+  int32_t status = save_branch(tree, node, depth, &io);
+  if (status == 0) return io.ops->close(io.handle);
+  io.ops->close(io.handle);
+  io.ops->remove(streamName, 0);
   return status;
 }

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "store/handle.h"
 #include "store/record.h"
@@ -65,6 +66,56 @@ inline size_t stream_group_bytes(uint32_t level) {
 
 // The caller's table, or the built-in file streams when it is null.
 const ZoTreeStreamOps *stream_ops_or_builtin(const ZoTreeStreamOps *ops);
+
+// ---- Where the records go or come from ----
+
+// A save's or a restore's stream: the stream operations with the handle
+// they opened, or, with memory set, the caller's memory, written or read
+// without a call per record.
+struct StreamIo {
+  const ZoTreeStreamOps *ops; // when memory is null
+  int32_t handle;
+  wvtreenMemoryStream *memory; // a save into memory: appended to
+  const uint8_t *source;       // a restore from memory: sourceSize bytes,
+  size_t sourceSize;           // read from sourcePos on
+  size_t sourcePos;
+};
+
+// Room for length more bytes in a save's memory: grow's status, or
+// ZOTREE_E_NOMEM without grow. Full path of stream_write.
+int32_t stream_grow(wvtreenMemoryStream *memory, size_t length);
+
+// Writes length bytes: write's own non-zero result, or the memory's
+// growth failure, on failure.
+inline int32_t stream_write(StreamIo *io, const void *bytes, size_t length) {
+  wvtreenMemoryStream *memory = io->memory;
+  if (!memory) return io->ops->write(io->handle, bytes, uint32_t(length));
+  if (memory->capacity - memory->size < length) {
+    int32_t status = stream_grow(memory, length);
+    if (status != 0) return status;
+  }
+  std::memcpy(memory->bytes + memory->size, bytes, length);
+  memory->size += length;
+  return 0;
+}
+
+// Reads up to length bytes and gives how many came (fewer at the end), or
+// read's own negative result.
+inline int32_t stream_read(StreamIo *io, void *bytes, size_t length) {
+  if (!io->source) return io->ops->read(io->handle, bytes, uint32_t(length));
+  size_t left = io->sourceSize - io->sourcePos;
+  size_t n = length < left ? length : left;
+  if (n != 0) std::memcpy(bytes, io->source + io->sourcePos, n);
+  io->sourcePos += n;
+  return int32_t(n);
+}
+
+// Writes node and the depth levels from its own down, then the end mark,
+// to io (opened). The first failure's status; nothing is closed or removed.
+int32_t save_branch(ZoTree *tree, uint32_t node, uint32_t depth, StreamIo *io);
+// Restores records from io (opened) up to the end mark. The first failure's
+// status; nothing is closed.
+int32_t restore_branch(ZoTree *tree, StreamIo *io);
 
 // A growable block from block allocation, reused across the records of one
 // call and released before the call returns.

@@ -11,7 +11,8 @@ import { installInto, pack } from './pack.mjs';
 
 test('the module exports every function of the export list', async () => {
   const list = readFileSync(new URL('../../tree/exports.list', import.meta.url), 'utf8');
-  const names = list.split('\n').filter((line) => /^\d/.test(line)).map((line) => line.split(/\s+/)[1]);
+  // Numbered lines and the native-only ones alike.
+  const names = list.split('\n').filter((line) => /^(\d|native )/.test(line)).map((line) => line.split(/\s+/)[1]);
   assert.ok(names.length > 70);
   const bytes = readFileSync(new URL('../dist/wvtreen_core.wasm', import.meta.url));
   const core = await createWvtreenCore({
@@ -20,7 +21,7 @@ test('the module exports every function of the export list', async () => {
       return {};
     },
   });
-  const missing = [...names, 'wvtreenLoadString'].filter((name) => typeof core[`_${name}`] !== 'function');
+  const missing = names.filter((name) => typeof core[`_${name}`] !== 'function');
   assert.deepEqual(missing, []);
 });
 
