@@ -53,6 +53,7 @@
 #include "store/node_access.h"
 #include "store/page_blocks.h"
 #include "wvtreen.h"
+#include "wvtreen.hpp"
 #include "wvtreen_deep.h"
 #include "wvtreen_stream.h"
 
@@ -603,20 +604,95 @@ void walk_next_page(benchmark::State &state) {
             [](ZoTree *tree, uint32_t node, uint32_t *out) { return ZoTreeNextPage(tree, node, out); });
 }
 
+// The view of the row walks: rows of 4 pages, every level shown and every
+// branch expanded.
+ZoTreeView rows_view(const Ours &t, std::vector<uint8_t> *flags) {
+  flags->assign(size_t(t.maxIndex) + 1, ZOTREE_VIEW_EXPANDED);
+  ZoTreeView view = {};
+  view.nodeFlags = flags->data();
+  view.nodeFlagCount = uint32_t(flags->size());
+  std::memset(view.levelShown, 1, sizeof view.levelShown);
+  view.pagesPerRow = 4;
+  return view;
+}
+
 // Rows of 4 pages, every level shown and every branch expanded.
 void walk_next_row(benchmark::State &state) {
   const uint32_t n = uint32_t(state.range(0));
   Ours *t = ours_fixture(n, false);
   if (!have(state, t)) return;
-  std::vector<uint8_t> flags(size_t(t->maxIndex) + 1, ZOTREE_VIEW_EXPANDED);
-  ZoTreeView view = {};
-  view.nodeFlags = flags.data();
-  view.nodeFlagCount = uint32_t(flags.size());
-  std::memset(view.levelShown, 1, sizeof view.levelShown);
-  view.pagesPerRow = 4;
+  std::vector<uint8_t> flags;
+  ZoTreeView view = rows_view(*t, &flags);
   walk_ours(state, false, [&view](ZoTree *tree, uint32_t node, uint32_t *out) {
     return ZoTreeNextRow(tree, &view, node, out);
   });
+}
+
+// Batch walks (wvtreenWalk) from the root, kBatch nodes a call, each node
+// read as a client reads it (summed).
+constexpr uint32_t kBatch = 256;
+
+void walk_batch(benchmark::State &state, uint32_t walk, bool flat = false) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours *t = ours_fixture(n, flat);
+  if (!have(state, t)) return;
+  std::vector<uint8_t> flags;
+  ZoTreeView view = rows_view(*t, &flags);
+  std::vector<uint32_t> nodes(kBatch);
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    wvtreenWalkCursor cursor = {walk, 1, 1, 0, 0, 0};
+    uint64_t taken = 0, sum = 0;
+    uint32_t filled = 0;
+    int32_t status = 0;
+    do {
+      status = wvtreenWalk(t->tree, &cursor, &view, nodes.data(), kBatch, &filled);
+      for (uint32_t i = 0; i < filled; ++i) sum += nodes[i];
+      taken += filled;
+    } while (status == 0 && filled == kBatch);
+    if (status != ZOTREE_E_PATH) {
+      state.SkipWithError("walk failed");
+      break;
+    }
+    benchmark::DoNotOptimize(sum);
+    steps = taken;
+  }
+  state.counters["steps"] = double(steps);
+  per_item(state, int64_t(steps));
+}
+
+// Range-for over the C++ layer's pages(), preorder() and rows() of the
+// fixture (borrowed for the run), each node summed.
+void walk_range(benchmark::State &state, int kind) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours *t = ours_fixture(n, false);
+  if (!have(state, t)) return;
+  wvtreen::tree tree(t->tree);
+  wvtreen::view view;
+  view.pages_per_row(4);
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    uint64_t taken = 0, sum = 0;
+    std::error_code ec;
+    auto visit = [&](auto &&range) {
+      for (uint32_t node : range) {
+        sum += node;
+        ++taken;
+      }
+    };
+    if (kind == 0) visit(tree.preorder(1, ec));
+    if (kind == 1) visit(tree.pages(1, ec));
+    if (kind == 2) visit(tree.rows(view, 1, ec));
+    if (ec) {
+      state.SkipWithError("walk failed");
+      break;
+    }
+    benchmark::DoNotOptimize(sum);
+    steps = taken;
+  }
+  tree.release();
+  state.counters["steps"] = double(steps);
+  per_item(state, int64_t(steps));
 }
 
 // kind: 0 every node, 1 every page, 2 branches and every 4th page.
@@ -1063,6 +1139,68 @@ const std::vector<uint8_t> *saved_bytes(uint32_t n) {
   return &bytes;
 }
 
+// Saves into memory: the C call into a buffer kept between saves
+// (wvtreenSaveBranchToMemory), or tree::save into a std::vector.
+void save_direct(benchmark::State &state, bool vector) {
+  const uint32_t n = uint32_t(state.range(0));
+  Ours *t = ours_fixture(n, false);
+  if (!have(state, t)) return;
+  wvtreen::tree tree(t->tree);
+  std::vector<uint8_t> room;
+  wvtreenMemoryStream stream = {nullptr, 0, 0, nullptr, &room};
+  stream.grow = [](wvtreenMemoryStream *s, size_t needed) -> int32_t {
+    auto *bytes = static_cast<std::vector<uint8_t> *>(s->context);
+    bytes->resize(needed);
+    s->bytes = bytes->data();
+    s->capacity = bytes->size();
+    return 0;
+  };
+  std::vector<std::byte> out;
+  for (auto _ : state) {
+    stream.size = 0;
+    std::error_code ec;
+    if (vector) {
+      out.clear();
+      ec = tree.save(1, 0, out);
+    } else {
+      ec = wvtreen::from_status(wvtreenSaveBranchToMemory(t->tree, 1, 0, &stream));
+    }
+    if (ec) {
+      state.SkipWithError("save failed");
+      break;
+    }
+    benchmark::DoNotOptimize(vector ? static_cast<void *>(out.data()) : static_cast<void *>(stream.bytes));
+  }
+  tree.release();
+  per_item(state, n);
+}
+
+// Restores from memory into a fresh tree each time: the C call, or
+// tree::restore; making and destroying the handle is not timed.
+void restore_direct(benchmark::State &state, bool vector) {
+  const uint32_t n = uint32_t(state.range(0));
+  const std::vector<uint8_t> *bytes = saved_bytes(n);
+  if (!have(state, bytes)) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code made;
+    wvtreen::tree tree = wvtreen::tree::create(made);
+    state.ResumeTiming();
+    std::error_code ec =
+        vector
+            ? tree.restore(reinterpret_cast<const std::byte *>(bytes->data()), bytes->size())
+            : wvtreen::from_status(wvtreenRestoreBranchFromMemory(tree.get(), bytes->data(), bytes->size()));
+    state.PauseTiming();
+    if (ec) {
+      state.SkipWithError("restore failed");
+      break;
+    }
+    tree.reset();
+    state.ResumeTiming();
+  }
+  per_item(state, n);
+}
+
 void save_ours(benchmark::State &state, bool memory) {
   const uint32_t n = uint32_t(state.range(0));
   Ours *t = ours_fixture(n, false);
@@ -1358,6 +1496,24 @@ void register_all() {
   add("walk_next_page/ours_deep", kDeepSizes, walk_next_page, whole_runs);
   add("walk_next_row/ours_deep", kDeepSizes, walk_next_row, whole_runs);
   add(
+      "walk_batch_next/ours_deep", kDeepSizes, [](benchmark::State &s) { walk_batch(s, WVTREEN_WALK_NEXT); },
+      whole_runs);
+  add(
+      "walk_batch_next/ours_flat", kFlatSizes,
+      [](benchmark::State &s) { walk_batch(s, WVTREEN_WALK_NEXT, true); }, whole_runs);
+  add(
+      "walk_batch_page/ours_deep", kDeepSizes,
+      [](benchmark::State &s) { walk_batch(s, WVTREEN_WALK_NEXT_PAGE); }, whole_runs);
+  add(
+      "walk_batch_row/ours_deep", kDeepSizes,
+      [](benchmark::State &s) { walk_batch(s, WVTREEN_WALK_NEXT_ROW); }, whole_runs);
+  add(
+      "walk_range_preorder/ours_deep", kDeepSizes, [](benchmark::State &s) { walk_range(s, 0); }, whole_runs);
+  add(
+      "walk_range_pages/ours_deep", kDeepSizes, [](benchmark::State &s) { walk_range(s, 1); }, whole_runs);
+  add(
+      "walk_range_rows/ours_deep", kDeepSizes, [](benchmark::State &s) { walk_range(s, 2); }, whole_runs);
+  add(
       "walk_next/vector", kDeepSizes, [](benchmark::State &s) { walk_ids(s, 0); }, whole_runs);
   add(
       "walk_next_page/vector", kDeepSizes, [](benchmark::State &s) { walk_ids(s, 1); }, whole_runs);
@@ -1381,6 +1537,16 @@ void register_all() {
       "save_file/ours_deep", kDeepSizes, [](benchmark::State &s) { save_ours(s, false); }, whole_runs);
   add(
       "restore_file/ours_deep", kDeepSizes, [](benchmark::State &s) { restore_ours(s, false); }, whole_runs);
+  add(
+      "save_direct/ours_deep", kDeepSizes, [](benchmark::State &s) { save_direct(s, false); }, whole_runs);
+  add(
+      "save_vector/ours_deep", kDeepSizes, [](benchmark::State &s) { save_direct(s, true); }, whole_runs);
+  add(
+      "restore_direct/ours_deep", kDeepSizes, [](benchmark::State &s) { restore_direct(s, false); },
+      whole_runs);
+  add(
+      "restore_vector/ours_deep", kDeepSizes, [](benchmark::State &s) { restore_direct(s, true); },
+      whole_runs);
   add("memcpy/floor", kDeepSizes, copy_floor, whole_runs);
   add(
       "save_calls/floor", kDeepSizes, [](benchmark::State &s) { stream_calls_floor(s, true); }, whole_runs);

@@ -55,23 +55,24 @@ void spot_drop(ZoTree *tree, Spot *spot) {
 bool plain_parent(const uint8_t *record) { return rec_is_branch(record) && !br_in_blocks(record); }
 
 // The child at slot (below the list's length) of the pinned plain branch
-// parentRecord, when its record says so: it names the branch, stands a level
-// below it and hints slot. Its level and children go to *child; the parent
+// parentRecord, when its record says so: the single step's quick check
+// (child_step_quick). Its level and children go to *child; the parent
 // fields are left alone.
 bool child_checked(ZoTree *tree, const uint8_t *parentRecord, uint32_t slot, Spot *child) {
-  uint32_t index = br_child(parentRecord, slot);
-  if (index == 0) return false;
-  uint8_t *record = node_pin_found(tree, index);
-  if (!record) return false;
-  uint32_t level = rec_level(record);
-  bool fits = rec_parent(record) == rec_index(parentRecord) && level + 1u == rec_level(parentRecord) &&
-              rec_slot_hint(record) == slot;
-  uint32_t children = fits ? listed_children(record) : 0;
-  node_release(tree, index);
-  if (!fits) return false;
+  uint32_t index = 0;
+  uint8_t level = 0;
+  if (!child_step_quick(tree, rec_index(parentRecord), rec_level(parentRecord), br_child(parentRecord, slot),
+                        slot, &index, &level))
+    return false;
+  child->children = 0;
+  if (level != 0) {
+    uint8_t *record = node_pin_found(tree, index);
+    if (!record) return false;
+    child->children = listed_children(record);
+    node_release(tree, index);
+  }
   child->node = index;
   child->level = level;
-  child->children = children;
   child->slot = slot;
   return true;
 }
@@ -279,6 +280,63 @@ bool fast_next_row(ZoTree *tree, const ZoTreeView *view, Spot *spot) {
   return level_shown(view, spot->level);
 }
 
+// ---- Runs along one list ----
+// A run is the common case of a long walk: the next node is the entry
+// stride slots on in the same list (a page's next page, a peer, the next
+// row of a group), for as many entries as the room holds. Each entry is
+// checked as child_checked checks it, but no entry's loads wait for the one
+// before, so a run costs about one record's latency per entry rather than
+// a chain of them.
+
+// How a walk runs along its spot's list, if it can: the step between
+// entries (0: no run) and its direction.
+struct RunShape {
+  uint32_t stride; // slots between entries; 0: the walk takes no runs here
+  bool forward;
+};
+
+// Entries of the spot's list from its slot on, stride apart in the run's
+// direction, into out (at most room), while each passes the checks of a
+// step down; the spot moves to the last one written. A run stops before
+// stepping from top (the single step decides what lies past it).
+// Entries a run looks ahead to ask for their records early.
+constexpr uint32_t kPrefetchAhead = 8;
+
+uint32_t spot_run(ZoTree *tree, uint32_t top, Spot *spot, RunShape run, uint32_t *out, uint32_t room) {
+  const uint8_t *parentRecord = spot->parentRecord;
+  const uint32_t parent = rec_index(parentRecord);
+  const uint32_t parentLevel = rec_level(parentRecord);
+  const uint32_t peers = spot->peers;
+  uint32_t slot = spot->slot, node = spot->node, count = 0;
+  // The first entry rounds down to the stride (a row's first page); the
+  // rest follow by the stride, with no division between two entries.
+  // Slots stay below 2^16 + 2^16, so the sums cannot wrap.
+  uint32_t next = run.forward ? (slot / run.stride + 1) * run.stride : slot - run.stride;
+  for (; count < room && node != top; next = run.forward ? next + run.stride : next - run.stride) {
+    if (run.forward ? next >= peers : slot < run.stride) break;
+    // The record kPrefetchAhead entries on is asked for now: in a tree
+    // larger than the caches each entry's record is a miss, and the run
+    // would otherwise wait for them one at a time.
+    uint64_t ahead = run.forward ? uint64_t(next) + kPrefetchAhead * run.stride
+                                 : uint64_t(next) - kPrefetchAhead * run.stride;
+    if (ahead < peers)
+      __builtin_prefetch(table_find(tree->nodeTable, br_child(parentRecord, uint32_t(ahead))));
+    uint32_t index = 0;
+    uint8_t level = 0;
+    if (!child_step_quick(tree, parent, parentLevel, br_child(parentRecord, next), next, &index, &level))
+      break;
+    out[count++] = index;
+    node = index;
+    slot = next;
+  }
+  if (count != 0) {
+    spot->node = node;
+    spot->slot = slot;
+    spot->children = 0; // a run of pre-order or page steps holds pages only
+  }
+  return count;
+}
+
 // ---- The walk ----
 
 struct Walk {
@@ -376,6 +434,28 @@ int32_t page_step_fast(const Walk &w, bool forward, Spot *spot, uint32_t node, u
   return step_page(w.tree, w.cursor->top, node, forward, next);
 }
 
+// The run the walk may take from its spot: pre-order and page walks along
+// a list of pages (a page's next node is its next peer), peer walks along
+// any list, and with the root as top row walks along a group's rows.
+RunShape run_shape(const Walk &w, const Spot &spot) {
+  uint32_t walk = w.cursor->walk;
+  bool pages = rec_level(spot.parentRecord) == 1;
+  switch (walk) {
+  case WVTREEN_WALK_NEXT:
+  case WVTREEN_WALK_PREV:
+  case WVTREEN_WALK_NEXT_PAGE:
+  case WVTREEN_WALK_PREV_PAGE:
+    return {pages ? 1u : 0u, forward_walk(walk)};
+  case WVTREEN_WALK_NEXT_PEER:
+  case WVTREEN_WALK_PREV_PEER:
+    return {1u, forward_walk(walk)};
+  case WVTREEN_WALK_NEXT_ROW:
+    return {pages && w.cursor->top == 1 && level_shown(w.view, 0) ? uint32_t(w.view->pagesPerRow) : 0u, true};
+  default:
+    return {0, true};
+  }
+}
+
 // One step of the walk, fast where it can be.
 int32_t walk_step(const Walk &w, Spot *spot, uint32_t node, uint32_t *next) {
   uint32_t walk = w.cursor->walk;
@@ -420,6 +500,16 @@ int32_t walk_batch(ZoTree *tree, wvtreenWalkCursor *cursor, const ZoTreeView *vi
   int32_t status = 0;
   uint32_t count = 0;
   while (count < room) {
+    if (spot.parent != 0) {
+      RunShape run = run_shape(w, spot);
+      uint32_t taken =
+          run.stride != 0 ? spot_run(tree, cursor->top, &spot, run, nodes + count, room - count) : 0;
+      if (taken != 0) {
+        count += taken;
+        cur = spot.node;
+        continue;
+      }
+    }
     uint32_t next = 0;
     status = walk_step(w, &spot, cur, &next);
     if (status != 0 || next == 0) break;
