@@ -424,6 +424,23 @@ WVTREEN_API int32_t wvtreenSetMessageHandler(ZoTree *tree, wvtreenMessageHandler
  * @return The version as text, "MAJOR.MINOR.PATCH", in static storage.
  */
 WVTREEN_API const char *wvtreenVersion(int32_t *major, int32_t *minor, int32_t *patch);
+
+/**
+ * @brief Gives the address of the tree's change counter, which the library
+ *        raises on every change of a child list, every record it makes
+ *        (nodes drawn, restores, the root's creation) and every node freed.
+ *
+ * A reader that keeps nodes of a walk ahead of its caller (the C++ layer's
+ * ranges keep a batch) compares the counter with its value when it read
+ * them: an edit in between raises it, and the reader walks again from the
+ * last node it gave. Only the tree's own thread may read it. Its value
+ * means nothing but its changes; it wraps after 2^32 of them.
+ *
+ * @param tree    the tree handle.
+ * @param counter receives the counter's address, valid until ZoTreeDone.
+ * @return 0; ZOTREE_E_PARAM for a null tree or counter.
+ */
+WVTREEN_API int32_t wvtreenChangeCounter(ZoTree *tree, const uint32_t **counter);
 #endif
 
 /* ---- Batch walks (the functions native only) ----

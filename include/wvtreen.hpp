@@ -27,7 +27,12 @@
  * stops early on any other status, which it keeps: read it with error() after
  * the loop, or pass a std::error_code & that receives it. Editing the tree
  * while a range is walked is allowed between steps; the next step then works
- * from the node last returned, exactly as the C step would.
+ * from the node last returned, exactly as the C step would. The native
+ * build reads a walk's next nodes in batches (wvtreenWalk) and reads again
+ * from the last node given whenever the tree (wvtreenChangeCounter) or the
+ * range's view has changed since; tree::save into a vector and
+ * tree::restore from memory go through the memory streams. The DLL build
+ * takes one C step per node and the stream table.
  *
  * Reverse ranges: preorder_reverse(), children_reverse(), pages_reverse()
  * and in_level_reverse() give the same nodes as their forward ranges, last
@@ -281,6 +286,7 @@ public:
   // Shows or hides the nodes of one level (0 to 7; others are ignored).
   view &show(uint32_t level, bool on = true) noexcept {
     if (level < 8) c_.levelShown[level] = on ? 1 : 0;
+    ++changes_;
     return *this;
   }
   // Shows exactly the levels listed.
@@ -292,12 +298,14 @@ public:
   // Pages side by side in one row; 0 is taken as 1.
   view &pages_per_row(uint16_t count) noexcept {
     c_.pagesPerRow = count ? count : 1;
+    ++changes_;
     return *this;
   }
   // What a node without a byte counts as, and what growth gives new bytes.
   // The bytes already held keep their values.
   view &expanded_by_default(bool on) noexcept {
     expanded_by_default_ = on;
+    ++changes_;
     return *this;
   }
   bool expanded_by_default() const noexcept { return expanded_by_default_; }
@@ -337,6 +345,7 @@ public:
       flags_[node] |= ZOTREE_VIEW_EXPANDED;
     else
       flags_[node] &= static_cast<uint8_t>(~ZOTREE_VIEW_EXPANDED);
+    ++changes_;
     return {};
   }
   std::error_code collapse(uint32_t node) noexcept { return expand(node, false); }
@@ -350,16 +359,21 @@ public:
   uint16_t pages_per_row() const noexcept { return c_.pagesPerRow; }
   const std::vector<uint8_t> &bytes() const noexcept { return flags_; }
   const ZoTreeView *get() const noexcept { return &c_; }
+  // Raised by every change of the view (its levels, width, default and
+  // bytes), so that a walk that read rows ahead knows to read them again.
+  uint32_t changes() const noexcept { return changes_; }
 
 private:
   void sync() noexcept {
     c_.nodeFlags = flags_.empty() ? nullptr : flags_.data();
     c_.nodeFlagCount = static_cast<uint32_t>(flags_.size());
+    ++changes_;
   }
 
   std::vector<uint8_t> flags_;
   ZoTreeView c_{};
   bool expanded_by_default_ = true;
+  uint32_t changes_ = 0;
 };
 
 // ---- Ranges over the step functions ----
@@ -571,14 +585,89 @@ inline int32_t last_in_preorder(const walk_at &at, uint32_t top, uint32_t &out) 
   return ZOTREE_E_STALE; // deeper than any sound tree
 }
 
+#if !defined(_WIN32)
+// The next steps of a walk read a batch at a time (wvtreenWalk, whose walks
+// are numbered as step_kind is, from 1) and given one by one. A batch is
+// kept only while its nodes are what the C steps would give now: the node
+// asked after is the one given last, and neither the tree's change counter
+// (wvtreenChangeCounter) nor the view's has moved since it was read. Else
+// the batch is read again from that node: an edit between two steps costs
+// one batch, and the walk goes on exactly as the C step would.
+class batch {
+public:
+  void reset() noexcept {
+    filled_ = taken_ = 0;
+    given_ = 0;
+  }
+  int32_t next(const walk_at &at, step_kind kind, uint32_t from, uint32_t &out) noexcept {
+    if (from == given_ && current(at)) {
+      if (taken_ < filled_) {
+        out = given_ = nodes_[taken_++];
+        return 0;
+      }
+      if (ended_) return end_;
+    }
+    return read(at, kind, from, out);
+  }
+
+private:
+  static constexpr uint32_t size = 64;
+
+  bool current(const walk_at &at) const noexcept {
+    return counter_ && *counter_ == seen_ && (!at.shown || at.shown->changes() == view_seen_);
+  }
+  int32_t read(const walk_at &at, step_kind kind, uint32_t from, uint32_t &out) noexcept {
+    if (!counter_ && wvtreenChangeCounter(at.tree, &counter_) != 0) {
+      counter_ = nullptr;
+      return c_step(at, kind, from, out); // no tree: the step says why
+    }
+    if (at.shown)
+      if (auto ec = at.shown->fit(at.tree)) return ec.value();
+    cursor_.walk = static_cast<uint32_t>(kind) + 1;
+    cursor_.top = at.top;
+    cursor_.node = from;
+    cursor_.level = at.level;
+    uint32_t filled = 0;
+    end_ = wvtreenWalk(at.tree, &cursor_, at.shown ? at.shown->get() : nullptr, nodes_, size, &filled);
+    seen_ = *counter_;
+    view_seen_ = at.shown ? at.shown->changes() : 0;
+    filled_ = filled;
+    taken_ = 0;
+    given_ = from;
+    ended_ = end_ != 0 || filled < size;
+    if (filled_ == 0) return end_;
+    out = given_ = nodes_[taken_++];
+    return 0;
+  }
+
+  uint32_t nodes_[size];
+  uint32_t filled_ = 0, taken_ = 0;
+  uint32_t given_ = 0; // the node given last
+  bool ended_ = false; // the batch ended the walk, with end_
+  int32_t end_ = 0;
+  wvtreenWalkCursor cursor_ = {};
+  const uint32_t *counter_ = nullptr;
+  uint32_t seen_ = 0, view_seen_ = 0;
+};
+#endif
+
 // The one Step of every walk: First from the walk's start, then the C step
-// Next. A walk that fetched its nodes in batches would be another Step with
-// the same two calls, next refilling a buffer of them.
+// Next, read in batches where the library offers them (not from the DLL,
+// whose table holds the 72 functions alone).
 template <step_fn First, step_kind Next> struct walk {
   walk_at at;
   uint32_t start;
+#if !defined(_WIN32)
+  mutable batch ahead = {};
+  int32_t first(uint32_t &node) const noexcept {
+    ahead.reset();
+    return First(at, start, node);
+  }
+  int32_t next(uint32_t from, uint32_t &node) const noexcept { return ahead.next(at, Next, from, node); }
+#else
   int32_t first(uint32_t &node) const noexcept { return First(at, start, node); }
   int32_t next(uint32_t from, uint32_t &node) const noexcept { return c_step(at, Next, from, node); }
+#endif
 };
 
 // ---- Stream adapters ----
@@ -635,6 +724,18 @@ struct stream_table {
     return &table;
   }
 };
+
+#if !defined(_WIN32)
+// A memory stream's grow over the std::vector<std::byte> in its context:
+// the vector holds the stream's bytes and is resized to the room asked for.
+inline int32_t ZOTREE_CALL grow_vector(wvtreenMemoryStream *stream, std::size_t needed) noexcept {
+  auto &bytes = *static_cast<std::vector<std::byte> *>(stream->context);
+  if (guarded([&] { bytes.resize(needed); })) return ZOTREE_E_NOMEM;
+  stream->bytes = reinterpret_cast<uint8_t *>(bytes.data());
+  stream->capacity = bytes.size();
+  return 0;
+}
+#endif
 
 // Collects a saved branch in memory.
 class vector_sink final : public stream_adapter {
@@ -1110,11 +1211,23 @@ public:
   // ---- Branch streams ----
   // A save fills out only when it succeeds (it is left as it was otherwise).
   std::error_code save(uint32_t node, uint32_t depth, std::vector<std::byte> &out) noexcept {
+#if !defined(_WIN32)
+    // Straight into memory (wvtreenSaveBranchToMemory), the vector grown on
+    // the library's request.
+    std::vector<std::byte> bytes;
+    wvtreenMemoryStream stream = {nullptr, 0, 0, &detail::grow_vector, &bytes};
+    std::error_code ec = from_status(wvtreenSaveBranchToMemory(handle_, node, depth, &stream));
+    if (ec) return ec;
+    bytes.resize(stream.size);
+    out.swap(bytes);
+    return ec;
+#else
     detail::vector_sink sink;
     std::error_code ec =
         finish(sink, ZoTreeSaveBranch(handle_, node, depth, &sink, detail::stream_table::ops()));
     if (!ec) out.swap(sink.buffer);
     return ec;
+#endif
   }
   // Writes straight to out: a failed save may leave part of the branch there.
   std::error_code save(uint32_t node, uint32_t depth, std::ostream &out) noexcept {
@@ -1123,8 +1236,13 @@ public:
   }
   // Records restored before a failure stay in the tree.
   std::error_code restore(const std::byte *data, std::size_t size) noexcept {
+#if !defined(_WIN32)
+    // Null data is an empty stream, as it is to the adapter of the DLL build.
+    return from_status(wvtreenRestoreBranchFromMemory(handle_, data, data ? size : 0));
+#else
     detail::memory_source source(data, size);
     return finish(source, ZoTreeRestoreBranch(handle_, &source, detail::stream_table::ops()));
+#endif
   }
   std::error_code restore(const std::vector<std::byte> &bytes) noexcept {
     return restore(bytes.data(), bytes.size());

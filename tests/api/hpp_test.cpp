@@ -268,18 +268,23 @@ TEST(HppStreams, HandlesAreGivenBack) {
 }
 
 TEST(HppStreams, ShareOneTableWithTheDeepStreams) {
-  // The C++ adapters take their slots from the in-memory streams' table:
-  // with every slot held there, a save finds none, and gets one back.
+  // The C++ stream adapters take their slots from the in-memory streams'
+  // table: with every slot held there, a save to a stream finds none, and
+  // gets one back. A save into a vector goes straight to memory and needs
+  // none.
   wvtreen::tree tree = make_tree("1(0)");
   std::vector<std::byte> bytes;
   ZoDeepBuffer held[ZODEEP_MAX_OPEN] = {};
   int32_t handles[ZODEEP_MAX_OPEN];
   for (int32_t i = 0; i < ZODEEP_MAX_OPEN; ++i) ASSERT_EQ(handles[i] = zodeep_attach(&held[i], 1), i);
-  EXPECT_EQ(tree.save(1, 0, bytes), wvtreen::status::no_memory);
-  EXPECT_TRUE(bytes.empty());
-  ASSERT_EQ(zodeep_close(handles[5]), 0);
+  std::ostringstream refused;
+  EXPECT_EQ(tree.save(1, 0, refused), wvtreen::status::no_memory);
+  EXPECT_TRUE(refused.str().empty());
   EXPECT_FALSE(tree.save(1, 0, bytes));
-  EXPECT_FALSE(bytes.empty());
+  ASSERT_EQ(zodeep_close(handles[5]), 0);
+  std::ostringstream saved;
+  EXPECT_FALSE(tree.save(1, 0, saved));
+  EXPECT_EQ(saved.str(), std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
   for (int32_t i = 0; i < ZODEEP_MAX_OPEN; ++i) {
     if (i == 5) continue;
     EXPECT_EQ(zodeep_close(handles[i]), 0);

@@ -226,6 +226,7 @@ int32_t take_from_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t 
 
 int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes) {
   if (count == 0) return 0;
+  if (tree) ++tree->changes;
   Holder holder = {};
   int32_t status = open_edit(tree, parent, count, nodes, ZOTREE_E_PATH, &holder);
   if (status != 0) return status;
@@ -267,6 +268,7 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
 
 int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, uint32_t *nodes) {
   if (count == 0) return 0;
+  if (tree) ++tree->changes;
   Holder holder = {};
   int32_t status = open_edit(tree, parent, count, nodes, ZOTREE_E_STALE, &holder);
   if (status != 0) return status;

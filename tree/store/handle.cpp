@@ -191,4 +191,11 @@ extern "C" WVTREEN_API int32_t wvtreenSetMessageHandler(ZoTree *tree, wvtreenMes
   tree->messages = MessageReceiver{true, handler, context};
   return 0;
 }
+
+// The address of the tree's change counter (ZoTree::changes).
+extern "C" WVTREEN_API int32_t wvtreenChangeCounter(ZoTree *tree, const uint32_t **counter) {
+  if (!tree || !counter) return ZOTREE_E_PARAM;
+  *counter = &tree->changes;
+  return 0;
+}
 #endif

@@ -195,6 +195,7 @@ int32_t record_allocate(ZoTree *tree, uint32_t index, uint32_t level, uint32_t c
   // A level above kMaxLevel would not fit the level byte and would not match
   // the record's size; index 0 could never be pinned.
   if (!tree || index == 0 || level > kMaxLevel) return ZOTREE_E_PARAM;
+  ++tree->changes;
   uint32_t size = checked_record_size(level, capacity);
   if (size == 0) return ZOTREE_E_NOMEM;
   int32_t status = ensure_table(tree);

@@ -35,6 +35,7 @@ bool next_child_to_free(ZoTree *tree, uint32_t index, uint32_t slot, bool *past_
 } // namespace
 
 int32_t node_free(ZoTree *tree, uint32_t node) {
+  if (tree) ++tree->changes;
   uint8_t *record = nullptr;
   int32_t status = node_pin(tree, node, &record);
   if (status != 0) return status;
