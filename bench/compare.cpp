@@ -129,6 +129,16 @@ void put_branch(std::vector<uint8_t> &out, uint32_t parent, uint8_t level, uint3
     zotree_stream_put_u32(list + ZOTREE_STREAM_CHILD_ENTRY_SIZE * k, children[k]);
 }
 
+// Appends a page record: parent, level 0, flags 0, index, slot.
+void put_page(std::vector<uint8_t> &out, uint32_t parent, uint32_t index, uint32_t slot) {
+  const size_t at = out.size();
+  out.resize(at + ZOTREE_STREAM_PAGE_SIZE);
+  uint8_t *r = out.data() + at;
+  zotree_stream_put_u32(r + ZOTREE_STREAM_OFFSET_PARENT, parent);
+  zotree_stream_put_u32(r + ZOTREE_STREAM_OFFSET_INDEX, index);
+  zotree_stream_put_u32(r + ZOTREE_STREAM_OFFSET_PAGE_SLOT_HINT, slot);
+}
+
 // Appends the end mark.
 void put_end_mark(std::vector<uint8_t> &out) {
   out.resize(out.size() + ZOTREE_STREAM_END_MARK_SIZE);
@@ -159,6 +169,52 @@ std::vector<uint8_t> skeleton_stream(Shape shape, std::vector<uint32_t> *section
       put_branch(out, branch_index(b), 1, kids[c], {}, zero, sectionLeadIn, c);
       sections->push_back(kids[c]);
     }
+  }
+  put_end_mark(out);
+  return out;
+}
+
+// The whole deep shape of pages pages as one stream, the pages numbered
+// after the skeleton's indices: what a save of the built tree holds, made
+// without building it (for the memory of a tree restored whole).
+std::vector<uint8_t> deep_stream(uint32_t pages) {
+  const Shape shape = deep_shape(pages);
+  const uint32_t fan = shape.fan;
+  auto branch_index = [&](uint32_t b) { return 2 + b * (fan + 1); };
+  uint32_t nextPage = branch_index(fan);
+  std::vector<uint8_t> out;
+  // Room for it all at once: a page is its record and its list entry. The
+  // room not written is never touched, so it adds no resident memory.
+  out.reserve(size_t(pages) * (ZOTREE_STREAM_PAGE_SIZE + 4) + size_t(shape.sections + fan + 1) * 256);
+  std::vector<uint32_t> kids;
+  for (uint32_t b = 0; b < fan; ++b) kids.push_back(branch_index(b));
+  const uint32_t rootCounts[3] = {pages, fan * fan, fan};
+  const uint32_t zero[3] = {0, 0, 0};
+  put_branch(out, 0, 3, 1, kids, rootCounts, zero, 0);
+  uint32_t before = 0; // pages before the current level-2 branch
+  for (uint32_t b = 0; b < fan; ++b) {
+    kids.clear();
+    uint32_t under = 0;
+    for (uint32_t c = 0; c < fan; ++c) {
+      kids.push_back(branch_index(b) + 1 + c);
+      under += section_pages(pages, shape.sections, b * fan + c);
+    }
+    const uint32_t counts[2] = {under, fan};
+    const uint32_t leadIns[2] = {before, b * fan};
+    put_branch(out, 1, 2, branch_index(b), kids, counts, leadIns, b);
+    uint32_t inBranch = 0;
+    for (uint32_t c = 0; c < fan; ++c) {
+      const uint32_t n = section_pages(pages, shape.sections, b * fan + c);
+      std::vector<uint32_t> list(n);
+      for (uint32_t i = 0; i < n; ++i) list[i] = nextPage + i;
+      const uint32_t sectionCounts[1] = {n};
+      const uint32_t sectionLeadIn[1] = {inBranch};
+      put_branch(out, branch_index(b), 1, kids[c], list, sectionCounts, sectionLeadIn, c);
+      for (uint32_t i = 0; i < n; ++i) put_page(out, kids[c], nextPage + i, i);
+      nextPage += n;
+      inBranch += n;
+    }
+    before += under;
   }
   put_end_mark(out);
   return out;
@@ -1608,7 +1664,16 @@ int memory_one(const std::string &kind, uint32_t pages) {
   bool ok = true;
   OursList edited;
   bool isEdited = kind == "flat_edited" || kind == "flat_edited_renumber";
-  if (kind == "ours_deep" || kind == "ours_flat") {
+  // The stream of a tree restored whole is made before the first reading.
+  std::vector<uint8_t> whole;
+  if (kind == "ours_restored") {
+    whole = deep_stream(pages);
+    before = usage_now();
+  }
+  if (kind == "ours_restored") {
+    ok = ZoTreeNew(&ours.tree) == 0 &&
+         wvtreenRestoreBranchFromMemory(ours.tree, whole.data(), whole.size()) == 0;
+  } else if (kind == "ours_deep" || kind == "ours_flat") {
     ok = make_ours(pages, kind == "ours_flat", &ours, false);
   } else if (isEdited) {
     ok = edit_at_random(&edited, pages, kind == "flat_edited" ? 0 : kPageBlocksNever);
@@ -1640,9 +1705,9 @@ int memory_all(const char *self) {
   std::printf("%-10s %8s %8s %8s %8s\n", "structure", "pages", "heap/pg", "peak/pg", "blocks/pg");
   std::fflush(stdout);
   const std::vector<std::pair<std::string, std::vector<int64_t>>> runs = {
-      {"ours_deep", kDeepSizes},   {"ours_flat", kFlatSizes},
-      {"flat_edited", kFlatSizes}, {"flat_edited_renumber", kFlatSizes},
-      {"pbds", kAllSizes},         {"vector", kDeepSizes}};
+      {"ours_deep", kDeepSizes},   {"ours_restored", kDeepSizes},        {"ours_flat", kFlatSizes},
+      {"flat_edited", kFlatSizes}, {"flat_edited_renumber", kFlatSizes}, {"pbds", kAllSizes},
+      {"vector", kDeepSizes}};
   for (const auto &[kind, sizes] : runs) {
     for (int64_t n : sizes) {
       std::string arg = "--memory-one=" + kind + ":" + std::to_string(n);

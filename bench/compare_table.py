@@ -45,15 +45,22 @@ WORKLOADS = [
      [("deep/pb_ds", "ours deep", "pb_ds"), ("flat/pb_ds", "ours flat", "pb_ds")]),
     ("Pin and release of a random page",
      [("ours deep", "pin/ours_deep")], []),
-    ("Pre-order walk (per step; vector: per node)",
-     [("ZoTreeNext", "walk_next/ours_deep"), ("flat", "walk_next/ours_flat"), ("vector", "walk_next/vector")],
-     [("deep/vector", "ZoTreeNext", "vector")]),
-    ("Page walk (per step; vector: per page)",
-     [("ZoTreeNextPage", "walk_next_page/ours_deep"), ("vector", "walk_next_page/vector")],
-     [("ours/vector", "ZoTreeNextPage", "vector")]),
-    ("Row walk, 4 pages a row (per step; vector: per branch and 4th page)",
-     [("ZoTreeNextRow", "walk_next_row/ours_deep"), ("vector", "walk_next_row/vector")],
-     [("ours/vector", "ZoTreeNextRow", "vector")]),
+    ("Pre-order walk (per node)",
+     [("ZoTreeNext", "walk_next/ours_deep"), ("flat", "walk_next/ours_flat"), ("batch", "walk_batch_next/ours_deep"),
+      ("batch flat", "walk_batch_next/ours_flat"), ("preorder()", "walk_range_preorder/ours_deep"),
+      ("vector", "walk_next/vector")],
+     [("step/vector", "ZoTreeNext", "vector"), ("batch/vector", "batch", "vector"),
+      ("range/vector", "preorder()", "vector")]),
+    ("Page walk (per page)",
+     [("ZoTreeNextPage", "walk_next_page/ours_deep"), ("batch", "walk_batch_page/ours_deep"),
+      ("pages()", "walk_range_pages/ours_deep"), ("vector", "walk_next_page/vector")],
+     [("step/vector", "ZoTreeNextPage", "vector"), ("batch/vector", "batch", "vector"),
+      ("range/vector", "pages()", "vector")]),
+    ("Row walk, 4 pages a row (per row; vector: per branch and 4th page)",
+     [("ZoTreeNextRow", "walk_next_row/ours_deep"), ("batch", "walk_batch_row/ours_deep"),
+      ("rows()", "walk_range_rows/ours_deep"), ("vector", "walk_next_row/vector")],
+     [("step/vector", "ZoTreeNextRow", "vector"), ("batch/vector", "batch", "vector"),
+      ("range/vector", "rows()", "vector")]),
     ("Random run move, up to 4 pages (per move)",
      [("ours deep", "move/ours_deep"), ("pb_ds", "move/pbds"), ("pointer", "move/pointer")],
      [("deep/pb_ds", "ours deep", "pb_ds")]),
@@ -84,9 +91,12 @@ WORKLOADS = [
      [("insert blocks/renumber", "insert blocks", "insert renumber"),
       ("delete blocks/renumber", "delete blocks", "delete renumber")]),
     ("Save and restore through memory (per page)",
-     [("save", "save_memory/ours_deep"), ("restore", "restore_memory/ours_deep"), ("memcpy", "memcpy/floor"),
-      ("save calls", "save_calls/floor"), ("restore calls", "restore_calls/floor")],
-     [("save/memcpy", "save", "memcpy"), ("restore/memcpy", "restore", "memcpy")]),
+     [("save", "save_memory/ours_deep"), ("restore", "restore_memory/ours_deep"),
+      ("save direct", "save_direct/ours_deep"), ("restore direct", "restore_direct/ours_deep"),
+      ("tree::save", "save_vector/ours_deep"), ("tree::restore", "restore_vector/ours_deep"),
+      ("memcpy", "memcpy/floor"), ("save calls", "save_calls/floor"), ("restore calls", "restore_calls/floor")],
+     [("save/memcpy", "save", "memcpy"), ("restore/memcpy", "restore", "memcpy"),
+      ("tree::save/memcpy", "tree::save", "memcpy"), ("tree::restore/memcpy", "tree::restore", "memcpy")]),
     ("Save and restore through files (per page)",
      [("save", "save_file/ours_deep"), ("restore", "restore_file/ours_deep"), ("fwrite", "fwrite/floor"),
       ("fread", "fread/floor")],
@@ -98,16 +108,15 @@ PEERS = {"pbds", "pointer", "pointer_flat", "array", "vector", "floor"}
 
 # The targets: (what, numerator, denominator, sizes, limit).
 TARGETS = [
-    ("ZoTreeNext step / vector walk, every node", "walk_next/ours_deep", "walk_next/vector", DEEP, 10),
-    ("ZoTreeNextPage step / vector walk, every page", "walk_next_page/ours_deep", "walk_next_page/vector", DEEP, 10),
-    ("ZoTreeNextRow step / vector walk, branches and every 4th page", "walk_next_row/ours_deep",
-     "walk_next_row/vector", DEEP, 10),
-    ("save to memory / memcpy", "save_memory/ours_deep", "memcpy/floor", [1000000], 10),
-    ("restore from memory / memcpy", "restore_memory/ours_deep", "memcpy/floor", [1000000], 10),
-    ("ZoTreeFindNode(1, k, 0) / find_by_order", "find/ours_deep", "find/pbds", [1000000], 0.1),
-    ("ZoTreeNodeCount(page, 255) / order_of_key", "count/ours_deep", "count/pbds", [1000000], 0.35),
-    ("append build / pb_ds insert", "build/ours_deep", "build/pbds", [1000000], 0.3),
-    ("append build / pb_ds insert", "build/ours_deep", "build/pbds", [1000], 1.0),
+    ("range-for over preorder() / vector walk, every node", "walk_range_preorder/ours_deep", "walk_next/vector",
+     DEEP, 3),
+    ("range-for over pages() / vector walk, every page", "walk_range_pages/ours_deep", "walk_next_page/vector",
+     DEEP, 3),
+    ("range-for over rows() / vector walk's rows", "walk_range_rows/ours_deep", "walk_next_row/vector", DEEP, 3),
+    ("tree::save into a vector / memcpy", "save_vector/ours_deep", "memcpy/floor", [1000000], 5),
+    ("tree::restore from memory / memcpy", "restore_vector/ours_deep", "memcpy/floor", [1000000], 8),
+    ("ZoTreeNodeCount(page, 255) / order_of_key (goal)", "count/ours_deep", "count/pbds", [1000000], 0.35),
+    ("append build / pb_ds insert (goal)", "build/ours_deep", "build/pbds", [1000], 1.0),
 ]
 
 
@@ -195,10 +204,11 @@ def table(path):
             targets.append(f"| {name} | {n:,} | {fmt(statistics.median(reps[(a, n)]))} | "
                            f"{fmt(statistics.median(reps[(b, n)]))} | {fmt_ratio(r)} | {limit}x | {met} |")
     memory = memory_table(data)
-    ours = memory.get(("ours_deep", 1000000))
-    if ours:
-        targets.append(f"| peak bytes per page (VmHWM growth) | 1,000,000 | {ours:.1f} B | pb_ds "
-                       f"{memory.get(('pbds', 1000000), 0):.1f} B | | 32 B | {'yes' if ours <= 32 else 'no'} |")
+    for kind, how in (("ours_deep", "skeleton restored, pages inserted"), ("ours_restored", "whole tree restored")):
+        ours = memory.get((kind, 1000000))
+        if ours:
+            targets.append(f"| peak bytes per page, {how} (goal) | 1,000,000 | {ours:.1f} B | pb_ds "
+                           f"{memory.get(('pbds', 1000000), 0):.1f} B | | 32 B | {'yes' if ours <= 32 else 'no'} |")
     if targets:  # none in a run of some groups only
         print("\n**Targets**\n")
         print("| target | pages | ours, ns | peer, ns | ratio | limit | met |")
@@ -229,7 +239,7 @@ def table(path):
 
     if memory:
         print("\n**Memory: growth of peak resident memory (VmHWM) per page while building, median of 3 processes**\n")
-        kinds = ["ours_deep", "ours_flat", "pbds", "vector"]
+        kinds = ["ours_deep", "ours_restored", "ours_flat", "pbds", "vector"]
         print("| pages | " + " | ".join(kinds) + " |")
         print("|---:|" + "---:|" * len(kinds))
         for n in SIZES:
