@@ -595,14 +595,13 @@ inline int32_t last_in_preorder(const walk_at &at, uint32_t top, uint32_t &out) 
 // one batch, and the walk goes on exactly as the C step would.
 class batch {
 public:
-  void reset() noexcept {
-    filled_ = taken_ = 0;
-    given_ = 0;
-  }
+  void reset() noexcept { filled_ = taken_ = 0; }
+  // The node given last is nodes_[taken_ - 1]; nothing else is written on
+  // the way, so a step from the batch costs a few loads and one store.
   int32_t next(const walk_at &at, step_kind kind, uint32_t from, uint32_t &out) noexcept {
-    if (from == given_ && current(at)) {
+    if (taken_ != 0 && nodes_[taken_ - 1] == from && current(at)) {
       if (taken_ < filled_) {
-        out = given_ = nodes_[taken_++];
+        out = nodes_[taken_++];
         return 0;
       }
       if (ended_) return end_;
@@ -611,7 +610,7 @@ public:
   }
 
 private:
-  static constexpr uint32_t size = 64;
+  static constexpr uint32_t size = 256;
 
   bool current(const walk_at &at) const noexcept {
     return counter_ && *counter_ == seen_ && (!at.shown || at.shown->changes() == view_seen_);
@@ -633,16 +632,14 @@ private:
     view_seen_ = at.shown ? at.shown->changes() : 0;
     filled_ = filled;
     taken_ = 0;
-    given_ = from;
     ended_ = end_ != 0 || filled < size;
     if (filled_ == 0) return end_;
-    out = given_ = nodes_[taken_++];
+    out = nodes_[taken_++];
     return 0;
   }
 
   uint32_t nodes_[size];
   uint32_t filled_ = 0, taken_ = 0;
-  uint32_t given_ = 0; // the node given last
   bool ended_ = false; // the batch ended the walk, with end_
   int32_t end_ = 0;
   wvtreenWalkCursor cursor_ = {};

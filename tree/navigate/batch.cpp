@@ -155,6 +155,26 @@ bool spot_down(ZoTree *tree, Spot *spot, bool last) {
   return false;
 }
 
+// The place of the branch at (its record atRecord) in its parent's plain
+// list, checked as the peer step's slot lookup checks it: the parent into
+// *up, pinned, with its record, and at's slot into *slot. False, with
+// nothing pinned, when at has no parent or the parent does not list it at
+// the slot its hint names.
+bool place_in_parent(ZoTree *tree, uint32_t at, const uint8_t *atRecord, uint32_t *up, uint8_t **upRecord,
+                     uint32_t *slot) {
+  *up = rec_parent(atRecord);
+  *slot = rec_slot_hint(atRecord);
+  if (*up == 0) return false;
+  *upRecord = node_pin_found(tree, *up);
+  if (!*upRecord) return false;
+  const uint8_t *record = *upRecord;
+  if (plain_parent(record) && rec_level(record) == rec_level(atRecord) + 1u &&
+      *slot < listed_children(record) && br_child(record, *slot) == at)
+    return true;
+  node_release(tree, *up);
+  return false;
+}
+
 // From the spot's parent (not top) up to the nearest ancestor with a next
 // peer, and to that peer: the climb of the pre-order successor. Each
 // ancestor's place is checked as the peer step's slot lookup checks it.
@@ -165,23 +185,15 @@ bool spot_climb_next(ZoTree *tree, uint32_t top, Spot *spot) {
   // the climb ends within the levels.
   for (uint32_t round = 0; round < kLevelCount; ++round) {
     if (at == top) return false;
-    uint32_t up = rec_parent(atRecord);
-    uint32_t hint = rec_slot_hint(atRecord);
-    uint32_t level = rec_level(atRecord);
-    if (up == 0) return false;
-    uint8_t *upRecord = node_pin_found(tree, up);
-    if (!upRecord) return false;
-    uint32_t count = listed_children(upRecord);
-    bool placed = plain_parent(upRecord) && rec_level(upRecord) == level + 1 && hint < count &&
-                  br_child(upRecord, hint) == at;
-    Spot peer;
-    if (placed && hint + 1 < count && child_checked(tree, upRecord, hint + 1, &peer)) {
-      spot_enter(tree, spot, peer, up, upRecord);
-      return true;
-    }
-    if (!placed || hint + 1 < count) {
-      node_release(tree, up);
-      return false;
+    uint32_t up = 0, slot = 0;
+    uint8_t *upRecord = nullptr;
+    if (!place_in_parent(tree, at, atRecord, &up, &upRecord, &slot)) return false;
+    if (slot + 1 < listed_children(upRecord)) {
+      Spot peer;
+      bool stepped = child_checked(tree, upRecord, slot + 1, &peer);
+      if (stepped) spot_enter(tree, spot, peer, up, upRecord);
+      if (!stepped) node_release(tree, up);
+      return stepped;
     }
     // No next peer here: the spot's pin moves up with the climb.
     spot->parent = up;
@@ -252,16 +264,12 @@ bool fast_next_page_row(ZoTree *tree, const ZoTreeView *view, Spot *spot) {
   if (spot->parent == 1 || br_level_count(parentRecord, 0) != spot->peers ||
       !child_checked(tree, parentRecord, spot->peers - 1, &last) || last.node == 1)
     return false;
-  uint32_t hint = rec_slot_hint(parentRecord);
-  uint32_t up = rec_parent(parentRecord);
-  if (up == 0) return false;
-  uint8_t *upRecord = node_pin_found(tree, up);
-  if (!upRecord) return false;
-  uint32_t count = listed_children(upRecord);
+  uint32_t up = 0, slot = 0;
+  uint8_t *upRecord = nullptr;
+  if (!place_in_parent(tree, spot->parent, parentRecord, &up, &upRecord, &slot)) return false;
   Spot peer;
-  bool found = plain_parent(upRecord) && rec_level(upRecord) == 2 && hint < count &&
-               br_child(upRecord, hint) == spot->parent && hint + 1 < count &&
-               child_checked(tree, upRecord, hint + 1, &peer) && level_shown(view, peer.level);
+  bool found = slot + 1 < listed_children(upRecord) && child_checked(tree, upRecord, slot + 1, &peer) &&
+               level_shown(view, peer.level);
   if (!found) {
     node_release(tree, up);
     return false;
