@@ -280,8 +280,14 @@ TEST(HppStreams, ShareOneTableWithTheDeepStreams) {
   std::ostringstream refused;
   EXPECT_EQ(tree.save(1, 0, refused), wvtreen::status::no_memory);
   EXPECT_TRUE(refused.str().empty());
+#if defined(_WIN32)
+  EXPECT_EQ(tree.save(1, 0, bytes), wvtreen::status::no_memory); // the DLL build's vector save takes one too
+  EXPECT_TRUE(bytes.empty());
+#else
   EXPECT_FALSE(tree.save(1, 0, bytes));
+#endif
   ASSERT_EQ(zodeep_close(handles[5]), 0);
+  EXPECT_FALSE(tree.save(1, 0, bytes));
   std::ostringstream saved;
   EXPECT_FALSE(tree.save(1, 0, saved));
   EXPECT_EQ(saved.str(), std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size()));

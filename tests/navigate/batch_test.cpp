@@ -17,6 +17,8 @@
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
 
+// The batch walks and memory streams are native only.
+#if !defined(_WIN32)
 namespace {
 
 // ---- Twin trees ----
@@ -295,3 +297,4 @@ TEST_F(BatchWalkArgs, EndsAsTheStepEndsAndRepeatsTheEnd) {
 }
 
 } // namespace
+#endif

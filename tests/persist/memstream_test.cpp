@@ -18,6 +18,8 @@
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
 
+// The batch walks and memory streams are native only.
+#if !defined(_WIN32)
 namespace {
 
 // Memory from malloc that grows on request, with a switch to refuse.
@@ -231,3 +233,4 @@ TEST_F(MemoryStreamFailures, NullAndInconsistentArguments) {
 }
 
 } // namespace
+#endif

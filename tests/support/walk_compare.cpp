@@ -39,6 +39,7 @@ int32_t single_step(ZoTree *tree, uint32_t walk, uint32_t top, uint32_t level, c
   }
 }
 
+#if !defined(_WIN32)
 namespace {
 
 // One batch as the single steps give it: up to room nodes from *node.
@@ -99,3 +100,4 @@ std::string compare_walk(ZoTree *single, ZoTree *batched, const WalkPlan &plan,
   }
   return "";
 }
+#endif

@@ -16,6 +16,9 @@
 int32_t single_step(ZoTree *tree, uint32_t walk, uint32_t top, uint32_t level, const ZoTreeView *view,
                     uint32_t node, uint32_t *next);
 
+#if !defined(_WIN32)
+// ---- The batch against the steps (native only: the DLL has no batches) ----
+
 struct WalkPlan {
   wvtreenWalkCursor start;     // walk, top, node, level; hints as the caller left them
   const ZoTreeView *view;      // for the view walks
@@ -31,5 +34,6 @@ struct WalkPlan {
 // difference.
 std::string compare_walk(ZoTree *single, ZoTree *batched, const WalkPlan &plan,
                          const std::function<void(uint32_t)> &between = nullptr);
+#endif
 
 #endif
