@@ -534,8 +534,10 @@ struct wvtreenMemoryStream {
  *         for rows and columns) for a walk that needs one, and for the
  *         step's own bad parameters (node index 0, an index without a
  *         record, after the bad-node message);
- *         ZOTREE_E_STALE for a damaged tree, ZOTREE_E_NOMEM, and every other
- *         failure of the step, unchanged.
+ *         ZOTREE_E_STALE for a damaged tree; ZOTREE_E_NOMEM; the
+ *         node-created notification's own result when a step's first
+ *         access of index 1 makes the root and the client refuses it; and
+ *         every other failure of the step, unchanged.
  */
 WVTREEN_API int32_t wvtreenWalk(ZoTree *tree, wvtreenWalkCursor *cursor, const ZoTreeView *view,
                                 uint32_t *nodes, uint32_t room, uint32_t *filled);

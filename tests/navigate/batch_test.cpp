@@ -264,11 +264,37 @@ TEST_F(BatchWalkArgs, RefusesBadArgumentsBeforeAnyStep) {
   EXPECT_EQ(nodes[0], 9u);
   wvtreenWalkCursor cursor = {WVTREEN_WALK_NEXT, 1, 1, 0, 0, 0};
   EXPECT_EQ(wvtreenWalk(tree, nullptr, nullptr, nodes, 4, &filled), ZOTREE_E_PARAM);
+  // No tree: the step's own refusal.
+  EXPECT_EQ(wvtreenWalk(nullptr, &cursor, nullptr, nodes, 4, &filled), ZOTREE_E_PARAM);
+  EXPECT_EQ(filled, 0u);
   EXPECT_EQ(wvtreenWalk(tree, &cursor, nullptr, nodes, 4, nullptr), ZOTREE_E_PARAM);
   // No room: nothing to do, and the walk stands where it was.
   EXPECT_EQ(wvtreenWalk(tree, &cursor, nullptr, nullptr, 0, &filled), 0);
   EXPECT_EQ(filled, 0u);
   EXPECT_EQ(cursor.node, 1u);
+}
+
+// The change counter moves with every edit and with nothing else.
+TEST_F(BatchWalkArgs, ChangeCounterMovesWithEdits) {
+  std::vector<uint32_t> ids = build_tree(tree, "1(0 0 0)");
+  const uint32_t *counter = nullptr;
+  EXPECT_EQ(wvtreenChangeCounter(nullptr, &counter), ZOTREE_E_PARAM);
+  EXPECT_EQ(wvtreenChangeCounter(tree, nullptr), ZOTREE_E_PARAM);
+  ASSERT_EQ(wvtreenChangeCounter(tree, &counter), 0);
+  uint32_t before = *counter, next = 0;
+  ASSERT_EQ(ZoTreeNext(tree, ids[1], &next), 0);
+  uint32_t info = 0;
+  ASSERT_EQ(ZoTreeNodeCount(tree, ids[2], 255, &info), 0);
+  EXPECT_EQ(*counter, before) << "reads change nothing";
+  uint32_t page = 0;
+  ASSERT_EQ(ZoTreeNodeNew(tree, 0, &page), 0);
+  EXPECT_NE(*counter, before) << "a record made";
+  before = *counter;
+  ASSERT_EQ(ZoTreeNodeAdd(tree, ids[1], page, nullptr), 0);
+  EXPECT_NE(*counter, before) << "a child list changed";
+  before = *counter;
+  ASSERT_GT(ZoTreeNodeDelete(tree, page, 1), 0);
+  EXPECT_NE(*counter, before) << "a node taken out and freed";
 }
 
 TEST_F(BatchWalkArgs, EndsAsTheStepEndsAndRepeatsTheEnd) {

@@ -277,6 +277,7 @@ bool add_quick(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result
   }
   uint32_t sums[kMaxLevel];
   for (uint32_t l = 0; l < level; ++l) sums[l] = br_level_count(nodeRecord, l);
+  ++tree->changes; // as children_put counts its changes
   rec_set_parent(nodeRecord, holder);
   rec_set_detached(nodeRecord, false);
   node_release(tree, node);

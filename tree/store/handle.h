@@ -57,9 +57,10 @@ struct ZoTree {
   // the renumbering path everywhere, or lower it to use blocks on small trees.
   uint32_t pageBlocksFrom;
   struct PageBlocks *pageBlocksOpen; // every tree's page blocks, freed by ZoTreeDone
-  // Raised by every change of a child list, record made and node freed
-  // (store/handle.h's one counter; wvtreenChangeCounter gives its address):
-  // a reader that buffered nodes of a walk knows then to walk again.
+  // Raised by every change of a child list (children_put, children_take and
+  // the quick add), record made and node freed; wvtreenChangeCounter gives
+  // its address: a reader that buffered nodes of a walk knows then to walk
+  // again.
   uint32_t changes;
 #if !defined(_WIN32)
   MessageReceiver messages;
