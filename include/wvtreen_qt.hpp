@@ -1,32 +1,42 @@
 /*
  * wvtreen_qt.hpp: Qt item models over a wvtreen tree (library wvtreen_qt,
- * CMake target wvtreen::qt; Qt 6 Core).
+ * CMake target wvtreen::qt of the package's qt component; Qt 6 Core).
  *
  * TreeModel puts a tree behind a QTreeView: the root's children are the top
  * rows and a branch's children its rows, one column. Every question a view
- * asks is answered from the tree through the C interface (child counts,
- * slots, the slot lookup), so nothing is copied and no child list is walked.
- * The model does not own the tree; it must outlive the model, and the tree
- * may be changed behind the model's back only if reload() follows.
+ * asks is answered from the tree (child counts, slots, the slot lookup), so
+ * nothing is copied and no child list is walked. The model does not own the
+ * tree; it must outlive the model, and the tree may be changed behind the
+ * model's back only if reload() follows.
  *
- * Edits go through the model (addNode, moveNodes, extractNode, deleteNodes),
- * which carries each out as library calls that each change one run of rows,
- * and emits the begin/end pair of every such change. An add that makes
- * intermediate branches or splits a branch therefore arrives as several
- * inserts and moves, exactly as the library would have left the tree. A
- * failing edit emits signals only for the steps it completed.
+ * Edits go through the model (addNode, moveNodes, extractNode, deleteNodes)
+ * and the C++ layer of wvtreen.hpp, so every add that layer accepts works
+ * here too, below any branch of a deep tree. An edit is carried out as one
+ * or a few library calls, each changing one run of rows; the rows a call
+ * will change are worked out from the tree before it runs, announced
+ * (rowsAboutToBe...), then the call runs and the change is ended
+ * (rows...). A call that fails emits nothing. Should the library do other
+ * than announced (only a tree whose records contradict each other can make
+ * it), the announcement is ended and the model reset.
  *
- * Numbers are positions: the default titles ("Page K", "Section K", "Part K") and
- * PageNumberRole change for whatever follows an edit. Views repaint on the
- * structural signals; no dataChanged is sent for the renumbered items (a
- * tree of many sections would get one per branch on every edit). A client
- * that caches titles, or runs QAbstractItemModelTester, which compares a
- * neighbour's text across an insert, gives titles of its own keyed by node.
+ * Titles do not depend on where a node stands: "Page #N", "Section #N",
+ * "Part #N", N being the node index, so an edit changes no title. A page's
+ * number among all pages is PageNumberRole; when an edit renumbers pages,
+ * dataChanged (PageNumberRole) goes out for the child lists of pages that
+ * the model has handed out indexes in, which covers every index a view or a
+ * proxy can hold, and costs nothing for lists never shown.
  *
  * RowModel is the page grid of the same tree: one row per display row of the
  * library's row steps (a branch's header row, or up to pagesPerRow pages as
  * columns). It follows the TreeModel's signals and turns each change into
- * row inserts, removes and data changes of the grid.
+ * the row inserts, removes, moves and data changes of the grid, at a cost
+ * that grows with the rows changed and not with the tree.
+ *
+ * Drags carry kNodesMimeType and, for other programs, text/plain: one title
+ * a line.
+ *
+ * Qt keywords: the header and the library build with QT_NO_KEYWORDS and
+ * work in code built either way.
  *
  * Threads: the models, like the tree, belong to one thread.
  */
@@ -39,21 +49,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#include "wvtreen.h"
+#include "wvtreen.hpp"
 
 namespace wvtreen::qt {
 
-// Roles beyond Qt's own, answered by both models.
+/// Roles beyond Qt's own, answered by both models.
 enum Role : int {
-  NodeRole = Qt::UserRole + 1, // the node index (uint)
-  LevelRole,                   // the node's level (int)
-  PageNumberRole,              // a page's 1-based number among all pages; none for a branch
+  NodeRole = Qt::UserRole + 1, ///< the node index (uint)
+  LevelRole,                   ///< the node's level (int)
+  PageNumberRole,              ///< a page's 1-based number among all pages; none for a branch
 };
 
-// The MIME type of a drag: the tree's identity and the dragged node indices.
+/// The MIME type of a drag: the tree's identity and the dragged node indices.
 inline constexpr const char *kNodesMimeType = "application/x-wvtreen-nodes";
 
 class TreeModel : public QAbstractItemModel {
@@ -61,41 +73,48 @@ class TreeModel : public QAbstractItemModel {
 public:
   using Titles = std::function<QString(uint32_t node)>;
 
+  /// A model over tree, which must outlive it and is not owned.
   explicit TreeModel(ZoTree *tree, QObject *parent = nullptr);
+  ~TreeModel() override;
 
-  ZoTree *tree() const { return tree_; }
+  ZoTree *tree() const { return tree_.get(); }
 
-  // Replaces the titles of DisplayRole; an empty function restores the
-  // default: "Page K" by page number, "Section K" (level 1) or "Part K"
-  // (above) by the branch's number among the nodes of its level. Emits
-  // dataChanged for every branch.
+  /// Replaces the titles of DisplayRole; an empty function restores the
+  /// default ("Page #N", "Section #N" for level 1, "Part #N" above, N the
+  /// node index). Emits dataChanged for every branch's rows.
   void setTitles(Titles titles);
-  // The DisplayRole text of any node, placed or not.
+  /// The DisplayRole text of any node, placed or not.
   QString title(uint32_t node) const;
-  // A role's value for a node (the models' data() without an index).
+  /// A role's value for a node (the models' data() without an index).
   QVariant nodeData(uint32_t node, int role) const;
 
-  // The index of a node that stands in the tree, else an invalid one (the
-  // root is the invalid index too).
+  /// The index of a node that stands in the tree, else an invalid one (the
+  /// root is the invalid index too).
   QModelIndex indexOf(uint32_t node) const;
-  // The node of an index of this model; 1 (the root) for the invalid index,
-  // 0 for an index of another model.
+  /// The node of an index of this model; 1 (the root) for the invalid index,
+  /// 0 for an index of another model.
   uint32_t nodeOf(const QModelIndex &index) const;
 
-  // Places node after ref in pre-order (ZoTreeNodeAdd). The library's status.
-  int32_t addNode(uint32_t ref, uint32_t node);
-  // Moves a run of peers (ZoTreeNodeMoveEx): the number moved or a status.
+  /// Places node (in no child list) after ref in pre-order, as
+  /// wvtreen::tree::add does, below any branch of a deep tree, making the
+  /// intermediate branches strict levels need. The library's status; into
+  /// *result (may be null) what tree::add gives: the first intermediate of
+  /// a higher add, else node (0 on failure).
+  int32_t addNode(uint32_t ref, uint32_t node, uint32_t *result = nullptr);
+  /// Moves a run of peers after dest, or to the front of dest when dest is
+  /// one level above them (ZoTreeNodeMoveEx): the number moved or a status.
   int32_t moveNodes(uint32_t dest, uint32_t src, uint32_t count);
-  // Hands node's children to its previous peer and frees it (ZoTreeNodeExtract).
+  /// Hands node's children to its previous peer and frees it
+  /// (ZoTreeNodeExtract): 0 or a status.
   int32_t extractNode(uint32_t node);
-  // Removes and frees a run of peers (ZoTreeNodeDelete): the number deleted
-  // or a status.
+  /// Removes and frees a run of peers (ZoTreeNodeDelete): the number
+  /// deleted or a status.
   int32_t deleteNodes(uint32_t node, uint32_t count);
-  // Moves nodes (all of one level) so that they follow dest in this order,
-  // or stand first in dest when dest is one level above them: what a drop
-  // does. The number moved or the first failing status.
+  /// Moves nodes (all of one level) so that they follow dest in this order,
+  /// or stand first in dest when dest is one level above them: what a drop
+  /// does. The number moved or the first failing status.
   int32_t moveNodesTo(uint32_t dest, const std::vector<uint32_t> &nodes);
-  // Resets the model after the tree was changed without it.
+  /// Resets the model after the tree was changed without it.
   void reload();
 
   QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
@@ -103,10 +122,17 @@ public:
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
   int columnCount(const QModelIndex &parent = QModelIndex()) const override;
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  /// "Title" for the one column's horizontal header; the row number (from
+  /// 1) for a vertical one.
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
+  /// Qt's roles and "node", "level", "pageNumber".
   QHash<int, QByteArray> roleNames() const override;
 
+  /// kNodesMimeType, then text/plain.
   QStringList mimeTypes() const override;
+  /// A drag of the nodes: kNodesMimeType for this tree, text/plain (the
+  /// titles, one a line) for anyone.
   QMimeData *mimeData(const QModelIndexList &indexes) const override;
   bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                        const QModelIndex &parent) const override;
@@ -114,75 +140,78 @@ public:
                     const QModelIndex &parent) override;
   Qt::DropActions supportedDropActions() const override;
   Qt::DropActions supportedDragActions() const override;
-  // Deletes the rows, except right after a move drop: the view's removal of
-  // the dragged rows then finds them already moved and leaves them.
+  /// Deletes the rows, except right after a move drop: the view's removal of
+  /// the dragged rows then finds them already moved and leaves them.
   bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
-  // Decodes a drag of this tree; empty when it is not one.
+  /// Decodes a drag of this tree; empty when it is not one.
   std::vector<uint32_t> nodesOf(const QMimeData *data) const;
-  // Where a drop at (row, parent) sends nodes of level: the dest of
-  // moveNodesTo, or 0 when such a drop is refused.
+  /// Where a drop at (row, parent) sends nodes of level: the dest of
+  /// moveNodesTo, or 0 when such a drop is refused.
   uint32_t dropTarget(uint32_t level, int row, const QModelIndex &parent) const;
 
 private:
-  // One parent's child list as it was before the change being announced:
-  // the live list less hideCount children at hideAt, with nodes at insertAt.
-  struct OldList {
-    uint32_t parent = 0;
-    int hideAt = 0, hideCount = 0, insertAt = 0;
-    std::vector<uint32_t> nodes;
-  };
-
   uint32_t level(uint32_t node) const;
   uint32_t childCount(uint32_t parent) const;
   uint32_t childAt(uint32_t parent, int row) const;
   bool placeOf(uint32_t node, uint32_t *parent, int *row) const;
-  const OldList *oldListOf(uint32_t parent) const;
   QModelIndex branchIndex(uint32_t node) const;
+  QModelIndex parentIndex(uint32_t parent) const;
   bool placed(uint32_t node) const;
+  void notePageList(uint32_t parent) const;
 
-  int32_t addStep(uint32_t ref, uint32_t node);
-  int32_t addHigherByOne(uint32_t cur, uint32_t node);
-  int32_t addIntermediate(uint32_t cur, uint32_t levelOf, uint32_t *made);
+  int32_t insertStep(uint32_t ref, uint32_t node);
   int32_t moveStep(uint32_t dest, uint32_t src, uint32_t count);
   int32_t deleteStep(uint32_t node, uint32_t count);
-  void announceInsert(uint32_t node);
-  void announceMove(uint32_t from, int first, const std::vector<uint32_t> &run);
-  void announceRemove(uint32_t from, int first, std::vector<uint32_t> run);
-  void resync();
-  std::vector<uint32_t> runAt(uint32_t parent, int first, uint32_t count) const;
+  int32_t extractStep(uint32_t node);
+  int32_t placeAbove(uint32_t cur, uint32_t n);
+  int32_t addHigher(uint32_t ref, uint32_t node, uint32_t *result);
+  void resetAfterMismatch();
+  void announcePageNumbers();
 
-  ZoTree *tree_;
+  wvtreen::tree tree_; // borrowed: released, never destroyed, by the model
   uint32_t rootLevel_ = 1;
   Titles titles_;
-  std::vector<OldList> old_; // set only while a change is being announced
-  std::unordered_map<uint32_t, std::pair<uint32_t, int>> oldPlace_;
   std::vector<uint32_t> dropped_; // moved by the last drop, not to be removed
+  // Lists of pages whose indexes were handed out, with the number of pages
+  // before each as last announced; lists an edit changed wait in touched_.
+  mutable std::unordered_map<uint32_t, uint32_t> pageLists_;
+  std::unordered_set<uint32_t> touched_;
 };
+
+class RowIndex;
+struct RowEntry;
 
 class RowModel : public QAbstractTableModel {
   Q_OBJECT
 public:
+  /// The page grid of source's tree, following source's signals.
   explicit RowModel(TreeModel *source, QObject *parent = nullptr);
+  ~RowModel() override;
 
   TreeModel *source() const { return source_; }
-  // Pages per row, at least 1 (a reset of the model).
+  /// Pages per row, 1 to 1024 (a reset of the model).
   void setPagesPerRow(int count);
   int pagesPerRow() const { return width_; }
-  // Expands or collapses a branch: its rows are inserted or removed.
+  /// Expands or collapses a branch: its rows are inserted or removed.
   void setExpanded(uint32_t node, bool expanded);
   bool isExpanded(uint32_t node) const;
-  // The row showing node (its header row or the row holding the page), or -1.
+  /// The row showing node (its header row or the row holding the page), or -1.
   int rowOf(uint32_t node) const;
-  // The node shown at a cell, 0 for none.
+  /// The node shown at a cell, 0 for none.
   uint32_t nodeAt(int row, int column) const;
-  // The view the rows are stepped with.
-  const ZoTreeView *view() const { return &view_; }
+  /// The view the rows are stepped with.
+  const ZoTreeView *view() const;
 
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
   int columnCount(const QModelIndex &parent = QModelIndex()) const override;
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  /// The column (from 1) horizontally; vertically, a page row's first page
+  /// number, or the header row's title.
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
+  /// The tree model's roles: everything data() answers.
+  QHash<int, QByteArray> roleNames() const override;
   QStringList mimeTypes() const override;
   QMimeData *mimeData(const QModelIndexList &indexes) const override;
   bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
@@ -193,17 +222,36 @@ public:
   Qt::DropActions supportedDragActions() const override;
 
 private:
-  void refresh();
-  void rebuild(std::vector<uint32_t> *cells) const;
-  void apply(std::vector<uint32_t> cells);
+  struct Removal {
+    uint32_t parent = 0;
+    size_t from = 0, to = 0; // entries going; from == to: pages or nothing
+  };
+
+  uint32_t level(uint32_t node) const;
+  uint32_t pagesOf(uint32_t node) const;
+  uint32_t rowsOf(uint32_t node, uint32_t level, uint32_t pages) const;
+  bool showsChildren(uint32_t node) const;
+  size_t afterSubtree(uint32_t node) const;
+  size_t subtreeEnd(size_t entry, size_t siblings) const;
+  size_t entryOfChild(uint32_t parent, uint32_t row) const;
+  void collect(uint32_t node, std::vector<RowEntry> *out) const;
+  void rebuild();
+  void insertEntries(size_t at, std::vector<RowEntry> entries, bool renumber);
+  void removeEntries(size_t from, size_t to, bool renumber);
+  void changePages(uint32_t list, uint32_t firstChanged);
+  void renumberFrom(int row);
+  void onInserted(const QModelIndex &parent, int first, int last);
+  void onAboutToRemove(const QModelIndex &parent, int first, int last);
+  void onRemoved(const QModelIndex &parent, int first, int last);
+  void onMoved(const QModelIndex &from, int first, int last, const QModelIndex &to, int row);
+  void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
   uint32_t dropTarget(const QMimeData *data, const QModelIndex &at) const;
 
   TreeModel *source_;
   int width_ = 4;
-  std::vector<uint8_t> flags_; // the view's per-node bytes
-  ZoTreeView view_{};
-  std::vector<uint32_t> cells_; // width_ cells a row; a header row holds its branch first
-  mutable std::unordered_map<uint32_t, int> rowOf_;
+  wvtreen::view view_;
+  std::unique_ptr<RowIndex> rows_;
+  Removal removal_;
 };
 
 } // namespace wvtreen::qt

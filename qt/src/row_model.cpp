@@ -1,15 +1,18 @@
-// RowModel: the display rows of the library's row steps, kept as a table of
-// node indices so that a change can be told as the rows that differ.
+// RowModel: the grid's rows kept as a RowIndex of the branches whose header
+// rows are shown, each with its rows; a page's cell is found from its list
+// and slot through the library's counts, so no page is copied.
 //
-// After every change of the tree model the rows are stepped again and
-// compared with the table: the rows between the common head and tail are
-// the change. As many of them as both tables have become a dataChanged, the
-// rest an insert or a remove at the end of that stretch, so every signal
-// leaves the rows before and after it as they will stay.
+// Each signal of the tree model changes what it names: the entries of the
+// branches it inserts, removes or moves (found through the index's node
+// lookup and, for the end of a subtree, the entries' levels, since a branch
+// is followed by its descendants), or the page rows of one list. Pages that
+// keep their cells but get other numbers are told by one dataChanged
+// (PageNumberRole) from the first such row to the last row.
 #include <QMimeData>
 
 #include <algorithm>
 
+#include "row_index.hpp"
 #include "wvtreen_qt.hpp"
 
 namespace wvtreen::qt {
@@ -18,150 +21,325 @@ namespace {
 
 constexpr int kMaxPagesPerRow = 1024;
 
-uint32_t level_of(ZoTree *tree, uint32_t node) {
-  uint8_t value = 0;
-  return ZoTreeGetLevel(tree, node, &value) == 0 ? value : 0;
-}
-
-// The nodes in a tree: no walk over its rows can be longer.
-uint64_t node_total(ZoTree *tree) {
-  uint32_t root = level_of(tree, 1);
-  uint64_t total = 0;
-  for (uint32_t level = 0; level <= root; ++level) {
-    uint32_t count = 0;
-    if (ZoTreeTotalCounts(tree, 1, int32_t(level), &count) == 0) total += count;
-  }
-  return total;
-}
-
 } // namespace
 
-RowModel::RowModel(TreeModel *source, QObject *parent) : QAbstractTableModel(parent), source_(source) {
-  for (uint8_t &shown : view_.levelShown) shown = 1;
-  view_.pagesPerRow = uint16_t(width_);
-  rebuild(&cells_);
-  connect(source, &QAbstractItemModel::rowsInserted, this, &RowModel::refresh);
-  connect(source, &QAbstractItemModel::rowsRemoved, this, &RowModel::refresh);
-  connect(source, &QAbstractItemModel::rowsMoved, this, &RowModel::refresh);
-  connect(source, &QAbstractItemModel::layoutChanged, this, &RowModel::refresh);
-  connect(source, &QAbstractItemModel::modelReset, this, [this] {
+RowModel::RowModel(TreeModel *source, QObject *parent)
+    : QAbstractTableModel(parent), source_(source), rows_(std::make_unique<RowIndex>()) {
+  view_.pages_per_row(uint16_t(width_));
+  rebuild();
+  connect(source, &QAbstractItemModel::rowsInserted, this, &RowModel::onInserted);
+  connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, &RowModel::onAboutToRemove);
+  connect(source, &QAbstractItemModel::rowsRemoved, this, &RowModel::onRemoved);
+  connect(source, &QAbstractItemModel::rowsMoved, this, &RowModel::onMoved);
+  connect(source, &QAbstractItemModel::dataChanged, this, &RowModel::onDataChanged);
+  auto reset = [this] {
     beginResetModel();
-    rebuild(&cells_);
-    rowOf_.clear();
+    rebuild();
     endResetModel();
-  });
-  connect(source, &QAbstractItemModel::dataChanged, this, [this] {
-    if (!cells_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, width_ - 1));
-  });
-}
-
-// ---- The rows ----
-
-void RowModel::rebuild(std::vector<uint32_t> *cells) const {
-  cells->clear();
-  ZoTree *tree = source_->tree();
-  uint64_t budget = node_total(tree) + 1;
-  uint32_t row = 0;
-  for (int32_t status = ZoTreeNextRow(tree, &view_, 1, &row); status == 0 && row != 0 && budget != 0;
-       status = ZoTreeNextRow(tree, &view_, row, &row), --budget) {
-    size_t start = cells->size();
-    cells->resize(start + size_t(width_), 0);
-    (*cells)[start] = row;
-    if (level_of(tree, row) != 0) continue; // a header row
-    uint32_t page = row;
-    for (int column = 1; column < width_ && ZoTreeNextCol(tree, &view_, page, &page) == 0 && page != 0;
-         ++column)
-      (*cells)[start + size_t(column)] = page;
-  }
-}
-
-void RowModel::apply(std::vector<uint32_t> cells) {
-  const size_t width = size_t(width_);
-  const int oldRows = int(cells_.size() / width), newRows = int(cells.size() / width);
-  auto same = [&](int oldRow, int newRow) {
-    return std::equal(cells_.begin() + oldRow * width, cells_.begin() + (oldRow + 1) * width,
-                      cells.begin() + newRow * width);
   };
-  int head = 0;
-  while (head < oldRows && head < newRows && same(head, head)) ++head;
-  int tail = 0;
-  while (tail < oldRows - head && tail < newRows - head && same(oldRows - 1 - tail, newRows - 1 - tail))
-    ++tail;
-  const int oldMiddle = oldRows - head - tail, newMiddle = newRows - head - tail;
-  const int common = std::min(oldMiddle, newMiddle);
-  rowOf_.clear();
-  if (common > 0) {
-    std::copy(cells.begin() + head * width, cells.begin() + (head + common) * width,
-              cells_.begin() + head * width);
-    Q_EMIT dataChanged(index(head, 0), index(head + common - 1, width_ - 1));
-  }
-  const int at = head + common;
-  if (newMiddle > common) {
-    beginInsertRows(QModelIndex(), at, head + newMiddle - 1);
-    cells_.insert(cells_.begin() + at * width, cells.begin() + at * width,
-                  cells.begin() + (head + newMiddle) * width);
-    endInsertRows();
-  } else if (oldMiddle > common) {
-    beginRemoveRows(QModelIndex(), at, head + oldMiddle - 1);
-    cells_.erase(cells_.begin() + at * width, cells_.begin() + (head + oldMiddle) * width);
-    endRemoveRows();
-  }
+  connect(source, &QAbstractItemModel::modelReset, this, reset);
+  connect(source, &QAbstractItemModel::layoutChanged, this, reset);
 }
 
-void RowModel::refresh() {
-  std::vector<uint32_t> cells;
-  rebuild(&cells);
-  apply(std::move(cells));
+RowModel::~RowModel() = default;
+
+// ---- The entries ----
+
+uint32_t RowModel::level(uint32_t node) const {
+  uint8_t value = 0;
+  return ZoTreeGetLevel(source_->tree(), node, &value) == 0 ? value : 0;
 }
+
+uint32_t RowModel::pagesOf(uint32_t node) const {
+  ZoTreeNodeInfo info{};
+  if (ZoTreeGetInfo(source_->tree(), nullptr, node, &info, sizeof info) != 0 || info.level != 1) return 0;
+  return info.childCount;
+}
+
+// A branch's header row (none for the root) and its page rows when shown.
+uint32_t RowModel::rowsOf(uint32_t node, uint32_t levelOf, uint32_t pages) const {
+  uint32_t rows = node == 1 ? 0 : 1;
+  if (levelOf == 1 && showsChildren(node)) rows += (pages + uint32_t(width_) - 1) / uint32_t(width_);
+  return rows;
+}
+
+bool RowModel::showsChildren(uint32_t node) const { return node == 1 || view_.expanded(node); }
+
+// The entries of node's subtree as shown: node, then its shown descendants.
+void RowModel::collect(uint32_t node, std::vector<RowEntry> *out) const {
+  ZoTree *tree = source_->tree();
+  uint32_t levelOf = level(node), pages = pagesOf(node);
+  out->push_back({node, levelOf, pages, rowsOf(node, levelOf, pages)});
+  if (levelOf < 2 || !showsChildren(node)) return;
+  uint32_t child = 0;
+  if (ZoTreeFindNode(tree, node, 0, levelOf - 1, &child) != 0) return;
+  do
+    collect(child, out);
+  while (ZoTreeNextPeerEx(tree, node, child, &child) == 0);
+}
+
+void RowModel::rebuild() {
+  std::vector<RowEntry> entries;
+  collect(1, &entries);
+  removal_ = {};
+  rows_->clear();
+  rows_->insert(0, entries);
+}
+
+// The entry after the shown subtree of node: its next peer's, or that of the
+// nearest ancestor with one; the end when there is none.
+size_t RowModel::afterSubtree(uint32_t node) const {
+  ZoTree *tree = source_->tree();
+  for (uint32_t at = node; at != 1;) {
+    uint32_t next = 0, up = 0;
+    if (ZoTreeNextPeer(tree, at, &next) == 0) {
+      size_t entry = rows_->find(next);
+      if (entry != RowIndex::npos) return entry;
+    }
+    if (ZoTreeParent(tree, at, &up) != 0) break;
+    at = up;
+  }
+  return rows_->size();
+}
+
+// The end of the entries of siblings peers from entry on: each is followed
+// by its descendants, the entries of lower levels.
+size_t RowModel::subtreeEnd(size_t entry, size_t siblings) const {
+  const uint32_t levelOf = rows_->at(entry).level;
+  size_t end = entry;
+  for (size_t i = 0; i < siblings && end < rows_->size(); ++i) {
+    ++end;
+    while (end < rows_->size() && rows_->at(end).level < levelOf) ++end;
+  }
+  return end;
+}
+
+// The entry of parent's child at row, or where its entry would stand.
+size_t RowModel::entryOfChild(uint32_t parent, uint32_t row) const {
+  uint32_t child = 0, levelOf = level(parent);
+  if (levelOf > 0 && ZoTreeFindNode(source_->tree(), parent, row, levelOf - 1, &child) == 0) {
+    size_t entry = rows_->find(child);
+    if (entry != RowIndex::npos) return entry;
+  }
+  return afterSubtree(parent);
+}
+
+void RowModel::renumberFrom(int row) {
+  int last = rowCount() - 1;
+  if (row <= last) Q_EMIT dataChanged(index(row, 0), index(last, width_ - 1), {PageNumberRole});
+}
+
+void RowModel::insertEntries(size_t at, std::vector<RowEntry> entries, bool renumber) {
+  int64_t rows = 0;
+  for (const RowEntry &e : entries) rows += e.rows;
+  const int row = int(rows_->rowOf(at));
+  if (rows == 0) return rows_->insert(at, entries);
+  beginInsertRows(QModelIndex(), row, row + int(rows) - 1);
+  rows_->insert(at, entries);
+  endInsertRows();
+  if (renumber) renumberFrom(row + int(rows));
+}
+
+void RowModel::removeEntries(size_t from, size_t to, bool renumber) {
+  if (from >= to) return;
+  const int row = int(rows_->rowOf(from));
+  const int64_t rows = rows_->rowsIn(from, to);
+  if (rows == 0) {
+    rows_->erase(from, to);
+    return;
+  }
+  beginRemoveRows(QModelIndex(), row, row + int(rows) - 1);
+  rows_->erase(from, to);
+  endRemoveRows();
+  if (renumber) renumberFrom(row);
+}
+
+// A list of pages gained or lost pages, or had them reordered, from the
+// page at slot firstChanged on: rows at the end of its block come or go,
+// and the rows from firstChanged's on show other pages.
+void RowModel::changePages(uint32_t list, uint32_t firstChanged) {
+  size_t entry = rows_->find(list);
+  if (entry == RowIndex::npos) return;
+  const RowEntry old = rows_->at(entry);
+  const uint32_t pages = pagesOf(list), rows = rowsOf(list, old.level, pages);
+  const int base = int(rows_->rowOf(entry));
+  if (rows > old.rows) {
+    beginInsertRows(QModelIndex(), base + int(old.rows), base + int(rows) - 1);
+    rows_->update(entry, pages, rows);
+    endInsertRows();
+  } else if (rows < old.rows) {
+    beginRemoveRows(QModelIndex(), base + int(rows), base + int(old.rows) - 1);
+    rows_->update(entry, pages, rows);
+    endRemoveRows();
+  } else {
+    rows_->update(entry, pages, rows);
+  }
+  if (!showsChildren(list)) return;
+  const int header = list == 1 ? 0 : 1;
+  const int changed = base + header + int(firstChanged / uint32_t(width_));
+  if (pages != old.pages) return renumberFrom(changed);
+  const int last = base + int(std::min(rows, old.rows)) - 1;
+  if (changed <= last) Q_EMIT dataChanged(index(changed, 0), index(last, width_ - 1));
+}
+
+// ---- Following the tree model ----
+
+void RowModel::onInserted(const QModelIndex &parent, int first, int last) {
+  const uint32_t at = source_->nodeOf(parent);
+  if (rows_->find(at) == RowIndex::npos || !showsChildren(at)) return;
+  if (level(at) == 1) return changePages(at, uint32_t(first));
+  const size_t before = entryOfChild(at, uint32_t(last) + 1);
+  std::vector<RowEntry> entries;
+  uint32_t child = 0;
+  for (int row = first; row <= last; ++row)
+    if (ZoTreeFindNode(source_->tree(), at, uint32_t(row), level(at) - 1, &child) == 0) collect(child, &entries);
+  insertEntries(before, std::move(entries), true);
+}
+
+// The entries to go are found while the tree still holds them.
+void RowModel::onAboutToRemove(const QModelIndex &parent, int first, int last) {
+  const uint32_t at = source_->nodeOf(parent);
+  removal_ = {at, 0, 0};
+  if (rows_->find(at) == RowIndex::npos || !showsChildren(at) || level(at) == 1) return;
+  size_t from = entryOfChild(at, uint32_t(first));
+  if (from < rows_->size()) removal_ = {at, from, subtreeEnd(from, size_t(last - first + 1))};
+}
+
+void RowModel::onRemoved(const QModelIndex &parent, int first, int) {
+  const uint32_t at = source_->nodeOf(parent);
+  const Removal removal = std::exchange(removal_, {});
+  if (removal.parent != at) return;
+  if (level(at) == 1) return changePages(at, uint32_t(first));
+  removeEntries(removal.from, removal.to, true);
+}
+
+void RowModel::onMoved(const QModelIndex &from, int first, int last, const QModelIndex &to, int row) {
+  const uint32_t src = source_->nodeOf(from), dst = source_->nodeOf(to);
+  const int n = last - first + 1;
+  const int now = src == dst && row > last ? row - n : row; // the run's first row in dst now
+  if (level(src) == 1) {
+    changePages(src, uint32_t(std::min(first, src == dst ? now : first)));
+    if (dst != src) changePages(dst, uint32_t(now));
+    return;
+  }
+  uint32_t moved = 0;
+  if (ZoTreeFindNode(source_->tree(), dst, uint32_t(now), level(dst) - 1, &moved) != 0) return rebuild();
+  const size_t begin = rows_->find(moved);
+  const bool shownThere = rows_->find(dst) != RowIndex::npos && showsChildren(dst);
+  const size_t end = begin == RowIndex::npos ? begin : subtreeEnd(begin, size_t(n));
+  if (begin == RowIndex::npos) {
+    if (!shownThere) return;
+    std::vector<RowEntry> entries;
+    uint32_t child = moved;
+    for (int i = 0; i < n; ++i, ZoTreeNextPeer(source_->tree(), child, &child)) collect(child, &entries);
+    return insertEntries(entryOfChild(dst, uint32_t(now + n)), std::move(entries), true);
+  }
+  if (!shownThere) return removeEntries(begin, end, true);
+  // Both ends shown: the block of rows moves before the entry now after it.
+  size_t target = entryOfChild(dst, uint32_t(now + n));
+  if (target >= begin && target <= end) return; // the rows stand where they stood
+  const int srcRow = int(rows_->rowOf(begin)), rows = int(rows_->rowsIn(begin, end));
+  const int dstRow = int(rows_->rowOf(target));
+  if (!beginMoveRows(QModelIndex(), srcRow, srcRow + rows - 1, QModelIndex(), dstRow)) return;
+  std::vector<RowEntry> block = rows_->erase(begin, end);
+  rows_->insert(target > begin ? target - block.size() : target, block);
+  endMoveRows();
+  const int low = std::min(srcRow, dstRow > srcRow ? dstRow - rows : dstRow);
+  const int high = std::max(srcRow + rows, dstRow > srcRow ? dstRow : dstRow + rows) - 1;
+  Q_EMIT dataChanged(index(low, 0), index(high, width_ - 1), {PageNumberRole});
+}
+
+void RowModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                             const QList<int> &roles) {
+  const uint32_t at = source_->nodeOf(topLeft.parent());
+  size_t entry = rows_->find(at);
+  if (entry == RowIndex::npos || !showsChildren(at)) return;
+  int firstRow = 0, lastRow = 0;
+  if (level(at) == 1) {
+    const int base = int(rows_->rowOf(entry)) + (at == 1 ? 0 : 1);
+    firstRow = base + topLeft.row() / width_;
+    lastRow = base + bottomRight.row() / width_;
+  } else {
+    firstRow = int(rows_->rowOf(entryOfChild(at, uint32_t(topLeft.row()))));
+    lastRow = int(rows_->rowOf(entryOfChild(at, uint32_t(bottomRight.row()))));
+  }
+  lastRow = std::min(lastRow, rowCount() - 1);
+  if (firstRow <= lastRow) Q_EMIT dataChanged(index(firstRow, 0), index(lastRow, width_ - 1), roles);
+}
+
+// ---- Folding and width ----
 
 void RowModel::setPagesPerRow(int count) {
   count = std::clamp(count, 1, kMaxPagesPerRow);
   if (count == width_) return;
   beginResetModel();
   width_ = count;
-  view_.pagesPerRow = uint16_t(count);
-  rebuild(&cells_);
-  rowOf_.clear();
+  view_.pages_per_row(uint16_t(count));
+  rebuild();
   endResetModel();
 }
 
 void RowModel::setExpanded(uint32_t node, bool expanded) {
-  if (node >= flags_.size()) {
-    if (expanded) return; // a node without a byte counts as expanded
-    flags_.resize(size_t(node) + 1, ZOTREE_VIEW_EXPANDED);
-    view_.nodeFlags = flags_.data();
-    view_.nodeFlagCount = uint32_t(flags_.size());
+  if (node <= 1 || view_.expanded(node) == expanded || level(node) == 0) return;
+  const size_t entry = rows_->find(node);
+  if (entry == RowIndex::npos) {
+    view_.expand(node, expanded); // not shown: no rows change
+    return;
   }
-  if (expanded)
-    flags_[node] |= ZOTREE_VIEW_EXPANDED;
-  else
-    flags_[node] &= uint8_t(~ZOTREE_VIEW_EXPANDED);
-  refresh();
+  const RowEntry old = rows_->at(entry);
+  if (!expanded) {
+    const size_t end = old.level >= 2 ? subtreeEnd(entry, 1) : entry + 1;
+    removeEntries(entry + 1, end, false);
+  }
+  view_.expand(node, expanded);
+  if (old.level == 1) return changePages(node, 0);
+  if (!expanded) return;
+  std::vector<RowEntry> entries;
+  collect(node, &entries);
+  entries.erase(entries.begin()); // node's own entry stays
+  insertEntries(entry + 1, std::move(entries), false);
 }
 
-bool RowModel::isExpanded(uint32_t node) const {
-  return node >= flags_.size() || (flags_[node] & ZOTREE_VIEW_EXPANDED) != 0;
+bool RowModel::isExpanded(uint32_t node) const { return view_.expanded(node); }
+
+const ZoTreeView *RowModel::view() const {
+  view_.fit(source_->tree());
+  return view_.get();
 }
+
+// ---- Cells ----
 
 int RowModel::rowOf(uint32_t node) const {
-  if (node == 0) return -1;
-  if (rowOf_.empty()) {
-    for (size_t cell = 0; cell < cells_.size(); ++cell)
-      if (cells_[cell] != 0) rowOf_.emplace(cells_[cell], int(cell / size_t(width_)));
+  ZoTree *tree = source_->tree();
+  if (node <= 1) return -1;
+  if (level(node) > 0) {
+    size_t entry = rows_->find(node);
+    return entry == RowIndex::npos ? -1 : int(rows_->rowOf(entry));
   }
-  auto found = rowOf_.find(node);
-  return found == rowOf_.end() ? -1 : found->second;
+  uint32_t list = 0, slot = 0;
+  if (ZoTreeParent(tree, node, &list) != 0 || ZoTreeNodeCount(tree, node, -1, &slot) != 0) return -1;
+  size_t entry = rows_->find(list);
+  if (entry == RowIndex::npos || !showsChildren(list)) return -1;
+  return int(rows_->rowOf(entry)) + (list == 1 ? 0 : 1) + int(slot / uint32_t(width_));
 }
 
 uint32_t RowModel::nodeAt(int row, int column) const {
-  if (row < 0 || row >= rowCount() || column < 0 || column >= width_) return 0;
-  return cells_[size_t(row) * size_t(width_) + size_t(column)];
+  if (row < 0 || column < 0 || column >= width_) return 0;
+  int64_t offset = 0;
+  size_t entry = rows_->entryAt(row, &offset);
+  if (entry == RowIndex::npos) return 0;
+  const RowEntry &e = rows_->at(entry);
+  if (e.node != 1 && offset == 0) return column == 0 ? e.node : 0;
+  const uint64_t slot = uint64_t(offset - (e.node == 1 ? 0 : 1)) * uint64_t(width_) + uint64_t(column);
+  uint32_t page = 0;
+  if (slot >= e.pages || ZoTreeFindNode(source_->tree(), e.node, uint32_t(slot), 0, &page) != 0) return 0;
+  return page;
 }
 
 // ---- Qt's interface ----
 
 int RowModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : int(cells_.size() / size_t(width_));
+  return parent.isValid() ? 0 : int(std::min<int64_t>(rows_->rows(), INT32_MAX));
 }
 
 int RowModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : width_; }
@@ -170,6 +348,16 @@ QVariant RowModel::data(const QModelIndex &index, int role) const {
   uint32_t node = index.isValid() ? nodeAt(index.row(), index.column()) : 0;
   return node ? source_->nodeData(node, role) : QVariant();
 }
+
+QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || section < 0) return {};
+  if (orientation == Qt::Horizontal) return section < width_ ? QVariant(section + 1) : QVariant();
+  uint32_t first = nodeAt(section, 0);
+  if (first == 0) return {};
+  return level(first) == 0 ? source_->nodeData(first, PageNumberRole) : source_->nodeData(first, role);
+}
+
+QHash<int, QByteArray> RowModel::roleNames() const { return source_->roleNames(); }
 
 Qt::ItemFlags RowModel::flags(const QModelIndex &index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
@@ -202,8 +390,7 @@ uint32_t RowModel::dropTarget(const QMimeData *data, const QModelIndex &at) cons
   uint32_t target = 0;
   for (int column = at.column(); column >= 0 && target == 0; --column) target = nodeAt(at.row(), column);
   if (target == 0 || std::find(nodes.begin(), nodes.end(), target) != nodes.end()) return 0;
-  uint32_t levelOf = level_of(source_->tree(), nodes.front());
-  return source_->dropTarget(levelOf, -1, source_->indexOf(target));
+  return source_->dropTarget(level(nodes.front()), -1, source_->indexOf(target));
 }
 
 bool RowModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,

@@ -1,5 +1,6 @@
 // TreeModel's drags and drops: a drag carries the tree's identity and the
-// node indices; a move drop places the nodes through moveNodes.
+// node indices, and the titles as text for other programs; a move drop
+// places the nodes through moveNodes.
 #include <QDataStream>
 #include <QIODevice>
 #include <QMimeData>
@@ -18,7 +19,9 @@ bool contains(const std::vector<uint32_t> &nodes, uint32_t node) {
 
 } // namespace
 
-QStringList TreeModel::mimeTypes() const { return {QString::fromLatin1(kNodesMimeType)}; }
+QStringList TreeModel::mimeTypes() const {
+  return {QString::fromLatin1(kNodesMimeType), QStringLiteral("text/plain")};
+}
 
 Qt::DropActions TreeModel::supportedDropActions() const { return Qt::MoveAction; }
 
@@ -33,10 +36,13 @@ QMimeData *TreeModel::mimeData(const QModelIndexList &indexes) const {
   if (nodes.empty()) return nullptr;
   QByteArray bytes;
   QDataStream out(&bytes, QIODevice::WriteOnly);
-  out << quint64(quintptr(tree_)) << quint32(nodes.size());
+  out << quint64(quintptr(tree())) << quint32(nodes.size());
   for (uint32_t node : nodes) out << quint32(node);
+  QStringList titles;
+  for (uint32_t node : nodes) titles << title(node);
   auto *data = new QMimeData;
   data->setData(QString::fromLatin1(kNodesMimeType), bytes);
+  data->setText(titles.join(QLatin1Char('\n')));
   return data;
 }
 
@@ -45,11 +51,11 @@ std::vector<uint32_t> TreeModel::nodesOf(const QMimeData *data) const {
   if (!data || !data->hasFormat(QString::fromLatin1(kNodesMimeType))) return nodes;
   const QByteArray bytes = data->data(QString::fromLatin1(kNodesMimeType));
   QDataStream in(bytes);
-  quint64 tree = 0;
+  quint64 identity = 0;
   quint32 count = 0;
-  in >> tree >> count;
+  in >> identity >> count;
   // A count the bytes cannot hold is a forged drag, not a reason to allocate.
-  if (in.status() != QDataStream::Ok || tree != quint64(quintptr(tree_)) ||
+  if (in.status() != QDataStream::Ok || identity != quint64(quintptr(tree())) ||
       count > uint32_t(bytes.size()) / 4)
     return nodes;
   for (quint32 i = 0; i < count; ++i) {
@@ -69,7 +75,7 @@ uint32_t TreeModel::dropTarget(uint32_t levelOf, int row, const QModelIndex &par
   uint32_t branch = 0;
   if (atLevel > levelOf + 1) {
     // Onto a higher branch: the front of its first branch one level above.
-    return row < 0 && ZoTreeFindNode(tree_, at, 0, levelOf + 1, &branch) == 0 ? at : 0;
+    return row < 0 && ZoTreeFindNode(tree(), at, 0, levelOf + 1, &branch) == 0 ? at : 0;
   }
   if (atLevel != levelOf + 1) return 0;
   int children = int(childCount(at));
@@ -83,7 +89,7 @@ int32_t TreeModel::moveNodesTo(uint32_t dest, const std::vector<uint32_t> &nodes
   std::vector<std::pair<uint32_t, uint32_t>> order; // (number among the level, node)
   for (uint32_t node : nodes) {
     uint32_t number = 0;
-    if (level(node) != levelOf || ZoTreeNodeCount(tree_, node, int32_t(rootLevel_), &number) != 0)
+    if (level(node) != levelOf || ZoTreeNodeCount(tree(), node, int32_t(rootLevel_), &number) != 0)
       return ZOTREE_E_PARAM;
     order.emplace_back(number, node);
   }
@@ -130,7 +136,8 @@ bool TreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int r
 bool TreeModel::removeRows(int row, int count, const QModelIndex &parent) {
   uint32_t at = nodeOf(parent);
   if (row < 0 || count <= 0 || at == 0) return false;
-  std::vector<uint32_t> run = runAt(at, row, uint32_t(count));
+  std::vector<uint32_t> run;
+  for (int i = 0; i < count && uint32_t(row + i) < childCount(at); ++i) run.push_back(childAt(at, row + i));
   if (!dropped_.empty() && !run.empty() &&
       std::all_of(run.begin(), run.end(), [&](uint32_t node) { return contains(dropped_, node); })) {
     for (uint32_t node : run) dropped_.erase(std::find(dropped_.begin(), dropped_.end(), node));

@@ -1,209 +1,250 @@
-// TreeModel's edits: each is the sequence of library calls that the one C
-// call would make, so that every call changes a single run of rows and can
-// be announced by one begin/end pair. The adds follow tree/edit/add.cpp step
-// by step: an equal-level add is a peer insert, a lower one a chain of
-// first-child inserts, and a higher one an insert of a peer followed by a
-// move of the run that it takes along.
+// TreeModel's edits. Each library call is announced before it runs: the
+// rows it will change are worked out from the tree's counts and slots, the
+// begin signal goes out, the call runs, and the end signal follows. What
+// cannot be foreseen is not announced: such a call runs alone, and should
+// it change anything after all, the model is reset. A call that does other
+// than announced ends its announcement and resets the model too.
+//
+// Equal and lower adds are one call of the C++ layer's add (a lower add
+// brings its chain of intermediates as one new row). A higher add changes
+// several lists, so it is carried out as the add does it, one level at a
+// time: each new branch is placed after the ancestor it follows (an insert)
+// and then takes that ancestor's later children (a move).
 #include "wvtreen_qt.hpp"
 
 #include <algorithm>
 
 namespace wvtreen::qt {
 
-// ---- Announcing what one call changed ----
-
-void TreeModel::announceInsert(uint32_t node) {
-  uint32_t parent = 0;
-  int row = 0;
-  if (!placeOf(node, &parent, &row)) return resync();
-  old_.push_back({parent, row, 1, 0, {}});
-  QModelIndex at = parent == 1 ? QModelIndex() : branchIndex(parent);
-  beginInsertRows(at, row, row);
-  old_.clear();
-  endInsertRows();
-}
-
-void TreeModel::announceMove(uint32_t from, int first, const std::vector<uint32_t> &run) {
-  uint32_t to = 0;
-  int row = 0;
-  if (run.empty() || !placeOf(run.front(), &to, &row)) return resync();
-  int n = int(run.size());
-  if (from == to && row == first) return; // taken and put back in place
-  int destination = row;
-  if (from == to) {
-    old_.push_back({from, row, n, first, run});
-    if (row > first) destination = row + n;
-  } else {
-    old_.push_back({from, 0, 0, first, run});
-    old_.push_back({to, row, n, 0, {}});
-  }
-  for (int i = 0; i < n; ++i) oldPlace_[run[size_t(i)]] = {from, first + i};
-  QModelIndex source = from == 1 ? QModelIndex() : branchIndex(from);
-  QModelIndex target = to == 1 ? QModelIndex() : branchIndex(to);
-  bool moving = beginMoveRows(source, first, first + n - 1, target, destination);
-  old_.clear();
-  oldPlace_.clear();
-  if (moving)
-    endMoveRows();
-  else
-    resync();
-}
-
-void TreeModel::announceRemove(uint32_t from, int first, std::vector<uint32_t> run) {
-  int n = int(run.size());
-  for (int i = 0; i < n; ++i) oldPlace_[run[size_t(i)]] = {from, first + i};
-  old_.push_back({from, 0, 0, first, std::move(run)});
-  QModelIndex at = from == 1 ? QModelIndex() : branchIndex(from);
-  beginRemoveRows(at, first, first + n - 1);
-  old_.clear();
-  oldPlace_.clear();
-  endRemoveRows();
-}
-
-// The last resort when a change cannot be told as rows: a layout change
-// whose persistent indexes follow their nodes (or die with them).
-void TreeModel::resync() {
-  Q_EMIT layoutAboutToBeChanged();
-  const QModelIndexList before = persistentIndexList();
-  QModelIndexList after;
-  after.reserve(before.size());
-  for (const QModelIndex &index : before) after.push_back(indexOf(nodeOf(index)));
-  changePersistentIndexList(before, after);
-  Q_EMIT layoutChanged();
+void TreeModel::resetAfterMismatch() {
+  beginResetModel();
+  dropped_.clear();
+  pageLists_.clear();
+  touched_.clear();
+  endResetModel();
 }
 
 // ---- Single calls ----
 
-int32_t TreeModel::addStep(uint32_t ref, uint32_t node) {
-  bool before = placed(node);
-  int32_t status = ZoTreeNodeAdd(tree_, ref, node, nullptr);
-  if (!before && placed(node)) announceInsert(node);
-  return status;
+// Places node after ref (equal levels) or first below ref (lower): one new
+// row of one list.
+int32_t TreeModel::insertStep(uint32_t ref, uint32_t node) {
+  std::error_code ec;
+  uint32_t parent = ref;
+  int row = 0;
+  bool equal = level(node) == level(ref);
+  bool foreseen = !equal || placeOf(ref, &parent, &row);
+  if (!foreseen) {
+    tree_.add(ref, node, ec);
+    if (!ec) resetAfterMismatch();
+    return ec.value();
+  }
+  if (equal) ++row;
+  const uint32_t before = childCount(parent);
+  beginInsertRows(parentIndex(parent), row, row);
+  tree_.add(ref, node, ec);
+  const bool asAnnounced =
+      !ec && childCount(parent) == before + 1 && (!equal || childAt(parent, row) == node);
+  endInsertRows();
+  if (!asAnnounced) resetAfterMismatch();
+  touched_.insert(parent);
+  return ec.value();
 }
 
 int32_t TreeModel::moveStep(uint32_t dest, uint32_t src, uint32_t count) {
-  uint32_t from = 0;
-  int first = 0;
-  bool known = placeOf(src, &from, &first);
-  std::vector<uint32_t> run = known ? runAt(from, first, count) : std::vector<uint32_t>();
-  int32_t status = ZoTreeNodeMoveEx(tree_, dest, src, count);
-  if (status > 0 && known && size_t(status) <= run.size()) {
-    run.resize(size_t(status));
-    announceMove(from, first, run);
-  } else if (status > 0) {
-    resync();
+  std::error_code ec;
+  auto alone = [&] {
+    uint32_t moved = tree_.move(dest, src, count, ec);
+    if (!ec && moved != 0) resetAfterMismatch();
+    return ec ? ec.value() : int32_t(moved);
+  };
+  uint32_t from = 0, to = 0;
+  int first = 0, destination = 0;
+  const uint32_t srcLevel = level(src), destLevel = level(dest);
+  if (count == 0 || dest == src || !placeOf(src, &from, &first)) return alone();
+  if (destLevel == srcLevel) {
+    if (!placeOf(dest, &to, &destination)) return alone();
+    ++destination;
+  } else {
+    to = destLevel > srcLevel ? tree_.find(dest, 0, srcLevel + 1, ec) : 0;
+    if (ec || to == 0) return alone();
   }
-  return status;
+  const uint32_t n = std::min(count, childCount(from) - uint32_t(first));
+  // A dest in the run, or a target inside it, is the library's to refuse.
+  for (uint32_t at = to; at != 0 && at != 1; at = tree_.parent(at, ec)) {
+    uint32_t up = 0;
+    int slot = 0;
+    if (placeOf(at, &up, &slot) && up == from && slot >= first && slot < first + int(n)) return alone();
+    if (ec) return alone();
+  }
+  if (destLevel == srcLevel) {
+    int slot = destination - 1;
+    if (to == from && slot >= first && slot < first + int(n)) return alone();
+  }
+  if (to == from && destination >= first && destination <= first + int(n)) {
+    uint32_t moved = tree_.move(dest, src, count, ec); // back where it stood
+    return ec ? ec.value() : int32_t(moved);
+  }
+  if (!beginMoveRows(parentIndex(from), first, first + int(n) - 1, parentIndex(to), destination))
+    return alone();
+  uint32_t moved = tree_.move(dest, src, count, ec);
+  endMoveRows();
+  if (ec || moved != n) resetAfterMismatch();
+  touched_.insert(from);
+  touched_.insert(to);
+  return ec ? ec.value() : int32_t(moved);
 }
 
 int32_t TreeModel::deleteStep(uint32_t node, uint32_t count) {
+  std::error_code ec;
   uint32_t from = 0;
   int first = 0;
-  bool known = placeOf(node, &from, &first);
-  std::vector<uint32_t> run = known ? runAt(from, first, count) : std::vector<uint32_t>();
-  int32_t status = ZoTreeNodeDelete(tree_, node, count);
-  if (status > 0 && known && size_t(status) <= run.size()) {
-    run.resize(size_t(status));
-    announceRemove(from, first, std::move(run));
-  } else if (status > 0) {
-    resync();
+  if (count == 0 || !placeOf(node, &from, &first)) {
+    uint32_t deleted = tree_.erase(node, count, ec);
+    if (!ec && deleted != 0) resetAfterMismatch();
+    return ec ? ec.value() : int32_t(deleted);
   }
-  return status;
+  // A run that meets the end of its list is cut there.
+  const uint32_t n = std::min(count, childCount(from) - uint32_t(first));
+  beginRemoveRows(parentIndex(from), first, first + int(n) - 1);
+  uint32_t deleted = tree_.erase(node, count, ec);
+  endRemoveRows();
+  if (ec || deleted != n) resetAfterMismatch();
+  touched_.insert(from);
+  return ec ? ec.value() : int32_t(deleted);
+}
+
+// The children go to the end of the previous peer's list (a move), then the
+// emptied node goes (a removal).
+int32_t TreeModel::extractStep(uint32_t node) {
+  std::error_code ec;
+  uint32_t prev = tree_.prev_peer(node, ec);
+  if (ec) return ec.value();
+  const uint32_t nodeLevel = level(node);
+  const uint32_t children = nodeLevel > 0 ? childCount(node) : 0;
+  if (children > 0) {
+    uint32_t first = tree_.find(node, 0, nodeLevel - 1, ec);
+    uint32_t prevCount = ec ? 0 : tree_.total(prev, int32_t(nodeLevel - 1), ec);
+    uint32_t last = ec ? 0 : tree_.find(prev, prevCount - 1, nodeLevel - 1, ec);
+    if (ec) return ec.value();
+    int32_t status = moveStep(last, first, children);
+    if (status < 0) return status;
+  }
+  int32_t status = deleteStep(node, 1);
+  return status < 0 ? status : 0;
 }
 
 // ---- Adds ----
 
-// The add of node one level above cur: node becomes the next peer of cur's
-// parent and takes the parent's children after cur to its front.
-int32_t TreeModel::addHigherByOne(uint32_t cur, uint32_t node) {
-  uint32_t parent = 0, slot = 0;
-  int32_t status = ZoTreeParent(tree_, cur, &parent);
-  if (status != 0) return status;
-  status = addStep(parent, node);
-  if (status != 0) return status;
-  status = ZoTreeNodeCount(tree_, cur, -1, &slot);
-  if (status != 0) return status;
-  uint32_t children = childCount(parent);
+// Places n (one level above cur, in no child list) after cur's parent P and
+// gives it P's children after cur: an insert, then a move. A move that fails
+// (for want of memory) leaves n placed, without them.
+int32_t TreeModel::placeAbove(uint32_t cur, uint32_t n) {
+  std::error_code ec;
+  uint32_t parent = tree_.parent(cur, ec);
+  uint32_t curLevel = ec ? 0 : tree_.level(cur, ec);
+  uint32_t slot = ec ? 0 : tree_.count(cur, -1, ec);
+  uint32_t children = ec ? 0 : tree_.total(parent, int32_t(curLevel), ec);
+  if (ec) return ec.value();
   if (slot >= children) return ZOTREE_E_STALE;
-  uint32_t later = children - slot - 1;
-  if (later == 0) return 0;
-  status = moveStep(node, childAt(parent, int(slot) + 1), later);
-  return status < 0 ? status : 0;
+  const uint32_t later = children - slot - 1;
+  uint32_t first = later ? tree_.next_peer(cur, ec) : 0;
+  if (ec) return ec.value();
+  int32_t status = insertStep(parent, n);
+  if (status != 0 || later == 0) return status;
+  status = moveStep(n, first, later);
+  return status == int32_t(later) ? 0 : status < 0 ? status : ZOTREE_E_STALE;
 }
 
-// Makes an intermediate branch of the level and adds it after cur; one that
-// cannot be placed whole is taken out and freed again.
-int32_t TreeModel::addIntermediate(uint32_t cur, uint32_t levelOf, uint32_t *made) {
-  int32_t status = ZoTreeNodeNew(tree_, levelOf, made);
-  if (status != 0) return status;
-  status = levelOf < level(cur) ? addStep(cur, *made) : addHigherByOne(cur, *made);
-  if (status == 0) return 0;
-  if (placed(*made))
-    deleteStep(*made, 1);
-  else
-    ZoTreeNodeFree(tree_, *made);
+int32_t TreeModel::addHigher(uint32_t ref, uint32_t node, uint32_t *result) {
+  std::error_code ec;
+  const uint32_t refLevel = level(ref), nodeLevel = level(node);
+  // ancestors[k]: ref's ancestor of level refLevel + k, found before any change.
+  std::vector<uint32_t> ancestors{ref};
+  for (uint32_t k = 1; k <= nodeLevel - refLevel; ++k) {
+    ancestors.push_back(tree_.parent(ancestors.back(), ec));
+    if (ec) return ec.value();
+  }
+  tree_.parent(ancestors.back(), ec);
+  if (ec) return ZOTREE_E_PARAM; // the new node would be a peer of the root
+  uint32_t successorLevel = 256;
+  uint32_t successor = tree_.next(ref, ec);
+  if (!ec) {
+    successorLevel = tree_.level(successor, ec);
+    if (ec) return ec.value();
+  }
+  // The intermediates, lowest first, made (and numbered) as the add makes them.
+  std::vector<uint32_t> made;
+  for (uint32_t v = refLevel + 1; v < nodeLevel; ++v) {
+    if (v <= successorLevel) continue;
+    made.push_back(tree_.new_node(v, ec));
+    if (ec) {
+      made.pop_back();
+      for (uint32_t m : made) tree_.free(m);
+      return ec.value();
+    }
+  }
+  int32_t status = 0;
+  size_t placedCount = 0; // intermediates placed whole
+  for (uint32_t v = refLevel + 1; v < nodeLevel && status == 0; ++v) {
+    if (v <= successorLevel) continue;
+    status = placeAbove(ancestors[v - 1 - refLevel], made[placedCount]);
+    if (status == 0) ++placedCount;
+  }
+  if (status == 0)
+    status = placeAbove(ancestors[nodeLevel - 1 - refLevel], node);
+  if (status == 0) {
+    if (result) *result = made.empty() ? node : made.front();
+    return 0;
+  }
+  // Undone highest first: an extract hands an intermediate's children back
+  // to the ancestor they came from; the ones never placed are freed.
+  for (size_t i = made.size(); i > 0; --i) {
+    if (placed(made[i - 1]))
+      extractStep(made[i - 1]);
+    else
+      tree_.free(made[i - 1]);
+  }
   return status;
 }
 
-int32_t TreeModel::addNode(uint32_t ref, uint32_t node) {
+int32_t TreeModel::addNode(uint32_t ref, uint32_t node, uint32_t *result) {
   dropped_.clear();
-  uint8_t refLevel = 0, nodeLevel = 0;
-  int32_t status = ZoTreeGetLevel(tree_, ref, &refLevel);
-  if (status == 0) status = ZoTreeGetLevel(tree_, node, &nodeLevel);
-  if (status != 0) return status;
-  if (placed(node)) return ZOTREE_E_PARAM;
-  if (nodeLevel == refLevel) return addStep(ref, node);
-  uint32_t cur = ref, made = 0;
-  if (nodeLevel < refLevel) {
-    for (uint32_t v = refLevel - 1u; v > nodeLevel; --v) {
-      status = addIntermediate(cur, v, &made);
-      if (status != 0) return status;
-      cur = made;
-    }
-    return addStep(cur, node);
-  }
-  uint32_t successor = 0;
-  uint8_t successorLevel = 0;
-  bool follows = ZoTreeNext(tree_, ref, &successor) == 0;
-  if (follows && (status = ZoTreeGetLevel(tree_, successor, &successorLevel)) != 0) return status;
-  for (uint32_t v = refLevel + 1u; v < nodeLevel; ++v) {
-    if (follows && v > successorLevel && (status = addIntermediate(cur, v, &made)) != 0) return status;
-    if ((status = ZoTreeParent(tree_, cur, &cur)) != 0) return status;
-  }
-  return addHigherByOne(cur, node);
+  std::error_code ec;
+  const uint32_t refLevel = tree_.level(ref, ec);
+  const uint32_t nodeLevel = ec ? 0 : tree_.level(node, ec);
+  if (ec) return ec.value();
+  if (result) *result = 0;
+  // A node that stands in a child list, or the root, is refused before
+  // anything is made or announced.
+  if (node == 1 || placed(node)) return ZOTREE_E_PARAM;
+  int32_t status = nodeLevel > refLevel ? addHigher(ref, node, result) : insertStep(ref, node);
+  if (status == 0 && nodeLevel <= refLevel && result) *result = node;
+  announcePageNumbers();
+  return status;
 }
 
 // ---- Moves and removals ----
 
 int32_t TreeModel::moveNodes(uint32_t dest, uint32_t src, uint32_t count) {
   dropped_.clear();
-  return moveStep(dest, src, count);
+  int32_t status = moveStep(dest, src, count);
+  announcePageNumbers();
+  return status;
 }
 
 int32_t TreeModel::deleteNodes(uint32_t node, uint32_t count) {
   dropped_.clear();
-  return deleteStep(node, count);
+  int32_t status = deleteStep(node, count);
+  announcePageNumbers();
+  return status;
 }
 
 int32_t TreeModel::extractNode(uint32_t node) {
   dropped_.clear();
-  uint32_t prev = 0;
-  uint8_t nodeLevel = 0;
-  int32_t status = ZoTreePrevPeer(tree_, node, &prev);
-  if (status == 0) status = ZoTreeGetLevel(tree_, node, &nodeLevel);
-  if (status != 0) return status;
-  uint32_t children = 0;
-  if (nodeLevel > 0) ZoTreeTotalCounts(tree_, node, nodeLevel - 1, &children);
-  if (children > 0) {
-    uint32_t first = 0, prevCount = 0, last = 0;
-    status = ZoTreeFindNode(tree_, node, 0, nodeLevel - 1u, &first);
-    if (status == 0) status = ZoTreeTotalCounts(tree_, prev, nodeLevel - 1, &prevCount);
-    if (status == 0) status = ZoTreeFindNode(tree_, prev, prevCount - 1, nodeLevel - 1u, &last);
-    if (status == 0) status = moveStep(last, first, children);
-    if (status < 0) return status;
-  }
-  status = deleteStep(node, 1);
-  return status < 0 ? status : 0;
+  int32_t status = extractStep(node);
+  announcePageNumbers();
+  return status;
 }
 
 } // namespace wvtreen::qt

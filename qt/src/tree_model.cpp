@@ -1,10 +1,5 @@
-// TreeModel: the tree's structure read through the C interface, and the
-// announcement of each library call's change as one begin/end pair.
-//
-// Every edit calls the library first and announces afterwards: while a
-// begin signal is out, old_ describes the child lists as they were, so the
-// views see the old rows during "about to" and the new ones after "end".
-// A call that fails changes nothing and so is never announced.
+// TreeModel: the tree's structure read through the library, titles and
+// roles, and the page numbers announced after an edit.
 #include "wvtreen_qt.hpp"
 
 #include <algorithm>
@@ -13,64 +8,42 @@ namespace wvtreen::qt {
 
 TreeModel::TreeModel(ZoTree *tree, QObject *parent) : QAbstractItemModel(parent), tree_(tree) {
   uint8_t root = 1;
-  if (ZoTreeGetLevel(tree_, 1, &root) == 0) rootLevel_ = root;
+  if (ZoTreeGetLevel(tree, 1, &root) == 0) rootLevel_ = root;
 }
 
-// ---- Reading the tree (old_ stands in for the lists being changed) ----
+// The tree is the caller's: given back, never destroyed.
+TreeModel::~TreeModel() { tree_.release(); }
+
+// ---- Reading the tree ----
 
 uint32_t TreeModel::level(uint32_t node) const {
-  uint8_t value = 0;
-  return ZoTreeGetLevel(tree_, node, &value) == 0 ? value : 0;
-}
-
-const TreeModel::OldList *TreeModel::oldListOf(uint32_t parent) const {
-  for (const OldList &list : old_)
-    if (list.parent == parent) return &list;
-  return nullptr;
+  std::error_code ec;
+  uint8_t value = tree_.level(node, ec);
+  return ec ? 0 : value;
 }
 
 uint32_t TreeModel::childCount(uint32_t parent) const {
-  ZoTreeNodeInfo info{};
-  if (ZoTreeGetInfo(tree_, nullptr, parent, &info, sizeof info) != 0 || info.level == 0) return 0;
-  uint32_t count = info.childCount;
-  if (const OldList *old = oldListOf(parent)) count += uint32_t(old->nodes.size()) - uint32_t(old->hideCount);
-  return count;
+  std::error_code ec;
+  ZoTreeNodeInfo info = tree_.info(parent, ec);
+  return ec || info.level == 0 ? 0 : info.childCount;
 }
 
 uint32_t TreeModel::childAt(uint32_t parent, int row) const {
-  if (row < 0 || uint32_t(row) >= childCount(parent)) return 0;
-  if (const OldList *old = oldListOf(parent)) {
-    int inserted = int(old->nodes.size());
-    if (row >= old->insertAt && row < old->insertAt + inserted)
-      return old->nodes[size_t(row - old->insertAt)];
-    if (row >= old->insertAt) row -= inserted;
-    if (row >= old->hideAt) row += old->hideCount;
-  }
-  uint32_t child = 0, parentLevel = level(parent);
-  if (parentLevel == 0 || ZoTreeFindNode(tree_, parent, uint32_t(row), parentLevel - 1, &child) != 0)
-    return 0;
-  return child;
+  uint32_t parentLevel = level(parent);
+  if (row < 0 || parentLevel == 0) return 0;
+  std::error_code ec;
+  uint32_t child = tree_.find(parent, uint32_t(row), parentLevel - 1, ec);
+  return ec ? 0 : child;
 }
 
 bool TreeModel::placeOf(uint32_t node, uint32_t *parent, int *row) const {
   if (node == 1) return false;
-  if (!oldPlace_.empty()) {
-    auto found = oldPlace_.find(node);
-    if (found != oldPlace_.end()) {
-      *parent = found->second.first;
-      *row = found->second.second;
-      return true;
-    }
-  }
-  uint32_t slot = 0;
-  if (ZoTreeParent(tree_, node, parent) != 0 || ZoTreeNodeCount(tree_, node, -1, &slot) != 0) return false;
-  int at = int(slot);
-  if (const OldList *old = oldListOf(*parent)) {
-    if (at >= old->hideAt && at < old->hideAt + old->hideCount) return false; // not there before
-    if (at >= old->hideAt) at -= old->hideCount;
-    if (at >= old->insertAt) at += int(old->nodes.size());
-  }
-  *row = at;
+  std::error_code ec;
+  *parent = tree_.parent(node, ec);
+  if (ec) return false;
+  uint32_t slot = tree_.count(node, -1, ec);
+  if (ec) return false;
+  *row = int(slot);
   return true;
 }
 
@@ -78,24 +51,54 @@ QModelIndex TreeModel::branchIndex(uint32_t node) const {
   uint32_t parent = 0;
   int row = 0;
   if (node == 1 || !placeOf(node, &parent, &row)) return {};
+  if (level(node) == 0) notePageList(parent);
   return createIndex(row, 0, quintptr(node));
+}
+
+QModelIndex TreeModel::parentIndex(uint32_t parent) const {
+  return parent == 1 ? QModelIndex() : branchIndex(parent);
 }
 
 // Whether node stands in a child list, as the library's add decides it.
 bool TreeModel::placed(uint32_t node) const {
-  uint32_t parent = 0, slot = 0;
-  return node == 1 ||
-         (ZoTreeParent(tree_, node, &parent) == 0 && ZoTreeNodeCount(tree_, node, -1, &slot) == 0);
+  uint32_t parent = 0;
+  int row = 0;
+  return node == 1 || placeOf(node, &parent, &row);
 }
 
-std::vector<uint32_t> TreeModel::runAt(uint32_t parent, int first, uint32_t count) const {
-  std::vector<uint32_t> run;
-  uint32_t children = childCount(parent);
-  if (first < 0 || uint32_t(first) >= children) return run;
-  uint32_t n = std::min(count, children - uint32_t(first));
-  run.reserve(n);
-  for (uint32_t i = 0; i < n; ++i) run.push_back(childAt(parent, first + int(i)));
-  return run;
+// ---- Page numbers ----
+
+// A list of pages an index was handed out in: its pages' numbers must be
+// announced when they change.
+void TreeModel::notePageList(uint32_t parent) const {
+  if (pageLists_.count(parent)) return;
+  std::error_code ec;
+  uint32_t first = tree_.find(parent, 0, 0, ec);
+  uint32_t before = ec ? 0 : tree_.count(first, int32_t(rootLevel_), ec);
+  pageLists_.emplace(parent, ec ? 0 : before);
+}
+
+// After an edit: dataChanged for the lists it changed, and for every noted
+// list whose pages now have other numbers (the pages before it changed).
+void TreeModel::announcePageNumbers() {
+  for (auto it = pageLists_.begin(); it != pageLists_.end();) {
+    uint32_t list = it->first;
+    std::error_code ec;
+    uint32_t pages = level(list) == 1 ? childCount(list) : 0;
+    if (pages == 0 || !placed(list)) {
+      it = pageLists_.erase(it); // gone, or no longer holding pages
+      continue;
+    }
+    uint32_t first = tree_.find(list, 0, 0, ec);
+    uint32_t before = ec ? 0 : tree_.count(first, int32_t(rootLevel_), ec);
+    if (!ec && (before != it->second || touched_.count(list))) {
+      it->second = before;
+      QModelIndex parent = parentIndex(list);
+      Q_EMIT dataChanged(index(0, 0, parent), index(int(pages) - 1, 0, parent), {PageNumberRole});
+    }
+    ++it;
+  }
+  touched_.clear();
 }
 
 // ---- Titles and roles ----
@@ -103,24 +106,24 @@ std::vector<uint32_t> TreeModel::runAt(uint32_t parent, int first, uint32_t coun
 void TreeModel::setTitles(Titles titles) {
   titles_ = std::move(titles);
   uint32_t node = 1;
+  std::error_code ec;
   do {
     int rows = int(childCount(node));
     if (rows > 0) {
-      QModelIndex parent = node == 1 ? QModelIndex() : indexOf(node);
+      QModelIndex parent = parentIndex(node);
       Q_EMIT dataChanged(index(0, 0, parent), index(rows - 1, 0, parent), {Qt::DisplayRole});
     }
-  } while (ZoTreeNext(tree_, node, &node) == 0);
+    node = tree_.next(node, ec);
+  } while (!ec);
 }
 
 QString TreeModel::title(uint32_t node) const {
   if (titles_) return titles_(node);
-  uint32_t number = 0;
   uint32_t of = level(node);
   QString kind = of == 0   ? QStringLiteral("Page")
                  : of == 1 ? QStringLiteral("Section")
                            : QStringLiteral("Part");
-  if (ZoTreeNodeCount(tree_, node, int32_t(rootLevel_), &number) != 0) return kind;
-  return kind + QLatin1Char(' ') + QString::number(number + 1);
+  return kind + QStringLiteral(" #") + QString::number(node);
 }
 
 QVariant TreeModel::nodeData(uint32_t node, int role) const {
@@ -132,9 +135,10 @@ QVariant TreeModel::nodeData(uint32_t node, int role) const {
   case LevelRole:
     return int(level(node));
   case PageNumberRole: {
-    uint32_t number = 0;
-    if (level(node) != 0 || ZoTreeNodeCount(tree_, node, int32_t(rootLevel_), &number) != 0) return {};
-    return uint(number + 1);
+    std::error_code ec;
+    if (level(node) != 0) return {};
+    uint32_t number = tree_.count(node, int32_t(rootLevel_), ec);
+    return ec ? QVariant() : QVariant(uint(number + 1));
   }
   default:
     return {};
@@ -149,16 +153,22 @@ QHash<int, QByteArray> TreeModel::roleNames() const {
   return names;
 }
 
+QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || section < 0) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  return section == 0 ? QVariant(QStringLiteral("Title")) : QVariant();
+}
+
 // ---- Indexes ----
 
 QModelIndex TreeModel::indexOf(uint32_t node) const {
   // An index the tree never drew is answered here: the library would show
   // its bad-node message first.
-  uintptr_t highWater = 0;
-  ZoTreeNodeInfo info{};
-  if (node <= 1 || ZoTreeGet(tree_, ZOTREE_ATTR_HIGH_WATER, &highWater) != 0 || node > highWater) return {};
-  if (ZoTreeGetInfo(tree_, nullptr, node, &info, sizeof info) != 0) return {};
-  if (info.flags & ZOTREE_FLAG_DETACHED) return {};
+  std::error_code ec;
+  uintptr_t highWater = tree_.get(ZOTREE_ATTR_HIGH_WATER, ec);
+  if (node <= 1 || ec || node > highWater) return {};
+  ZoTreeNodeInfo info = tree_.info(node, ec);
+  if (ec || (info.flags & ZOTREE_FLAG_DETACHED)) return {};
   return branchIndex(node);
 }
 
@@ -170,15 +180,19 @@ uint32_t TreeModel::nodeOf(const QModelIndex &index) const {
 
 QModelIndex TreeModel::index(int row, int column, const QModelIndex &parent) const {
   if (column != 0 || (parent.isValid() && parent.column() != 0)) return {};
-  uint32_t child = childAt(nodeOf(parent), row);
-  return child ? createIndex(row, 0, quintptr(child)) : QModelIndex();
+  uint32_t of = nodeOf(parent);
+  if (of == 0) return {};
+  uint32_t child = childAt(of, row);
+  if (child == 0) return {};
+  if (level(of) == 1) notePageList(of);
+  return createIndex(row, 0, quintptr(child));
 }
 
 QModelIndex TreeModel::parent(const QModelIndex &child) const {
   uint32_t parent = 0;
   int row = 0;
   if (!child.isValid() || !placeOf(nodeOf(child), &parent, &row)) return {};
-  return branchIndex(parent);
+  return parentIndex(parent);
 }
 
 int TreeModel::rowCount(const QModelIndex &parent) const {
@@ -202,8 +216,10 @@ Qt::ItemFlags TreeModel::flags(const QModelIndex &index) const {
 void TreeModel::reload() {
   beginResetModel();
   dropped_.clear();
+  pageLists_.clear();
+  touched_.clear();
   uint8_t root = 1;
-  rootLevel_ = ZoTreeGetLevel(tree_, 1, &root) == 0 ? root : 1;
+  rootLevel_ = ZoTreeGetLevel(tree(), 1, &root) == 0 ? root : 1;
   endResetModel();
 }
 

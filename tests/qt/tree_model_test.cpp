@@ -53,7 +53,18 @@ private:
   QString text_;
 };
 
-// An edit done through the model and, on a twin tree, as the one C call.
+// The C++ layer's add on a tree it does not own.
+int32_t cppAdd(ZoTree *handle, uint32_t ref, uint32_t node, uint32_t *result = nullptr) {
+  wvtreen::tree tree(handle);
+  std::error_code ec;
+  uint32_t made = tree.add(ref, node, ec);
+  if (result) *result = made;
+  tree.release();
+  return ec.value();
+}
+
+// An edit done through the model and, on a twin tree, as the one call of
+// the library or the C++ layer.
 struct Edit {
   const char *name;
   std::function<int32_t(TreeModel &, uint32_t fresh)> model;
@@ -71,7 +82,7 @@ uint32_t fresh(ZoTree *tree, uint32_t level) {
 Edit add(const char *name, uint32_t ref, uint32_t level, int32_t status, const char *signalText) {
   return {name,
           [ref](TreeModel &m, uint32_t n) { return m.addNode(ref, n); },
-          [ref](ZoTree *t, uint32_t n) { return ZoTreeNodeAdd(t, ref, n, nullptr); },
+          [ref](ZoTree *t, uint32_t n) { return cppAdd(t, ref, n); },
           level,
           status,
           signalText};
@@ -110,11 +121,14 @@ Edit extract(const char *name, uint32_t node, int32_t status, const char *signal
 const std::vector<Edit> &editsTable() {
   static const std::vector<Edit> edits = {
       add("equal add", b, 0, 0, "+[4]2-2"),
-      add("lower add through an intermediate", Q, 1, 0, "+[2]0-0 +[16]0-0"),
-      add("lower add stopped by a level-1 intermediate", Q, 0, ZOTREE_E_PARAM, "+[2]0-0"),
+      add("lower add through an intermediate", Q, 1, 0, "+[2]0-0"),
+      add("lower add through a level-1 intermediate", Q, 0, 0, "+[2]0-0"),
+      add("page below the root", 1, 0, 0, "+[1]0-0"),
       add("higher add splitting its branch", b, 1, 0, "+[3]1-1 m[4]2-2>[15]0"),
       add("higher add through an intermediate", S1, 3, 0, "+[2]1-1 m[3]1-1>[16]0 +[1]1-1 m[2]1-2>[15]0"),
-      add("higher add stopped by a level-1 intermediate", a, 2, ZOTREE_E_PARAM, ""),
+      add("higher add through a level-1 intermediate", a, 2, 0, "+[3]1-1 m[4]1-2>[16]0 +[2]1-1 m[3]1-2>[15]0"),
+      add("higher add at the end of its lists", g, 1, 0, "+[11]1-1"),
+      add("add of the root's level", b, 4, ZOTREE_E_PARAM, ""),
       {"add of a placed node", [](TreeModel &m, uint32_t) { return m.addNode(a, b); },
        [](ZoTree *t, uint32_t) { return ZoTreeNodeAdd(t, a, b, nullptr); }, 0xFF, ZOTREE_E_PARAM, ""},
       move("move to another branch", d, a, 2, 2, "m[4]0-1>[8]1"),
@@ -138,7 +152,10 @@ class TreeModelTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
   void rowsAndRolesFollowTheTree();
-  void defaultTitlesNumberPagesAndSections();
+  void defaultTitlesStayPageNumbersAreAnnounced();
+  void deepRootAddMatchesTheCppLayer();
+  void callThatDoesOtherThanAnnouncedResets();
+  void headersRolesAndTextDrags();
   void editsEmitTheirRows_data();
   void editsEmitTheirRows();
   void persistentIndexFollowsItsNode();
@@ -164,17 +181,44 @@ void TreeModelTest::rowsAndRolesFollowTheTree() {
   QCOMPARE(model.rowCount(model.indexOf(a)), 0);
 }
 
-void TreeModelTest::defaultTitlesNumberPagesAndSections() {
+void TreeModelTest::defaultTitlesStayPageNumbersAreAnnounced() {
   Tree tree(support::buildTree(4, kFixture));
   TreeModel model(tree.get());
-  QCOMPARE(model.indexOf(a).data().toString(), QStringLiteral("Page 1"));
-  QCOMPARE(model.indexOf(e).data().toString(), QStringLiteral("Page 5"));
-  QCOMPARE(model.indexOf(S2).data().toString(), QStringLiteral("Section 2"));
-  QCOMPARE(model.indexOf(P2).data().toString(), QStringLiteral("Part 2"));
+  QCOMPARE(model.indexOf(a).data().toString(), QStringLiteral("Page #%1").arg(a));
+  QCOMPARE(model.indexOf(S2).data().toString(), QStringLiteral("Section #%1").arg(S2));
+  QCOMPARE(model.indexOf(P2).data().toString(), QStringLiteral("Part #%1").arg(P2));
   QCOMPARE(model.indexOf(g).data(wvtreen::qt::PageNumberRole).toUInt(), 7u);
   QVERIFY(!model.indexOf(S3).data(wvtreen::qt::PageNumberRole).isValid());
-  model.moveNodes(g, a, 1);
-  QCOMPARE(model.indexOf(a).data().toString(), QStringLiteral("Page 7"));
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+  // The lists whose page numbers an edit announces.
+  std::vector<uint32_t> announced;
+  QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                     QVERIFY(roles == QList<int>{wvtreen::qt::PageNumberRole});
+                     QCOMPARE(from.row(), 0);
+                     QCOMPARE(to.row(), model.rowCount(from.parent()) - 1);
+                     announced.push_back(model.nodeOf(from.parent()));
+                   });
+  auto lists = [&] {
+    std::sort(announced.begin(), announced.end());
+    QStringList text;
+    for (uint32_t list : std::exchange(announced, {})) text << QString::number(list);
+    return text.join(QLatin1Char(' '));
+  };
+  uint32_t page = 0, section = 0;
+  QCOMPARE(ZoTreeNodeNew(tree.get(), 0, &page), 0);
+  QCOMPARE(model.addNode(S1, page), 0); // first in S1: every later page moves up one
+  QCOMPARE(lists(), QStringLiteral("%1 %2 %3").arg(S1).arg(S2).arg(S3));
+  QCOMPARE(model.indexOf(g).data(wvtreen::qt::PageNumberRole).toUInt(), 8u);
+  QCOMPARE(model.moveNodes(g, f, 1), 1); // within the last list
+  QCOMPARE(lists(), QString::number(S3));
+  QCOMPARE(ZoDeepNodeNew(tree.get(), 1, &section), 0);
+  QCOMPARE(model.addNode(S2, section), 0); // no page changes its number
+  QCOMPARE(lists(), QString());
+  QCOMPARE(model.deleteNodes(P1, 1), 1); // P1's lists go, the rest move down
+  QCOMPARE(lists(), QString::number(S3));
+  QCOMPARE(model.indexOf(f).data(wvtreen::qt::PageNumberRole).toUInt(), 2u);
 }
 
 void TreeModelTest::editsEmitTheirRows_data() {
@@ -283,7 +327,75 @@ void TreeModelTest::titlesProviderIsUsedAndAnnounced() {
   QCOMPARE(model.indexOf(d).data().toString(), QStringLiteral("n%1").arg(d));
   QCOMPARE(changed.count(), 7); // one per branch with rows: root, Q, P1, S1, S2, P2, S3
   model.setTitles({});
-  QCOMPARE(model.indexOf(d).data().toString(), QStringLiteral("Page 4"));
+  QCOMPARE(model.indexOf(d).data().toString(), QStringLiteral("Page #%1").arg(d));
+}
+
+// A page, a section and a part added below a level-2 and a level-3 root,
+// first and after their peers: the model gives what tree::add gives.
+void TreeModelTest::deepRootAddMatchesTheCppLayer() {
+  struct Case {
+    uint32_t rootLevel;
+    std::vector<uint32_t> levels;
+    uint32_t ref, level;
+  };
+  const Case cases[] = {
+      {2, {}, 1, 0},           {2, {1, 0}, 1, 0}, {2, {1, 0, 0}, 3, 1}, {3, {}, 1, 0},
+      {3, {2, 1, 0}, 4, 2},    {3, {2, 1, 0}, 1, 1}, {3, {2, 1, 0, 0, 1, 0}, 4, 1},
+  };
+  for (const Case &c : cases) {
+    Tree tree(support::buildTree(c.rootLevel, c.levels)), twin(support::buildTree(c.rootLevel, c.levels));
+    TreeModel model(tree.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    uint32_t node = fresh(tree.get(), c.level), result = 0, expected = 0;
+    QCOMPARE(fresh(twin.get(), c.level), node);
+    QCOMPARE(model.addNode(c.ref, node, &result), cppAdd(twin.get(), c.ref, node, &expected));
+    QCOMPARE(result, expected);
+    QVERIFY(result != 0);
+    QVERIFY(support::structure(tree.get()) == support::structure(twin.get()));
+    QCOMPARE(support::modelMismatch(model), QString());
+  }
+}
+
+// A client's node-created notification refuses the intermediate that a
+// lower add makes inside its one call: the insert was announced, so it is
+// ended and the model reset, and the model shows the unchanged tree.
+static int32_t ZOTREE_CALL refuseCreation(ZoTree *, uint32_t, uint32_t) { return -7; }
+
+void TreeModelTest::callThatDoesOtherThanAnnouncedResets() {
+  Tree tree(support::buildTree(4, kFixture)), twin(support::buildTree(4, kFixture));
+  TreeModel model(tree.get());
+  Recorder recorder(model);
+  QSignalSpy aboutToInsert(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+  uint32_t page = fresh(tree.get(), 0);
+  QCOMPARE(fresh(twin.get(), 0), page);
+  QCOMPARE(ZoTreeSet(tree.get(), ZOTREE_ATTR_NODE_CREATED_PROC, uintptr_t(&refuseCreation)), 0);
+  QCOMPARE(model.addNode(Q, page), -7);
+  QCOMPARE(aboutToInsert.count(), 1);
+  QCOMPARE(recorder.take(), QStringLiteral("+[2]0-0 R"));
+  QVERIFY(support::structure(tree.get()) == support::structure(twin.get()));
+  QCOMPARE(support::modelMismatch(model), QString());
+  // An add that makes no node is not touched by the refusal.
+  QCOMPARE(model.addNode(b, page), 0);
+  QCOMPARE(recorder.take(), QStringLiteral("+[4]2-2"));
+}
+
+void TreeModelTest::headersRolesAndTextDrags() {
+  Tree tree(support::buildTree(4, kFixture));
+  TreeModel model(tree.get());
+  QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Title"));
+  QVERIFY(!model.headerData(1, Qt::Horizontal).isValid());
+  QCOMPARE(model.headerData(2, Qt::Vertical).toInt(), 3);
+  const QHash<int, QByteArray> roles = model.roleNames();
+  QCOMPARE(roles.value(wvtreen::qt::PageNumberRole), QByteArray("pageNumber"));
+  QCOMPARE(roles.value(Qt::DisplayRole), QByteArray("display"));
+  std::unique_ptr<QMimeData> data(model.mimeData({model.indexOf(a), model.indexOf(S2)}));
+  QVERIFY(model.mimeTypes().contains(QStringLiteral("text/plain")));
+  QCOMPARE(data->text(), QStringLiteral("Page #%1\nSection #%2").arg(a).arg(S2));
+  // Text alone, from another program, is no drag of nodes.
+  QMimeData text;
+  text.setText(QStringLiteral("Page #5"));
+  QVERIFY(model.nodesOf(&text).empty());
+  QVERIFY(!model.canDropMimeData(&text, Qt::MoveAction, 0, 0, model.indexOf(S2)));
 }
 
 QTEST_GUILESS_MAIN(TreeModelTest)
