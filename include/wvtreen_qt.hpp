@@ -240,6 +240,9 @@ private:
   void removeEntries(size_t from, size_t to, bool renumber);
   void changePages(uint32_t list, uint32_t firstChanged);
   void renumberFrom(int row);
+  int rowNear(uint32_t node) const;
+  int rowAt(uint32_t node) const;
+  void moveEntries(uint32_t dst, uint32_t moved, int n, int now);
   void onInserted(const QModelIndex &parent, int first, int last);
   void onAboutToRemove(const QModelIndex &parent, int first, int last);
   void onRemoved(const QModelIndex &parent, int first, int last);

@@ -8,7 +8,7 @@ namespace wvtreen::qt {
 namespace {
 
 // Chunks split above twice this and merge with a neighbour below a quarter.
-constexpr size_t kChunk = 256;
+constexpr size_t kChunk = 64;
 
 } // namespace
 
@@ -62,20 +62,24 @@ int64_t RowIndex::rowOf(size_t entry) const {
 
 size_t RowIndex::entryAt(int64_t row, int64_t *offset) const {
   if (row < 0) return npos;
-  size_t before = 0;
-  for (const auto &chunk : chunks_) {
-    if (row >= chunk->rows) {
-      row -= chunk->rows;
-      before += chunk->entries.size();
+  // Views ask for rows in order: the search starts at the chunk last found.
+  Cursor at = cursor_.valid && row >= cursor_.row ? cursor_ : Cursor{true, 0, 0, 0};
+  for (; at.chunk < chunks_.size(); ++at.chunk) {
+    const Chunk &chunk = *chunks_[at.chunk];
+    if (row >= at.row + chunk.rows) {
+      at.row += chunk.rows;
+      at.entry += chunk.entries.size();
       continue;
     }
-    for (size_t i = 0; i < chunk->entries.size(); ++i) {
-      int64_t rows = chunk->entries[i].rows;
-      if (row < rows) {
-        *offset = row;
-        return before + i;
+    cursor_ = at;
+    int64_t left = row - at.row;
+    for (size_t i = 0; i < chunk.entries.size(); ++i) {
+      int64_t rows = chunk.entries[i].rows;
+      if (left < rows) {
+        *offset = left;
+        return at.entry + i;
       }
-      row -= rows;
+      left -= rows;
     }
   }
   return npos;
@@ -98,6 +102,7 @@ int64_t RowIndex::rowsIn(size_t from, size_t to) const {
 
 void RowIndex::insert(size_t at, const std::vector<RowEntry> &entries) {
   if (entries.empty()) return;
+  cursor_.valid = false;
   if (chunks_.empty()) chunks_.push_back(std::make_unique<Chunk>());
   size_t offset = 0;
   size_t c = locate(at, &offset);
@@ -151,6 +156,7 @@ void RowIndex::mergeSmall(size_t c) {
 }
 
 std::vector<RowEntry> RowIndex::erase(size_t from, size_t to) {
+  cursor_.valid = false;
   std::vector<RowEntry> taken;
   size_t offset = 0;
   const size_t first = locate(from, &offset);
@@ -180,6 +186,7 @@ std::vector<RowEntry> RowIndex::erase(size_t from, size_t to) {
 }
 
 void RowIndex::update(size_t entry, uint32_t pages, uint32_t rows) {
+  cursor_.valid = false;
   size_t offset = 0;
   Chunk &chunk = *chunks_[locate(entry, &offset)];
   RowEntry &e = chunk.entries[offset];
@@ -190,6 +197,7 @@ void RowIndex::update(size_t entry, uint32_t pages, uint32_t rows) {
 }
 
 void RowIndex::clear() {
+  cursor_.valid = false;
   chunks_.clear();
   where_.clear();
   size_ = 0;

@@ -2,7 +2,7 @@
 // (the root first, without a header), in display order, each with the rows
 // it takes: its header and, for an expanded list of pages, the page rows.
 //
-// Entries live in chunks of a few hundred with the rows of each chunk
+// Entries live in chunks of about a hundred with the rows of each chunk
 // summed, and a node finds its chunk through a hash map, so finding a row,
 // an entry's first row or a node's entry costs the number of chunks plus a
 // chunk's length, and an insert or removal the entries it adds or takes.
@@ -55,7 +55,15 @@ private:
   void split(size_t chunk);
   void mergeSmall(size_t chunk);
 
+  // A chunk and the entries and rows before it, kept between lookups.
+  struct Cursor {
+    bool valid = false;
+    size_t chunk = 0, entry = 0;
+    int64_t row = 0;
+  };
+
   std::vector<std::unique_ptr<Chunk>> chunks_;
+  mutable Cursor cursor_;
   std::unordered_map<uint32_t, Chunk *> where_;
   size_t size_ = 0;
   int64_t rows_ = 0;

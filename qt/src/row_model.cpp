@@ -159,7 +159,7 @@ void RowModel::removeEntries(size_t from, size_t to, bool renumber) {
 // and the rows from firstChanged's on show other pages.
 void RowModel::changePages(uint32_t list, uint32_t firstChanged) {
   size_t entry = rows_->find(list);
-  if (entry == RowIndex::npos) return;
+  if (entry == RowIndex::npos) return renumberFrom(rowNear(list)); // its pages are not shown
   const RowEntry old = rows_->at(entry);
   const uint32_t pages = pagesOf(list), rows = rowsOf(list, old.level, pages);
   const int base = int(rows_->rowOf(entry));
@@ -174,19 +174,28 @@ void RowModel::changePages(uint32_t list, uint32_t firstChanged) {
   } else {
     rows_->update(entry, pages, rows);
   }
-  if (!showsChildren(list)) return;
   const int header = list == 1 ? 0 : 1;
   const int changed = base + header + int(firstChanged / uint32_t(width_));
-  if (pages != old.pages) return renumberFrom(changed);
   const int last = base + int(std::min(rows, old.rows)) - 1;
-  if (changed <= last) Q_EMIT dataChanged(index(changed, 0), index(last, width_ - 1));
+  if (showsChildren(list) && changed <= last) Q_EMIT dataChanged(index(changed, 0), index(last, width_ - 1));
+  if (pages != old.pages) renumberFrom(base + int(rows));
+}
+
+// The row of node's nearest shown ancestor (the root's rows start at 0).
+int RowModel::rowNear(uint32_t node) const {
+  for (uint32_t at = node; at != 1;) {
+    if (ZoTreeParent(source_->tree(), at, &at) != 0) break;
+    size_t entry = rows_->find(at);
+    if (entry != RowIndex::npos) return int(rows_->rowOf(entry));
+  }
+  return 0;
 }
 
 // ---- Following the tree model ----
 
 void RowModel::onInserted(const QModelIndex &parent, int first, int last) {
   const uint32_t at = source_->nodeOf(parent);
-  if (rows_->find(at) == RowIndex::npos || !showsChildren(at)) return;
+  if (rows_->find(at) == RowIndex::npos || !showsChildren(at)) return renumberFrom(rowAt(at));
   if (level(at) == 1) return changePages(at, uint32_t(first));
   const size_t before = entryOfChild(at, uint32_t(last) + 1);
   std::vector<RowEntry> entries;
@@ -210,6 +219,7 @@ void RowModel::onRemoved(const QModelIndex &parent, int first, int) {
   const Removal removal = std::exchange(removal_, {});
   if (removal.parent != at) return;
   if (level(at) == 1) return changePages(at, uint32_t(first));
+  if (removal.from == removal.to) return renumberFrom(rowAt(at)); // none of them shown
   removeEntries(removal.from, removal.to, true);
 }
 
@@ -223,7 +233,15 @@ void RowModel::onMoved(const QModelIndex &from, int first, int last, const QMode
     return;
   }
   uint32_t moved = 0;
-  if (ZoTreeFindNode(source_->tree(), dst, uint32_t(now), level(dst) - 1, &moved) != 0) return rebuild();
+  if (ZoTreeFindNode(source_->tree(), dst, uint32_t(now), level(dst) - 1, &moved) != 0) return;
+  moveEntries(dst, moved, n, now);
+  // Pages between where the run stood and where it stands now have other
+  // numbers; a part of that stretch may be folded away.
+  renumberFrom(std::min(rowAt(src), rowAt(dst)));
+}
+
+// The entries of n moved peers from moved on, now in dst at row now.
+void RowModel::moveEntries(uint32_t dst, uint32_t moved, int n, int now) {
   const size_t begin = rows_->find(moved);
   const bool shownThere = rows_->find(dst) != RowIndex::npos && showsChildren(dst);
   const size_t end = begin == RowIndex::npos ? begin : subtreeEnd(begin, size_t(n));
@@ -232,9 +250,9 @@ void RowModel::onMoved(const QModelIndex &from, int first, int last, const QMode
     std::vector<RowEntry> entries;
     uint32_t child = moved;
     for (int i = 0; i < n; ++i, ZoTreeNextPeer(source_->tree(), child, &child)) collect(child, &entries);
-    return insertEntries(entryOfChild(dst, uint32_t(now + n)), std::move(entries), true);
+    return insertEntries(entryOfChild(dst, uint32_t(now + n)), std::move(entries), false);
   }
-  if (!shownThere) return removeEntries(begin, end, true);
+  if (!shownThere) return removeEntries(begin, end, false);
   // Both ends shown: the block of rows moves before the entry now after it.
   size_t target = entryOfChild(dst, uint32_t(now + n));
   if (target >= begin && target <= end) return; // the rows stand where they stood
@@ -244,13 +262,18 @@ void RowModel::onMoved(const QModelIndex &from, int first, int last, const QMode
   std::vector<RowEntry> block = rows_->erase(begin, end);
   rows_->insert(target > begin ? target - block.size() : target, block);
   endMoveRows();
-  const int low = std::min(srcRow, dstRow > srcRow ? dstRow - rows : dstRow);
-  const int high = std::max(srcRow + rows, dstRow > srcRow ? dstRow : dstRow + rows) - 1;
-  Q_EMIT dataChanged(index(low, 0), index(high, width_ - 1), {PageNumberRole});
+}
+
+// The first row of node's entry, or of its nearest shown ancestor's.
+int RowModel::rowAt(uint32_t node) const {
+  size_t entry = rows_->find(node);
+  return entry != RowIndex::npos ? int(rows_->rowOf(entry)) : rowNear(node);
 }
 
 void RowModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                              const QList<int> &roles) {
+  // Page numbers: every edit that changes them here has told its rows.
+  if (roles == QList<int>{PageNumberRole}) return;
   const uint32_t at = source_->nodeOf(topLeft.parent());
   size_t entry = rows_->find(at);
   if (entry == RowIndex::npos || !showsChildren(at)) return;
@@ -311,7 +334,7 @@ const ZoTreeView *RowModel::view() const {
 
 int RowModel::rowOf(uint32_t node) const {
   ZoTree *tree = source_->tree();
-  if (node <= 1) return -1;
+  if (!source_->indexOf(node).isValid()) return -1; // the root, or no node of the tree
   if (level(node) > 0) {
     size_t entry = rows_->find(node);
     return entry == RowIndex::npos ? -1 : int(rows_->rowOf(entry));

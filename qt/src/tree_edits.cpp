@@ -90,6 +90,8 @@ int32_t TreeModel::moveStep(uint32_t dest, uint32_t src, uint32_t count) {
   uint32_t moved = tree_.move(dest, src, count, ec);
   endMoveRows();
   if (ec || moved != n) resetAfterMismatch();
+  // Pages whose indexes are out take their numbers along to a new list.
+  if (pageLists_.count(from)) notePageList(to);
   touched_.insert(from);
   touched_.insert(to);
   return ec ? ec.value() : int32_t(moved);

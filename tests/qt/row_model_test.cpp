@@ -47,8 +47,20 @@ void RowModelTest::rowsAreHeadersAndRunsOfPages() {
   QCOMPARE(rows.nodeAt(4, 1), 0u);
   QCOMPARE(rows.nodeAt(40, 0), 0u);
   QCOMPARE(rows.index(3, 1).data(wvtreen::qt::NodeRole).toUInt(), uint32_t(p4));
-  QCOMPARE(rows.index(1, 0).data().toString(), QStringLiteral("Section 1"));
+  QCOMPARE(rows.index(1, 0).data().toString(), QStringLiteral("Section #%1").arg(S1));
+  QCOMPARE(rows.index(3, 1).data(wvtreen::qt::PageNumberRole).toUInt(), 4u);
   QVERIFY(!rows.index(1, 1).data().isValid());
+  // Every role data() answers has its name, and both headers say something.
+  const QHash<int, QByteArray> names = rows.roleNames();
+  for (int role : {int(Qt::DisplayRole), int(wvtreen::qt::NodeRole), int(wvtreen::qt::LevelRole),
+                   int(wvtreen::qt::PageNumberRole)}) {
+    QVERIFY(rows.index(3, 1).data(role).isValid());
+    QVERIFY(!names.value(role).isEmpty());
+  }
+  QCOMPARE(rows.headerData(1, Qt::Horizontal).toInt(), 2);
+  QCOMPARE(rows.headerData(3, Qt::Vertical).toUInt(), 3u); // the row's first page is page 3
+  QCOMPARE(rows.headerData(5, Qt::Vertical).toString(), QStringLiteral("Section #%1").arg(S2));
+  QVERIFY(!rows.headerData(40, Qt::Vertical).isValid());
 }
 
 void RowModelTest::foldingInsertsAndRemovesRows() {
@@ -83,9 +95,12 @@ void RowModelTest::followsTreeEdits() {
   rows.setPagesPerRow(3);
   rows.setExpanded(S2, false);
   QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
-  QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+  QSignalSpy reset(&rows, &QAbstractItemModel::modelReset), moved(&rows, &QAbstractItemModel::rowsMoved);
+  support::GridMirror told(rows);
   auto expanded = [&](uint32_t node) { return rows.isExpanded(node); };
-  auto check = [&] { return support::modelRows(rows) == support::expectedRows(tree.get(), 3, expanded); };
+  auto check = [&] {
+    return support::modelRows(rows) == support::expectedRows(tree.get(), 3, expanded) && told.stale().isEmpty();
+  };
   QVERIFY(model.moveNodes(p8, p1, 2) == 2); // S1 loses a row, S3 gains one
   QVERIFY(check());
   QVERIFY(model.extractNode(S2) == 0); // a folded section's pages join S1
@@ -93,6 +108,14 @@ void RowModelTest::followsTreeEdits() {
   uint32_t section = 0;
   QCOMPARE(ZoDeepNodeNew(tree.get(), 1, &section), 0);
   QCOMPARE(model.addNode(p4, section), 0); // splits S1
+  QVERIFY(check());
+  QVERIFY(model.moveNodes(P2, P1, 1) == 1); // a part's rows move as one block
+  QCOMPARE(moved.count(), 1);
+  QVERIFY(check());
+  rows.setExpanded(P1, false);
+  QVERIFY(model.moveNodes(S3, p2, 1) == 1); // a page leaves a folded part
+  QVERIFY(check());
+  rows.setExpanded(P1, true);
   QVERIFY(check());
   QVERIFY(model.deleteNodes(P1, 1) == 1);
   QVERIFY(check());

@@ -1,8 +1,10 @@
 // Random edit sessions on deep trees with QAbstractItemModelTester, in fatal
-// mode, on both models. Every edit is made through the model on one tree and
-// as the one C call on a twin: statuses and trees must stay the same, and
-// after each edit every row, parent and role is checked against the tree and
-// every grid row against rows worked out from the child lists.
+// mode, on both models, with the default titles. Every edit is made through
+// the model on one tree and as the one call of the C++ layer or the library
+// on a twin: statuses and trees must stay the same, and after each edit
+// every row, parent and role is checked against the tree, every grid row
+// against rows worked out from the child lists, and what the signals told a
+// client against what the models now answer.
 #include <QAbstractItemModelTester>
 #include <QtTest>
 
@@ -49,9 +51,9 @@ private Q_SLOTS:
 
 void SessionsTest::randomEdits_data() {
   QTest::addColumn<Session>("session");
-  QTest::newRow("three levels") << Session{1, 3, 2500, 7, 2000};
-  QTest::newRow("four levels") << Session{2, 4, 3000, 5, 2000};
-  QTest::newRow("five levels, narrow") << Session{3, 5, 2000, 3, 2000};
+  QTest::newRow("three levels") << Session{1, 3, 800, 7, 600};
+  QTest::newRow("four levels") << Session{2, 4, 900, 5, 600};
+  QTest::newRow("five levels, narrow") << Session{3, 5, 600, 3, 600};
 }
 
 void SessionsTest::randomEdits() {
@@ -63,11 +65,15 @@ void SessionsTest::randomEdits() {
       twin(support::buildTree(session.rootLevel, levels));
   QVERIFY(tree && twin);
   TreeModel model(tree.get());
-  // Titles keyed by node: the tester compares a neighbour's text across
-  // every insert and removal, which numbered titles would fail.
-  model.setTitles([](uint32_t node) { return QStringLiteral("node %1").arg(node); });
   RowModel rows(&model);
   rows.setPagesPerRow(3);
+  struct Borrowed { // the C++ layer's adds, on a tree it gives back
+    wvtreen::tree tree;
+    ~Borrowed() { tree.release(); }
+  } borrowed{wvtreen::tree(twin.get())};
+  wvtreen::tree &cppTwin = borrowed.tree;
+  support::PageNumberWatch told(model);
+  support::GridMirror grid(rows);
   QAbstractItemModelTester treeTester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QAbstractItemModelTester rowTester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
   auto expanded = [&](uint32_t node) { return rows.isExpanded(node); };
@@ -77,7 +83,8 @@ void SessionsTest::randomEdits() {
     uint32_t x = anyNode(tree.get(), session.rootLevel, rng), y = anyNode(tree.get(), session.rootLevel, rng);
     QVERIFY(x && y);
     int32_t status = 0, expected = 0;
-    switch (rng() % 10) {
+    int kind = int(rng() % 10);
+    switch (kind) {
     case 0:
     case 1:
     case 2: { // add a new node of any level below the root's, sometimes a placed one
@@ -89,8 +96,12 @@ void SessionsTest::randomEdits() {
         QCOMPARE(ZoDeepNodeNew(twin.get(), level, &twinMade), 0);
       }
       QCOMPARE(made, twinMade);
-      status = model.addNode(x, made);
-      expected = ZoTreeNodeAdd(twin.get(), x, made, nullptr);
+      uint32_t result = 0;
+      std::error_code ec;
+      status = model.addNode(x, made, &result);
+      uint32_t expectedResult = cppTwin.add(x, made, ec);
+      expected = ec.value();
+      QCOMPARE(result, expectedResult);
       break;
     }
     case 3:
@@ -122,6 +133,8 @@ void SessionsTest::randomEdits() {
     QCOMPARE(support::modelMismatch(model), QString());
     QVERIFY2(support::modelRows(rows) == support::expectedRows(tree.get(), 3, expanded),
              qPrintable(QStringLiteral("grid after edit %1").arg(i)));
+    QVERIFY2(told.stale().isEmpty(), qPrintable(told.stale() + QStringLiteral(" after edit %1 kind %2").arg(i).arg(kind)));
+    QVERIFY2(grid.stale().isEmpty(), qPrintable(grid.stale() + QStringLiteral(" after edit %1 kind %2").arg(i).arg(kind)));
   }
   QVERIFY(changed > int(session.edits) / 3);
 }

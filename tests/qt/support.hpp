@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "wvtreen_deep.h"
@@ -131,6 +133,113 @@ inline std::vector<uint32_t> expectedRows(ZoTree *tree, int width,
   visit(1);
   return cells;
 }
+
+// What a client knows of the pages' numbers from the tree model's signals
+// alone: read when a page comes in, and again only when dataChanged names
+// it. stale() gives the first page whose number changed untold.
+class PageNumberWatch {
+public:
+  explicit PageNumberWatch(const wvtreen::qt::TreeModel &model) : model_(model) {
+    readAll(QModelIndex());
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [this](const QModelIndex &parent, int first, int last) {
+                       for (int row = first; row <= last; ++row) readAll(model_.index(row, 0, parent), true);
+                     });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                       if (!roles.isEmpty() && !roles.contains(wvtreen::qt::PageNumberRole)) return;
+                       for (int row = from.row(); row <= to.row(); ++row) read(model_.index(row, 0, from.parent()));
+                     });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [this] {
+      known_.clear();
+      readAll(QModelIndex());
+    });
+  }
+
+  QString stale() const {
+    for (const auto &entry : known_) {
+      QModelIndex at = model_.indexOf(entry.first);
+      if (at.isValid() && at.data(wvtreen::qt::PageNumberRole).toUInt() != entry.second)
+        return QStringLiteral("page %1 untold").arg(entry.first);
+    }
+    return {};
+  }
+
+private:
+  void read(const QModelIndex &at) {
+    if (at.data(wvtreen::qt::LevelRole).toInt() == 0)
+      known_[model_.nodeOf(at)] = at.data(wvtreen::qt::PageNumberRole).toUInt();
+  }
+  void readAll(const QModelIndex &at, bool self = false) {
+    if (self || at.isValid()) read(at);
+    for (int row = 0; row < model_.rowCount(at); ++row) readAll(model_.index(row, 0, at), true);
+  }
+
+  const wvtreen::qt::TreeModel &model_;
+  std::unordered_map<uint32_t, uint32_t> known_;
+};
+
+// What a client knows of the grid from the row model's signals alone: each
+// cell's node and page number, read when its row comes in, moved with it,
+// and read again only for the roles dataChanged names. stale() gives the
+// first cell that differs from the model.
+class GridMirror {
+public:
+  explicit GridMirror(const wvtreen::qt::RowModel &rows) : rows_(rows) {
+    reload();
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, [this](const QModelIndex &, int first, int last) {
+      for (int row = first; row <= last; ++row) cells_.insert(cells_.begin() + row, readRow(row));
+    });
+    QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex &, int first, int last) {
+      cells_.erase(cells_.begin() + first, cells_.begin() + last + 1);
+    });
+    QObject::connect(&rows, &QAbstractItemModel::rowsMoved,
+                     [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
+                       std::vector<Row> block(cells_.begin() + first, cells_.begin() + last + 1);
+                       cells_.erase(cells_.begin() + first, cells_.begin() + last + 1);
+                       int at = to > last ? to - int(block.size()) : to;
+                       cells_.insert(cells_.begin() + at, block.begin(), block.end());
+                     });
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                       for (int row = from.row(); row <= to.row(); ++row) {
+                         Row fresh = readRow(row);
+                         for (int column = from.column(); column <= to.column(); ++column) {
+                           if (roles.isEmpty() || roles.contains(wvtreen::qt::NodeRole))
+                             cells_[size_t(row)][size_t(column)].first = fresh[size_t(column)].first;
+                           if (roles.isEmpty() || roles.contains(wvtreen::qt::PageNumberRole))
+                             cells_[size_t(row)][size_t(column)].second = fresh[size_t(column)].second;
+                         }
+                       }
+                     });
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [this] { reload(); });
+  }
+
+  QString stale() const {
+    if (int(cells_.size()) != rows_.rowCount()) return QStringLiteral("row count");
+    for (int row = 0; row < rows_.rowCount(); ++row)
+      if (readRow(row) != cells_[size_t(row)]) return QStringLiteral("row %1 untold").arg(row);
+    return {};
+  }
+
+private:
+  using Row = std::vector<std::pair<uint32_t, uint32_t>>;
+  Row readRow(int row) const {
+    Row cells;
+    for (int column = 0; column < rows_.columnCount(); ++column) {
+      QModelIndex at = rows_.index(row, column);
+      cells.emplace_back(at.data(wvtreen::qt::NodeRole).toUInt(), at.data(wvtreen::qt::PageNumberRole).toUInt());
+    }
+    return cells;
+  }
+  void reload() {
+    cells_.clear();
+    for (int row = 0; row < rows_.rowCount(); ++row) cells_.push_back(readRow(row));
+  }
+
+  const wvtreen::qt::RowModel &rows_;
+  std::vector<Row> cells_;
+};
 
 inline std::vector<uint32_t> modelRows(const wvtreen::qt::RowModel &rows) {
   std::vector<uint32_t> cells;
