@@ -84,8 +84,9 @@ void PagesWindow::setTree(ZoTree *tree) {
     QModelIndex branch = treeModel_->indexOf(rowModel_->nodeAt(at.row(), 0));
     if (treeModel_->rowCount(branch) > 0) treeView_->setExpanded(branch, !treeView_->isExpanded(branch));
   });
-  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsMoved})
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
     connect(rowModel_, signal, this, &PagesWindow::respan);
+  connect(rowModel_, &QAbstractItemModel::rowsMoved, this, &PagesWindow::respan);
   connect(rowModel_, &QAbstractItemModel::dataChanged, this, &PagesWindow::respan);
   connect(rowModel_, &QAbstractItemModel::modelReset, this, &PagesWindow::respan);
   respan();
