@@ -21,8 +21,8 @@ set_target_properties(wvtreen_qt PROPERTIES AUTOMOC ON EXPORT_NAME qt
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 # The models are packaged apart from the library (components qt and qt-dev),
-# their CMake targets in a file of their own that the package's config
-# includes when it is there.
+# their CMake targets in a file of their own that the package's config reads
+# only when the package's qt component is asked for.
 install(TARGETS wvtreen_qt EXPORT wvtreenQtTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qt NAMELINK_COMPONENT qt-dev)
 install(FILES ${PROJECT_SOURCE_DIR}/include/wvtreen_qt.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

@@ -17,9 +17,10 @@ int main() {
   }
   int rows = model.rowCount();
   QString last = model.index(2, 0).data().toString();
+  int number = model.index(2, 0).data(wvtreen::qt::PageNumberRole).toInt();
   const bool beside = round_trip_beside_qt();
-  std::printf("%d rows, last %s; C++ layer beside Qt's keywords: %s\n", rows, qPrintable(last),
-              beside ? "ok" : "failed");
+  std::printf("%d rows, last %s, page %d; C++ layer beside Qt's keywords: %s\n", rows, qPrintable(last),
+              number, beside ? "ok" : "failed");
   ZoTreeDone(tree);
-  return rows == 3 && last == QStringLiteral("Page 3") && beside ? 0 : 1;
+  return rows == 3 && number == 3 && beside ? 0 : 1;
 }
