@@ -33,3 +33,19 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_pages ${PROJECT_BINARY_DIR}/e
 if(WVTREEN_TESTS)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/qt ${PROJECT_BINARY_DIR}/tests/qt)
 endif()
+
+# The page grid's benchmark (bench/qt_rows.cpp), a client of wvtreen_qt: built
+# with the Qt tests and run once briefly among them, so that it cannot rot.
+if(WVTREEN_TESTS OR WVTREEN_BENCH)
+  find_package(benchmark QUIET)
+endif()
+if(benchmark_FOUND AND (WVTREEN_TESTS OR WVTREEN_BENCH))
+  add_executable(bench_qt_rows ${PROJECT_SOURCE_DIR}/bench/qt_rows.cpp)
+  target_link_libraries(bench_qt_rows PRIVATE wvtreen_qt benchmark::benchmark)
+  target_compile_definitions(bench_qt_rows PRIVATE ${WVTREEN_QT_DEFINITIONS})
+  if(WVTREEN_TESTS)
+    add_dependencies(qt_tests bench_qt_rows)
+    add_test(NAME qt_bench_rows COMMAND bench_qt_rows --benchmark_min_time=0.01)
+    set_tests_properties(qt_bench_rows PROPERTIES LABELS qt TIMEOUT 300)
+  endif()
+endif()

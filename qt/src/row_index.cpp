@@ -12,17 +12,48 @@ constexpr size_t kChunk = 64;
 
 } // namespace
 
-size_t RowIndex::locate(size_t entry, size_t *offset) const {
-  for (size_t c = 0; c < chunks_.size(); ++c) {
-    size_t n = chunks_[c]->entries.size();
-    if (entry < n) {
-      *offset = entry;
-      return c;
-    }
-    entry -= n;
+// ---- Sums ----
+
+void RowIndex::Sums::build(const std::vector<int64_t> &values) {
+  tree_.assign(values.size() + 1, 0);
+  for (size_t i = 1; i <= values.size(); ++i) {
+    tree_[i] += values[i - 1];
+    size_t up = i + (i & (~i + 1));
+    if (up <= values.size()) tree_[up] += tree_[i];
   }
-  *offset = entry;
-  return chunks_.size();
+}
+
+void RowIndex::Sums::add(size_t at, int64_t delta) {
+  for (size_t i = at + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+}
+
+int64_t RowIndex::Sums::before(size_t at) const {
+  int64_t sum = 0;
+  for (size_t i = at; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+  return sum;
+}
+
+size_t RowIndex::Sums::find(int64_t value, int64_t *before) const {
+  size_t at = 0, step = 1;
+  while (step * 2 < tree_.size()) step *= 2;
+  int64_t sum = 0;
+  for (; step > 0; step /= 2) {
+    if (at + step < tree_.size() && sum + tree_[at + step] <= value) {
+      at += step;
+      sum += tree_[at];
+    }
+  }
+  *before = sum;
+  return at; // the place after the last one whose running sum stays within value
+}
+
+// ---- Lookups ----
+
+size_t RowIndex::locate(size_t entry, size_t *offset) const {
+  int64_t before = 0;
+  size_t c = sizeSums_.find(int64_t(entry), &before);
+  *offset = entry - size_t(before);
+  return c;
 }
 
 const RowEntry &RowIndex::at(size_t entry) const {
@@ -33,54 +64,36 @@ const RowEntry &RowIndex::at(size_t entry) const {
 size_t RowIndex::find(uint32_t node) const {
   auto found = where_.find(node);
   if (found == where_.end()) return npos;
-  size_t before = 0;
-  for (const auto &chunk : chunks_) {
-    if (chunk.get() == found->second) {
-      const auto &entries = chunk->entries;
-      auto it = std::find_if(entries.begin(), entries.end(), [&](const RowEntry &e) { return e.node == node; });
-      return before + size_t(it - entries.begin());
-    }
-    before += chunk->entries.size();
-  }
-  return npos;
+  const Chunk &chunk = *found->second;
+  const size_t before = size_t(sizeSums_.before(chunk.ordinal));
+  auto it = std::find_if(chunk.entries.begin(), chunk.entries.end(),
+                         [&](const RowEntry &e) { return e.node == node; });
+  return before + size_t(it - chunk.entries.begin());
 }
 
 int64_t RowIndex::rowOf(size_t entry) const {
-  int64_t row = 0;
-  for (const auto &chunk : chunks_) {
-    size_t n = chunk->entries.size();
-    if (entry >= n) {
-      row += chunk->rows;
-      entry -= n;
-      continue;
-    }
-    for (size_t i = 0; i < entry; ++i) row += chunk->entries[i].rows;
-    return row;
-  }
+  size_t offset = 0;
+  const size_t c = locate(entry, &offset);
+  int64_t row = rowSums_.before(c);
+  if (c == chunks_.size()) return row;
+  for (size_t i = 0; i < offset; ++i) row += chunks_[c]->entries[i].rows;
   return row;
 }
 
 size_t RowIndex::entryAt(int64_t row, int64_t *offset) const {
   if (row < 0) return npos;
-  // Views ask for rows in order: the search starts at the chunk last found.
-  Cursor at = cursor_.valid && row >= cursor_.row ? cursor_ : Cursor{true, 0, 0, 0};
-  for (; at.chunk < chunks_.size(); ++at.chunk) {
-    const Chunk &chunk = *chunks_[at.chunk];
-    if (row >= at.row + chunk.rows) {
-      at.row += chunk.rows;
-      at.entry += chunk.entries.size();
-      continue;
+  int64_t before = 0;
+  size_t c = rowSums_.find(row, &before);
+  if (c >= chunks_.size()) return npos;
+  int64_t left = row - before;
+  const size_t first = size_t(sizeSums_.before(c));
+  const auto &entries = chunks_[c]->entries;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (left < entries[i].rows) {
+      *offset = left;
+      return first + i;
     }
-    cursor_ = at;
-    int64_t left = row - at.row;
-    for (size_t i = 0; i < chunk.entries.size(); ++i) {
-      int64_t rows = chunk.entries[i].rows;
-      if (left < rows) {
-        *offset = left;
-        return at.entry + i;
-      }
-      left -= rows;
-    }
+    left -= entries[i].rows;
   }
   return npos;
 }
@@ -89,51 +102,84 @@ int64_t RowIndex::rowsIn(size_t from, size_t to) const {
   int64_t rows = 0;
   size_t offset = 0;
   for (size_t c = locate(from, &offset); c < chunks_.size() && from < to; ++c, offset = 0) {
-    const auto &entries = chunks_[c]->entries;
-    if (offset == 0 && to - from >= entries.size()) {
-      rows += chunks_[c]->rows;
-      from += entries.size();
+    if (offset == 0 && to - from >= size_t(sizes_[c])) {
+      rows += rows_of_[c];
+      from += size_t(sizes_[c]);
       continue;
     }
+    const auto &entries = chunks_[c]->entries;
     for (; offset < entries.size() && from < to; ++offset, ++from) rows += entries[offset].rows;
   }
   return rows;
 }
 
+void RowIndex::addChunk(size_t c, std::unique_ptr<Chunk> chunk) {
+  int64_t rows = 0;
+  for (const RowEntry &e : chunk->entries) {
+    where_[e.node] = chunk.get();
+    rows += e.rows;
+  }
+  sizes_.insert(sizes_.begin() + ptrdiff_t(c), int64_t(chunk->entries.size()));
+  rows_of_.insert(rows_of_.begin() + ptrdiff_t(c), rows);
+  chunks_.insert(chunks_.begin() + ptrdiff_t(c), std::move(chunk));
+  renumber(c);
+}
+
+// A chunk's entries and rows changed by these amounts.
+void RowIndex::changeChunk(size_t c, int64_t entries, int64_t rows) {
+  sizes_[c] += entries;
+  rows_of_[c] += rows;
+  sizeSums_.add(c, entries);
+  rowSums_.add(c, rows);
+}
+
+void RowIndex::dropChunk(size_t c) {
+  chunks_.erase(chunks_.begin() + ptrdiff_t(c));
+  sizes_.erase(sizes_.begin() + ptrdiff_t(c));
+  rows_of_.erase(rows_of_.begin() + ptrdiff_t(c));
+  renumber(c);
+}
+
+void RowIndex::renumber(size_t from) {
+  for (size_t c = from; c < chunks_.size(); ++c) chunks_[c]->ordinal = c;
+  sizeSums_.build(sizes_);
+  rowSums_.build(rows_of_);
+}
+
 void RowIndex::insert(size_t at, const std::vector<RowEntry> &entries) {
   if (entries.empty()) return;
-  cursor_.valid = false;
-  if (chunks_.empty()) chunks_.push_back(std::make_unique<Chunk>());
+  if (chunks_.empty()) addChunk(0, std::make_unique<Chunk>());
   size_t offset = 0;
   size_t c = locate(at, &offset);
   if (c == chunks_.size()) {
     c = chunks_.size() - 1;
-    offset = chunks_[c]->entries.size();
+    offset = size_t(sizes_[c]);
   }
   Chunk &chunk = *chunks_[c];
   chunk.entries.insert(chunk.entries.begin() + ptrdiff_t(offset), entries.begin(), entries.end());
+  int64_t rows = 0;
   for (const RowEntry &e : entries) {
     where_[e.node] = &chunk;
-    chunk.rows += e.rows;
-    rows_ += e.rows;
+    rows += e.rows;
   }
+  changeChunk(c, int64_t(entries.size()), rows);
+  rows_ += rows;
   size_ += entries.size();
   split(c);
 }
 
 // Cuts an overfull chunk into chunks of kChunk entries.
 void RowIndex::split(size_t c) {
-  while (chunks_[c]->entries.size() > 2 * kChunk) {
+  while (size_t(sizes_[c]) > 2 * kChunk) {
     Chunk &full = *chunks_[c];
     auto tail = std::make_unique<Chunk>();
     tail->entries.assign(full.entries.begin() + ptrdiff_t(kChunk), full.entries.end());
     full.entries.resize(kChunk);
-    for (const RowEntry &e : tail->entries) {
-      where_[e.node] = tail.get();
-      tail->rows += e.rows;
-    }
-    full.rows -= tail->rows;
-    chunks_.insert(chunks_.begin() + ptrdiff_t(c) + 1, std::move(tail));
+    int64_t moved = 0;
+    for (const RowEntry &e : tail->entries) moved += e.rows;
+    rows_of_[c] -= moved;
+    sizes_[c] = int64_t(kChunk);
+    addChunk(c + 1, std::move(tail)); // rebuilds the sums
     ++c;
   }
 }
@@ -141,41 +187,40 @@ void RowIndex::split(size_t c) {
 // Joins a small chunk to its next one, or drops it when empty.
 void RowIndex::mergeSmall(size_t c) {
   if (c >= chunks_.size()) return;
-  Chunk &small = *chunks_[c];
-  if (small.entries.empty()) {
-    chunks_.erase(chunks_.begin() + ptrdiff_t(c));
+  if (sizes_[c] == 0) return dropChunk(c);
+  if (size_t(sizes_[c]) >= kChunk / 4 || c + 1 >= chunks_.size() ||
+      size_t(sizes_[c] + sizes_[c + 1]) > 2 * kChunk)
     return;
-  }
-  if (small.entries.size() >= kChunk / 4 || c + 1 >= chunks_.size()) return;
-  Chunk &next = *chunks_[c + 1];
-  if (next.entries.size() + small.entries.size() > 2 * kChunk) return;
+  Chunk &small = *chunks_[c], &next = *chunks_[c + 1];
   for (const RowEntry &e : small.entries) where_[e.node] = &next;
   next.entries.insert(next.entries.begin(), small.entries.begin(), small.entries.end());
-  next.rows += small.rows;
-  chunks_.erase(chunks_.begin() + ptrdiff_t(c));
+  sizes_[c + 1] += sizes_[c];
+  rows_of_[c + 1] += rows_of_[c];
+  dropChunk(c); // rebuilds the sums
 }
 
 std::vector<RowEntry> RowIndex::erase(size_t from, size_t to) {
-  cursor_.valid = false;
   std::vector<RowEntry> taken;
   size_t offset = 0;
   const size_t first = locate(from, &offset);
   size_t c = first;
   while (from < to && c < chunks_.size()) {
     Chunk &chunk = *chunks_[c];
-    size_t n = std::min(to - from, chunk.entries.size() - offset);
+    size_t n = std::min(to - from, size_t(sizes_[c]) - offset);
     auto begin = chunk.entries.begin() + ptrdiff_t(offset);
+    int64_t rows = 0;
     for (auto it = begin; it != begin + ptrdiff_t(n); ++it) {
       where_.erase(it->node);
-      chunk.rows -= it->rows;
-      rows_ -= it->rows;
+      rows += it->rows;
       taken.push_back(*it);
     }
     chunk.entries.erase(begin, begin + ptrdiff_t(n));
+    changeChunk(c, -int64_t(n), -rows);
+    rows_ -= rows;
     size_ -= n;
     to -= n;
-    if (chunk.entries.empty())
-      chunks_.erase(chunks_.begin() + ptrdiff_t(c));
+    if (sizes_[c] == 0)
+      dropChunk(c);
     else
       ++c;
     offset = 0;
@@ -186,19 +231,21 @@ std::vector<RowEntry> RowIndex::erase(size_t from, size_t to) {
 }
 
 void RowIndex::update(size_t entry, uint32_t pages, uint32_t rows) {
-  cursor_.valid = false;
   size_t offset = 0;
-  Chunk &chunk = *chunks_[locate(entry, &offset)];
-  RowEntry &e = chunk.entries[offset];
-  chunk.rows += int64_t(rows) - int64_t(e.rows);
+  const size_t c = locate(entry, &offset);
+  RowEntry &e = chunks_[c]->entries[offset];
+  changeChunk(c, 0, int64_t(rows) - int64_t(e.rows));
   rows_ += int64_t(rows) - int64_t(e.rows);
   e.pages = pages;
   e.rows = rows;
 }
 
 void RowIndex::clear() {
-  cursor_.valid = false;
   chunks_.clear();
+  sizes_.clear();
+  rows_of_.clear();
+  sizeSums_.build(sizes_);
+  rowSums_.build(rows_of_);
   where_.clear();
   size_ = 0;
   rows_ = 0;

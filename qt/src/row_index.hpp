@@ -2,10 +2,11 @@
 // (the root first, without a header), in display order, each with the rows
 // it takes: its header and, for an expanded list of pages, the page rows.
 //
-// Entries live in chunks of about a hundred with the rows of each chunk
-// summed, and a node finds its chunk through a hash map, so finding a row,
-// an entry's first row or a node's entry costs the number of chunks plus a
-// chunk's length, and an insert or removal the entries it adds or takes.
+// Entries live in chunks of about a hundred, whose entries and rows are
+// summed in Fenwick trees, and a node finds its chunk through a hash map:
+// finding a row, an entry's first row or a node's entry costs the log of
+// the chunks plus a chunk's length, and an insert or removal the entries
+// it adds or takes (and the chunks, when it makes or drops one).
 #ifndef WVTREEN_QT_ROW_INDEX_HPP
 #define WVTREEN_QT_ROW_INDEX_HPP
 
@@ -48,22 +49,36 @@ public:
 private:
   struct Chunk {
     std::vector<RowEntry> entries;
-    int64_t rows = 0;
+    size_t ordinal = 0; // its place in chunks_
   };
   // The chunk holding entry and the entry's place in it.
   size_t locate(size_t entry, size_t *offset) const;
+  void addChunk(size_t at, std::unique_ptr<Chunk> chunk);
+  void dropChunk(size_t at);
+  void renumber(size_t from);
+  void changeChunk(size_t chunk, int64_t entries, int64_t rows);
   void split(size_t chunk);
   void mergeSmall(size_t chunk);
 
-  // A chunk and the entries and rows before it, kept between lookups.
-  struct Cursor {
-    bool valid = false;
-    size_t chunk = 0, entry = 0;
-    int64_t row = 0;
+  // Prefix sums of one figure of every chunk (Fenwick's tree).
+  class Sums {
+  public:
+    void build(const std::vector<int64_t> &values);
+    void add(size_t at, int64_t delta);
+    int64_t before(size_t at) const; // the sum of [0, at)
+    // The first place whose sum with those before passes value, and that
+    // sum without it into *before; the size when none does.
+    size_t find(int64_t value, int64_t *before) const;
+
+  private:
+    std::vector<int64_t> tree_; // 1-based
   };
 
   std::vector<std::unique_ptr<Chunk>> chunks_;
-  mutable Cursor cursor_;
+  // Each chunk's entries and rows, and their running sums, rebuilt when
+  // chunks come or go and adjusted when a chunk changes.
+  std::vector<int64_t> sizes_, rows_of_;
+  Sums sizeSums_, rowSums_;
   std::unordered_map<uint32_t, Chunk *> where_;
   size_t size_ = 0;
   int64_t rows_ = 0;
