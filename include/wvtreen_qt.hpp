@@ -252,7 +252,7 @@ private:
 
   TreeModel *source_;
   int width_ = 4;
-  wvtreen::view view_;
+  mutable wvtreen::view view_; // fit() in view() only adds bytes of the default
   std::unique_ptr<RowIndex> rows_;
   Removal removal_;
 };

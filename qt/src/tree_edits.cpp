@@ -102,14 +102,14 @@ int32_t TreeModel::deleteStep(uint32_t node, uint32_t count) {
   uint32_t from = 0;
   int first = 0;
   if (count == 0 || !placeOf(node, &from, &first)) {
-    uint32_t deleted = tree_.erase(node, count, ec);
+    uint32_t deleted = tree_.remove_peers(node, count, ec);
     if (!ec && deleted != 0) resetAfterMismatch();
     return ec ? ec.value() : int32_t(deleted);
   }
   // A run that meets the end of its list is cut there.
   const uint32_t n = std::min(count, childCount(from) - uint32_t(first));
   beginRemoveRows(parentIndex(from), first, first + int(n) - 1);
-  uint32_t deleted = tree_.erase(node, count, ec);
+  uint32_t deleted = tree_.remove_peers(node, count, ec);
   endRemoveRows();
   if (ec || deleted != n) resetAfterMismatch();
   touched_.insert(from);
@@ -182,7 +182,7 @@ int32_t TreeModel::addHigher(uint32_t ref, uint32_t node, uint32_t *result) {
     made.push_back(tree_.new_node(v, ec));
     if (ec) {
       made.pop_back();
-      for (uint32_t m : made) tree_.free(m);
+      for (uint32_t m : made) tree_.mark_freed(m);
       return ec.value();
     }
   }
@@ -205,7 +205,7 @@ int32_t TreeModel::addHigher(uint32_t ref, uint32_t node, uint32_t *result) {
     if (placed(made[i - 1]))
       extractStep(made[i - 1]);
     else
-      tree_.free(made[i - 1]);
+      tree_.mark_freed(made[i - 1]);
   }
   return status;
 }

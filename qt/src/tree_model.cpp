@@ -165,7 +165,7 @@ QModelIndex TreeModel::indexOf(uint32_t node) const {
   // An index the tree never drew is answered here: the library would show
   // its bad-node message first.
   std::error_code ec;
-  uintptr_t highWater = tree_.get(ZOTREE_ATTR_HIGH_WATER, ec);
+  uintptr_t highWater = tree_.attribute(ZOTREE_ATTR_HIGH_WATER, ec);
   if (node <= 1 || ec || node > highWater) return {};
   ZoTreeNodeInfo info = tree_.info(node, ec);
   if (ec || (info.flags & ZOTREE_FLAG_DETACHED)) return {};
