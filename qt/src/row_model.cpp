@@ -73,8 +73,7 @@ void RowModel::collect(uint32_t node, std::vector<RowEntry> *out) const {
   if (levelOf < 2 || !showsChildren(node)) return;
   uint32_t child = 0;
   if (ZoTreeFindNode(tree, node, 0, levelOf - 1, &child) != 0) return;
-  do
-    collect(child, out);
+  do collect(child, out);
   while (ZoTreeNextPeerEx(tree, node, child, &child) == 0);
 }
 
@@ -201,7 +200,8 @@ void RowModel::onInserted(const QModelIndex &parent, int first, int last) {
   std::vector<RowEntry> entries;
   uint32_t child = 0;
   for (int row = first; row <= last; ++row)
-    if (ZoTreeFindNode(source_->tree(), at, uint32_t(row), level(at) - 1, &child) == 0) collect(child, &entries);
+    if (ZoTreeFindNode(source_->tree(), at, uint32_t(row), level(at) - 1, &child) == 0)
+      collect(child, &entries);
   insertEntries(before, std::move(entries), true);
 }
 

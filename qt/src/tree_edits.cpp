@@ -193,8 +193,7 @@ int32_t TreeModel::addHigher(uint32_t ref, uint32_t node, uint32_t *result) {
     status = placeAbove(ancestors[v - 1 - refLevel], made[placedCount]);
     if (status == 0) ++placedCount;
   }
-  if (status == 0)
-    status = placeAbove(ancestors[nodeLevel - 1 - refLevel], node);
+  if (status == 0) status = placeAbove(ancestors[nodeLevel - 1 - refLevel], node);
   if (status == 0) {
     if (result) *result = made.empty() ? node : made.front();
     return 0;

@@ -99,7 +99,8 @@ void RowModelTest::followsTreeEdits() {
   support::GridMirror told(rows);
   auto expanded = [&](uint32_t node) { return rows.isExpanded(node); };
   auto check = [&] {
-    return support::modelRows(rows) == support::expectedRows(tree.get(), 3, expanded) && told.stale().isEmpty();
+    return support::modelRows(rows) == support::expectedRows(tree.get(), 3, expanded) &&
+           told.stale().isEmpty();
   };
   QVERIFY(model.moveNodes(p8, p1, 2) == 2); // S1 loses a row, S3 gains one
   QVERIFY(check());

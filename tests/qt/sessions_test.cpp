@@ -133,8 +133,10 @@ void SessionsTest::randomEdits() {
     QCOMPARE(support::modelMismatch(model), QString());
     QVERIFY2(support::modelRows(rows) == support::expectedRows(tree.get(), 3, expanded),
              qPrintable(QStringLiteral("grid after edit %1").arg(i)));
-    QVERIFY2(told.stale().isEmpty(), qPrintable(told.stale() + QStringLiteral(" after edit %1 kind %2").arg(i).arg(kind)));
-    QVERIFY2(grid.stale().isEmpty(), qPrintable(grid.stale() + QStringLiteral(" after edit %1 kind %2").arg(i).arg(kind)));
+    QVERIFY2(told.stale().isEmpty(),
+             qPrintable(told.stale() + QStringLiteral(" after edit %1 kind %2").arg(i).arg(kind)));
+    QVERIFY2(grid.stale().isEmpty(),
+             qPrintable(grid.stale() + QStringLiteral(" after edit %1 kind %2").arg(i).arg(kind)));
   }
   QVERIFY(changed > int(session.edits) / 3);
 }

@@ -148,7 +148,8 @@ public:
     QObject::connect(&model, &QAbstractItemModel::dataChanged,
                      [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
                        if (!roles.isEmpty() && !roles.contains(wvtreen::qt::PageNumberRole)) return;
-                       for (int row = from.row(); row <= to.row(); ++row) read(model_.index(row, 0, from.parent()));
+                       for (int row = from.row(); row <= to.row(); ++row)
+                         read(model_.index(row, 0, from.parent()));
                      });
     QObject::connect(&model, &QAbstractItemModel::modelReset, [this] {
       known_.clear();
@@ -187,12 +188,15 @@ class GridMirror {
 public:
   explicit GridMirror(const wvtreen::qt::RowModel &rows) : rows_(rows) {
     reload();
-    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, [this](const QModelIndex &, int first, int last) {
-      for (int row = first; row <= last; ++row) cells_.insert(cells_.begin() + row, readRow(row));
-    });
-    QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex &, int first, int last) {
-      cells_.erase(cells_.begin() + first, cells_.begin() + last + 1);
-    });
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted,
+                     [this](const QModelIndex &, int first, int last) {
+                       for (int row = first; row <= last; ++row)
+                         cells_.insert(cells_.begin() + row, readRow(row));
+                     });
+    QObject::connect(&rows, &QAbstractItemModel::rowsRemoved,
+                     [this](const QModelIndex &, int first, int last) {
+                       cells_.erase(cells_.begin() + first, cells_.begin() + last + 1);
+                     });
     QObject::connect(&rows, &QAbstractItemModel::rowsMoved,
                      [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
                        std::vector<Row> block(cells_.begin() + first, cells_.begin() + last + 1);
@@ -228,7 +232,8 @@ private:
     Row cells;
     for (int column = 0; column < rows_.columnCount(); ++column) {
       QModelIndex at = rows_.index(row, column);
-      cells.emplace_back(at.data(wvtreen::qt::NodeRole).toUInt(), at.data(wvtreen::qt::PageNumberRole).toUInt());
+      cells.emplace_back(at.data(wvtreen::qt::NodeRole).toUInt(),
+                         at.data(wvtreen::qt::PageNumberRole).toUInt());
     }
     return cells;
   }

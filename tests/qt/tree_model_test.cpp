@@ -126,7 +126,8 @@ const std::vector<Edit> &editsTable() {
       add("page below the root", 1, 0, 0, "+[1]0-0"),
       add("higher add splitting its branch", b, 1, 0, "+[3]1-1 m[4]2-2>[15]0"),
       add("higher add through an intermediate", S1, 3, 0, "+[2]1-1 m[3]1-1>[16]0 +[1]1-1 m[2]1-2>[15]0"),
-      add("higher add through a level-1 intermediate", a, 2, 0, "+[3]1-1 m[4]1-2>[16]0 +[2]1-1 m[3]1-2>[15]0"),
+      add("higher add through a level-1 intermediate", a, 2, 0,
+          "+[3]1-1 m[4]1-2>[16]0 +[2]1-1 m[3]1-2>[15]0"),
       add("higher add at the end of its lists", g, 1, 0, "+[11]1-1"),
       add("add of the root's level", b, 4, ZOTREE_E_PARAM, ""),
       {"add of a placed node", [](TreeModel &m, uint32_t) { return m.addNode(a, b); },
@@ -339,8 +340,8 @@ void TreeModelTest::deepRootAddMatchesTheCppLayer() {
     uint32_t ref, level;
   };
   const Case cases[] = {
-      {2, {}, 1, 0},           {2, {1, 0}, 1, 0}, {2, {1, 0, 0}, 3, 1}, {3, {}, 1, 0},
-      {3, {2, 1, 0}, 4, 2},    {3, {2, 1, 0}, 1, 1}, {3, {2, 1, 0, 0, 1, 0}, 4, 1},
+      {2, {}, 1, 0},        {2, {1, 0}, 1, 0},    {2, {1, 0, 0}, 3, 1},          {3, {}, 1, 0},
+      {3, {2, 1, 0}, 4, 2}, {3, {2, 1, 0}, 1, 1}, {3, {2, 1, 0, 0, 1, 0}, 4, 1},
   };
   for (const Case &c : cases) {
     Tree tree(support::buildTree(c.rootLevel, c.levels)), twin(support::buildTree(c.rootLevel, c.levels));
