@@ -31,6 +31,8 @@ private Q_SLOTS:
   void followsTreeEdits();
   void widthIsClampedAndResets();
   void dropOntoCells();
+  void pagesRightBelowTheRoot();
+  void manyBranchesFoldedAndCut();
 };
 
 void RowModelTest::rowsAreHeadersAndRunsOfPages() {
@@ -159,6 +161,63 @@ void RowModelTest::dropOntoCells() {
   // Onto a header higher up: at the front of its first section.
   QVERIFY(rows.dropMimeData(data.get(), Qt::MoveAction, -1, -1, rows.index(rows.rowOf(P1), 0)));
   QCOMPARE(support::childrenOf(tree.get(), S1).front(), uint32_t(p1));
+}
+
+// A root of level 1: its pages are the first rows, with no header.
+void RowModelTest::pagesRightBelowTheRoot() {
+  std::unique_ptr<ZoTree, TreeDone> tree(support::buildTree(1, {0, 0, 0, 0, 0}));
+  TreeModel model(tree.get());
+  RowModel rows(&model);
+  rows.setPagesPerRow(2);
+  QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  support::GridMirror told(rows);
+  auto always = [](uint32_t) { return true; };
+  QCOMPARE(rows.rowCount(), 3);
+  QCOMPARE(rows.rowOf(2), 0);
+  uint32_t page = 0;
+  QCOMPARE(ZoTreeNodeNew(tree.get(), 0, &page), 0);
+  QCOMPARE(model.addNode(1, page), 0); // first: every cell shifts, a row is added
+  QVERIFY(support::modelRows(rows) == support::expectedRows(tree.get(), 2, always));
+  QCOMPARE(told.stale(), QString());
+  QCOMPARE(model.deleteNodes(page, 3), 3);
+  QVERIFY(support::modelRows(rows) == support::expectedRows(tree.get(), 2, always));
+  QCOMPARE(told.stale(), QString());
+  QCOMPARE(rows.rowCount(), 2);
+}
+
+// Hundreds of branches, more than one chunk of the grid's index holds:
+// folding a part takes them all out and puts them back, and cutting
+// sections one by one from the middle merges what is left.
+void RowModelTest::manyBranchesFoldedAndCut() {
+  std::vector<uint32_t> levels = {2};
+  for (int i = 0; i < 300; ++i) levels.insert(levels.end(), {1, 0});
+  levels.insert(levels.end(), {2, 1, 0});
+  std::unique_ptr<ZoTree, TreeDone> tree(support::buildTree(3, levels));
+  TreeModel model(tree.get());
+  RowModel rows(&model);
+  rows.setPagesPerRow(2);
+  QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  support::GridMirror told(rows);
+  auto expanded = [&](uint32_t node) { return rows.isExpanded(node); };
+  auto check = [&] {
+    return support::modelRows(rows) == support::expectedRows(tree.get(), 2, expanded) &&
+           told.stale().isEmpty();
+  };
+  const uint32_t part = 2, last = uint32_t(levels.size()) + 1;
+  QCOMPARE(rows.rowCount(), 1 + 600 + 3);
+  rows.setExpanded(part, false);
+  QVERIFY(check());
+  QCOMPARE(rows.rowOf(last), 3);
+  rows.setExpanded(part, true);
+  QVERIFY(check());
+  QCOMPARE(rows.rowOf(last), 603);
+  for (int i = 0; i < 200; ++i) {
+    uint32_t section = 0;
+    QCOMPARE(ZoTreeFindNode(tree.get(), part, 50, 1, &section), 0);
+    QCOMPARE(model.deleteNodes(section, 1), 1);
+  }
+  QVERIFY(check());
+  QCOMPARE(rows.rowOf(last), 203);
 }
 
 QTEST_GUILESS_MAIN(RowModelTest)
