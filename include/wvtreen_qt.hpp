@@ -193,14 +193,17 @@ public:
   /// Pages per row, 1 to 1024 (a reset of the model).
   void setPagesPerRow(int count);
   int pagesPerRow() const { return width_; }
-  /// Expands or collapses a branch: its rows are inserted or removed.
+  /// Expands or collapses a branch (not the root): the rows below its header
+  /// are inserted or removed. A branch that is not shown keeps the state
+  /// for when it is.
   void setExpanded(uint32_t node, bool expanded);
   bool isExpanded(uint32_t node) const;
   /// The row showing node (its header row or the row holding the page), or -1.
   int rowOf(uint32_t node) const;
   /// The node shown at a cell, 0 for none.
   uint32_t nodeAt(int row, int column) const;
-  /// The view the rows are stepped with.
+  /// The grid's folds and width as a view of the library, covering every
+  /// node of the tree: for its row steps and range positions.
   const ZoTreeView *view() const;
 
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
