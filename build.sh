@@ -259,9 +259,11 @@ cmd_demo() {
   echo "  export PATH=\"$tools:\$PATH\""
 }
 
-# The Qt item models (wvtreen_qt), their QtTest programs, offscreen, and a
-# client of the installed package; with g++ and the assertions on. Only the
-# Qt targets are built: the rest of the suite is the native stage's.
+# The Qt item models (wvtreen_qt), their QtTest programs, offscreen, the page
+# grid's benchmark run once briefly (so that it cannot rot), and clients of
+# the installed package with and without its qt component; with g++ and the
+# assertions on. Only the Qt targets are built: the rest of the suite is the
+# native stage's.
 qt_test() {
   need_packages qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   configure build-qt -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
