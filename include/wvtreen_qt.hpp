@@ -158,6 +158,7 @@ private:
   QModelIndex branchIndex(uint32_t node) const;
   QModelIndex parentIndex(uint32_t parent) const;
   bool placed(uint32_t node) const;
+  bool inTree(uint32_t node) const;
   void notePageList(uint32_t parent) const;
 
   int32_t insertStep(uint32_t ref, uint32_t node);

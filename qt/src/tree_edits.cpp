@@ -33,6 +33,10 @@ int32_t TreeModel::insertStep(uint32_t ref, uint32_t node) {
   uint32_t parent = ref;
   int row = 0;
   bool equal = level(node) == level(ref);
+  if (!inTree(ref)) { // a branch being built outside: nothing shown changes
+    tree_.add(ref, node, ec);
+    return ec.value();
+  }
   bool foreseen = !equal || placeOf(ref, &parent, &row);
   if (!foreseen) {
     tree_.add(ref, node, ec);
@@ -61,7 +65,7 @@ int32_t TreeModel::moveStep(uint32_t dest, uint32_t src, uint32_t count) {
   uint32_t from = 0, to = 0;
   int first = 0, destination = 0;
   const uint32_t srcLevel = level(src), destLevel = level(dest);
-  if (count == 0 || dest == src || !placeOf(src, &from, &first)) return alone();
+  if (count == 0 || dest == src || !placeOf(src, &from, &first) || !inTree(from)) return alone();
   if (destLevel == srcLevel) {
     if (!placeOf(dest, &to, &destination)) return alone();
     ++destination;
@@ -69,6 +73,7 @@ int32_t TreeModel::moveStep(uint32_t dest, uint32_t src, uint32_t count) {
     to = destLevel > srcLevel ? tree_.find(dest, 0, srcLevel + 1, ec) : 0;
     if (ec || to == 0) return alone();
   }
+  if (!inTree(to)) return alone();
   const uint32_t n = std::min(count, childCount(from) - uint32_t(first));
   // A dest in the run, or a target inside it, is the library's to refuse.
   for (uint32_t at = to; at != 0 && at != 1; at = tree_.parent(at, ec)) {
@@ -101,7 +106,7 @@ int32_t TreeModel::deleteStep(uint32_t node, uint32_t count) {
   std::error_code ec;
   uint32_t from = 0;
   int first = 0;
-  if (count == 0 || !placeOf(node, &from, &first)) {
+  if (count == 0 || !placeOf(node, &from, &first) || !inTree(from)) {
     uint32_t deleted = tree_.remove_peers(node, count, ec);
     if (!ec && deleted != 0) resetAfterMismatch();
     return ec ? ec.value() : int32_t(deleted);

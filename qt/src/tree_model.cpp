@@ -59,6 +59,15 @@ QModelIndex TreeModel::parentIndex(uint32_t parent) const {
   return parent == 1 ? QModelIndex() : branchIndex(parent);
 }
 
+// Whether node is the root or hangs below it (not in a branch being built
+// outside the tree).
+bool TreeModel::inTree(uint32_t node) const {
+  std::error_code ec;
+  for (uint32_t at = node, depth = 0; at != 1; at = tree_.parent(at, ec), ++depth)
+    if (ec || depth > 256) return false;
+  return true;
+}
+
 // Whether node stands in a child list, as the library's add decides it.
 bool TreeModel::placed(uint32_t node) const {
   uint32_t parent = 0;

@@ -157,6 +157,7 @@ private Q_SLOTS:
   void deepRootAddMatchesTheCppLayer();
   void callThatDoesOtherThanAnnouncedResets();
   void headersRolesAndTextDrags();
+  void branchBuiltOutsideIsToldWhenPlaced();
   void editsEmitTheirRows_data();
   void editsEmitTheirRows();
   void persistentIndexFollowsItsNode();
@@ -397,6 +398,23 @@ void TreeModelTest::headersRolesAndTextDrags() {
   text.setText(QStringLiteral("Page #5"));
   QVERIFY(model.nodesOf(&text).empty());
   QVERIFY(!model.canDropMimeData(&text, Qt::MoveAction, 0, 0, model.indexOf(S2)));
+}
+
+// Pages added below a section that is in no child list change nothing
+// shown; placing the section is one insert of a row with its pages.
+void TreeModelTest::branchBuiltOutsideIsToldWhenPlaced() {
+  Tree tree(support::buildTree(4, kFixture));
+  TreeModel model(tree.get());
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  Recorder recorder(model);
+  uint32_t section = fresh(tree.get(), 1), page = fresh(tree.get(), 0), next = fresh(tree.get(), 0);
+  QCOMPARE(model.addNode(section, page), 0);
+  QCOMPARE(model.addNode(page, next), 0);
+  QCOMPARE(recorder.take(), QString());
+  QCOMPARE(model.addNode(S2, section), 0);
+  QCOMPARE(recorder.take(), QStringLiteral("+[%1]2-2").arg(P1));
+  QCOMPARE(model.rowCount(model.indexOf(section)), 2);
+  QCOMPARE(support::modelMismatch(model), QString());
 }
 
 QTEST_GUILESS_MAIN(TreeModelTest)
