@@ -123,9 +123,12 @@ size_t RowModel::entryOfChild(uint32_t parent, uint32_t row) const {
   return afterSubtree(parent);
 }
 
+// Pages from row on have other numbers, and so have their rows' headers.
 void RowModel::renumberFrom(int row) {
   int last = rowCount() - 1;
-  if (row <= last) Q_EMIT dataChanged(index(row, 0), index(last, width_ - 1), {PageNumberRole});
+  if (row > last) return;
+  Q_EMIT dataChanged(index(row, 0), index(last, width_ - 1), {PageNumberRole});
+  Q_EMIT headerDataChanged(Qt::Vertical, row, last);
 }
 
 void RowModel::insertEntries(size_t at, std::vector<RowEntry> entries, bool renumber) {
@@ -176,7 +179,10 @@ void RowModel::changePages(uint32_t list, uint32_t firstChanged) {
   const int header = list == 1 ? 0 : 1;
   const int changed = base + header + int(firstChanged / uint32_t(width_));
   const int last = base + int(std::min(rows, old.rows)) - 1;
-  if (showsChildren(list) && changed <= last) Q_EMIT dataChanged(index(changed, 0), index(last, width_ - 1));
+  if (showsChildren(list) && changed <= last) {
+    Q_EMIT dataChanged(index(changed, 0), index(last, width_ - 1));
+    Q_EMIT headerDataChanged(Qt::Vertical, changed, last);
+  }
   if (pages != old.pages) renumberFrom(base + int(rows));
 }
 

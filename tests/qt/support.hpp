@@ -181,21 +181,25 @@ private:
 };
 
 // What a client knows of the grid from the row model's signals alone: each
-// cell's node and page number, read when its row comes in, moved with it,
-// and read again only for the roles dataChanged names. stale() gives the
-// first cell that differs from the model.
+// cell's node and page number and each row's header, read when its row
+// comes in, moved with it, and read again only for the roles dataChanged
+// names (the header on headerDataChanged). stale() gives the first cell or
+// header that differs from the model.
 class GridMirror {
 public:
   explicit GridMirror(const wvtreen::qt::RowModel &rows) : rows_(rows) {
     reload();
     QObject::connect(&rows, &QAbstractItemModel::rowsInserted,
                      [this](const QModelIndex &, int first, int last) {
-                       for (int row = first; row <= last; ++row)
+                       for (int row = first; row <= last; ++row) {
                          cells_.insert(cells_.begin() + row, readRow(row));
+                         headers_.insert(headers_.begin() + row, readHeader(row));
+                       }
                      });
     QObject::connect(&rows, &QAbstractItemModel::rowsRemoved,
                      [this](const QModelIndex &, int first, int last) {
                        cells_.erase(cells_.begin() + first, cells_.begin() + last + 1);
+                       headers_.erase(headers_.begin() + first, headers_.begin() + last + 1);
                      });
     QObject::connect(&rows, &QAbstractItemModel::rowsMoved,
                      [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
@@ -203,6 +207,9 @@ public:
                        cells_.erase(cells_.begin() + first, cells_.begin() + last + 1);
                        int at = to > last ? to - int(block.size()) : to;
                        cells_.insert(cells_.begin() + at, block.begin(), block.end());
+                       std::vector<QVariant> heads(headers_.begin() + first, headers_.begin() + last + 1);
+                       headers_.erase(headers_.begin() + first, headers_.begin() + last + 1);
+                       headers_.insert(headers_.begin() + at, heads.begin(), heads.end());
                      });
     QObject::connect(&rows, &QAbstractItemModel::dataChanged,
                      [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
@@ -216,6 +223,11 @@ public:
                          }
                        }
                      });
+    QObject::connect(&rows, &QAbstractItemModel::headerDataChanged,
+                     [this](Qt::Orientation orientation, int first, int last) {
+                       if (orientation != Qt::Vertical) return;
+                       for (int row = first; row <= last; ++row) headers_[size_t(row)] = readHeader(row);
+                     });
     QObject::connect(&rows, &QAbstractItemModel::modelReset, [this] { reload(); });
   }
 
@@ -223,6 +235,8 @@ public:
     if (int(cells_.size()) != rows_.rowCount()) return QStringLiteral("row count");
     for (int row = 0; row < rows_.rowCount(); ++row)
       if (readRow(row) != cells_[size_t(row)]) return QStringLiteral("row %1 untold").arg(row);
+    for (int row = 0; row < rows_.rowCount(); ++row)
+      if (readHeader(row) != headers_[size_t(row)]) return QStringLiteral("header of row %1 untold").arg(row);
     return {};
   }
 
@@ -237,13 +251,19 @@ private:
     }
     return cells;
   }
+  QVariant readHeader(int row) const { return rows_.headerData(row, Qt::Vertical); }
   void reload() {
     cells_.clear();
-    for (int row = 0; row < rows_.rowCount(); ++row) cells_.push_back(readRow(row));
+    headers_.clear();
+    for (int row = 0; row < rows_.rowCount(); ++row) {
+      cells_.push_back(readRow(row));
+      headers_.push_back(readHeader(row));
+    }
   }
 
   const wvtreen::qt::RowModel &rows_;
   std::vector<Row> cells_;
+  std::vector<QVariant> headers_; // the vertical header's text of each row
 };
 
 inline std::vector<uint32_t> modelRows(const wvtreen::qt::RowModel &rows) {
