@@ -16,8 +16,9 @@
  * will change are worked out from the tree before it runs, announced
  * (rowsAboutToBe...), then the call runs and the change is ended
  * (rows...). A call that fails emits nothing. Should the library do other
- * than announced (only a tree whose records contradict each other can make
- * it), the announcement is ended and the model reset.
+ * than announced (a client's notification refusing a node the call makes,
+ * or records that contradict each other), the announcement is ended and the
+ * model reset.
  *
  * Titles do not depend on where a node stands: "Page #N", "Section #N",
  * "Part #N", N being the node index, so an edit changes no title. A page's
@@ -30,7 +31,8 @@
  * library's row steps (a branch's header row, or up to pagesPerRow pages as
  * columns). It follows the TreeModel's signals and turns each change into
  * the row inserts, removes, moves and data changes of the grid, at a cost
- * that grows with the rows changed and not with the tree.
+ * that grows with the rows changed, and with the tree only as the log of
+ * its branches.
  *
  * Drags carry kNodesMimeType and, for other programs, text/plain: one title
  * a line.
