@@ -200,8 +200,8 @@ int RowModel::rowNear(uint32_t node) const {
 
 void RowModel::onInserted(const QModelIndex &parent, int first, int last) {
   const uint32_t at = source_->nodeOf(parent);
+  if (level(at) == 1) return changePages(at, uint32_t(first)); // shown or not: its count is kept
   if (rows_->find(at) == RowIndex::npos || !showsChildren(at)) return renumberFrom(rowAt(at));
-  if (level(at) == 1) return changePages(at, uint32_t(first));
   const size_t before = entryOfChild(at, uint32_t(last) + 1);
   std::vector<RowEntry> entries;
   uint32_t child = 0;

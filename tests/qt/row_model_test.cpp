@@ -112,6 +112,16 @@ void RowModelTest::followsTreeEdits() {
   QCOMPARE(ZoDeepNodeNew(tree.get(), 1, &section), 0);
   QCOMPARE(model.addNode(p4, section), 0); // splits S1
   QVERIFY(check());
+  // A folded section keeps its count: a page in and out again renumbers
+  // the pages after it both times.
+  rows.setExpanded(S1, false);
+  uint32_t page = 0;
+  QCOMPARE(ZoTreeNodeNew(tree.get(), 0, &page), 0);
+  QCOMPARE(model.addNode(p4, page), 0);
+  QVERIFY(check());
+  QVERIFY(model.deleteNodes(page, 1) == 1);
+  QVERIFY(check());
+  rows.setExpanded(S1, true);
   QVERIFY(model.moveNodes(P2, P1, 1) == 1); // a part's rows move as one block
   QCOMPARE(moved.count(), 1);
   QVERIFY(check());

@@ -51,9 +51,9 @@ private Q_SLOTS:
 
 void SessionsTest::randomEdits_data() {
   QTest::addColumn<Session>("session");
-  QTest::newRow("three levels") << Session{1, 3, 800, 7, 600};
-  QTest::newRow("four levels") << Session{2, 4, 900, 5, 600};
-  QTest::newRow("five levels, narrow") << Session{3, 5, 600, 3, 600};
+  QTest::newRow("three levels") << Session{1, 3, 800, 7, 1200};
+  QTest::newRow("four levels") << Session{2, 4, 900, 5, 1200};
+  QTest::newRow("five levels, narrow") << Session{3, 5, 700, 3, 1200};
 }
 
 void SessionsTest::randomEdits() {
