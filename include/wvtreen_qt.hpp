@@ -257,6 +257,7 @@ private:
   uint32_t dropTarget(const QMimeData *data, const QModelIndex &at) const;
 
   TreeModel *source_;
+  wvtreen::tree tree_; // borrowed from source: released, never destroyed
   int width_ = 4;
   mutable wvtreen::view view_; // fit() in view() only adds bytes of the default
   std::unique_ptr<RowIndex> rows_;

@@ -24,7 +24,8 @@ constexpr int kMaxPagesPerRow = 1024;
 } // namespace
 
 RowModel::RowModel(TreeModel *source, QObject *parent)
-    : QAbstractTableModel(parent), source_(source), rows_(std::make_unique<RowIndex>()) {
+    : QAbstractTableModel(parent), source_(source), tree_(source->tree()),
+      rows_(std::make_unique<RowIndex>()) {
   view_.pages_per_row(uint16_t(width_));
   rebuild();
   connect(source, &QAbstractItemModel::rowsInserted, this, &RowModel::onInserted);
@@ -41,7 +42,8 @@ RowModel::RowModel(TreeModel *source, QObject *parent)
   connect(source, &QAbstractItemModel::layoutChanged, this, reset);
 }
 
-RowModel::~RowModel() = default;
+// The tree is the caller's: given back, never destroyed.
+RowModel::~RowModel() { tree_.release(); }
 
 // ---- The entries ----
 
@@ -66,15 +68,13 @@ uint32_t RowModel::rowsOf(uint32_t node, uint32_t levelOf, uint32_t pages) const
 bool RowModel::showsChildren(uint32_t node) const { return node == 1 || view_.expanded(node); }
 
 // The entries of node's subtree as shown: node, then its shown descendants.
+// The entries of node's subtree as shown: node, then its shown descendants,
+// each list of branches read through the C++ layer's batched walk.
 void RowModel::collect(uint32_t node, std::vector<RowEntry> *out) const {
-  ZoTree *tree = source_->tree();
   uint32_t levelOf = level(node), pages = pagesOf(node);
   out->push_back({node, levelOf, pages, rowsOf(node, levelOf, pages)});
   if (levelOf < 2 || !showsChildren(node)) return;
-  uint32_t child = 0;
-  if (ZoTreeFindNode(tree, node, 0, levelOf - 1, &child) != 0) return;
-  do collect(child, out);
-  while (ZoTreeNextPeerEx(tree, node, child, &child) == 0);
+  for (uint32_t child : tree_.children(node)) collect(child, out);
 }
 
 void RowModel::rebuild() {
