@@ -9,8 +9,9 @@ set(WVTREEN_TOOLS OFF)
 
 # The glue's functions (web/shim/wvtreen_web.c), exported beside the library's.
 set(WVTREEN_WEB_GLUE wvWebTreeNew wvWebNodeNew wvWebRestore wvWebSave wvWebBufferFree wvWebViewNew
-  wvWebViewFree wvWebViewConfigure wvWebViewSetExpanded wvWebViewIsExpanded wvWebViewCapacity
-  wvWebViewLimit wvWebNodeInfoLayout)
+  wvWebViewFree wvWebViewConfigure wvWebViewSetDefault wvWebViewFit wvWebViewSetExpanded wvWebViewIsExpanded
+  wvWebViewCapacity wvWebViewLimit wvWebNodeInfoLayout wvWebViewStep wvWebPosFromNode wvWebNodeFromPos
+  wvWebGetInfo wvWebScreen)
 
 # The module's exports: every listed export, the native ones (the string
 # lookup, batch walks, memory streams), the glue and the allocator, as

@@ -81,76 +81,204 @@ int32_t wvWebSave(ZoTree *tree, uint32_t node, uint32_t depth, ZoDeepBuffer *buf
 
 void wvWebBufferFree(ZoDeepBuffer *buffer) { ZoDeepBufferFree(buffer); }
 
-/* ---- Views ---- */
+/* ---- Views ----
+ *
+ * A view as the C++ layer's wvtreen::view keeps it, so that every call
+ * agrees about what it shows. The C interface reads a node without a flag
+ * byte two ways (the row, column and visible-peer steps as expanded, the
+ * range mapping as collapsed), so every call below that takes a view first
+ * grows its bytes to the tree's high-water mark, new bytes holding the
+ * view's default (expanded unless told otherwise). A node without a byte
+ * reads as the default too, so growth changes no answer. */
+
+typedef struct WvWebView {
+  ZoTreeView c;       /* first: the address is the ZoTreeView's */
+  uint32_t allocated; /* bytes at c.nodeFlags; c.nodeFlagCount of them hold flags */
+  uint8_t expandedByDefault;
+} WvWebView;
 
 /* Applies a mask of shown levels (bit n: level n, 0..7) and a row width. */
-int32_t wvWebViewConfigure(ZoTreeView *view, uint32_t levelMask, uint32_t pagesPerRow) {
+int32_t wvWebViewConfigure(WvWebView *view, uint32_t levelMask, uint32_t pagesPerRow) {
   if (!view || levelMask > 0xFF || pagesPerRow == 0 || pagesPerRow > UINT16_MAX) return ZOTREE_E_PARAM;
-  for (uint32_t level = 0; level < 8; ++level) view->levelShown[level] = (uint8_t)((levelMask >> level) & 1u);
-  view->pagesPerRow = (uint16_t)pagesPerRow;
+  for (uint32_t level = 0; level < 8; ++level)
+    view->c.levelShown[level] = (uint8_t)((levelMask >> level) & 1u);
+  view->c.pagesPerRow = (uint16_t)pagesPerRow;
   return 0;
 }
 
-/* A view with no flag bytes yet into *out (null on failure). */
-int32_t wvWebViewNew(uint32_t levelMask, uint32_t pagesPerRow, ZoTreeView **out) {
+/* A view with no flag bytes yet into *out (null on failure); nodes count as
+ * expanded when expandedByDefault is non-zero. */
+int32_t wvWebViewNew(uint32_t levelMask, uint32_t pagesPerRow, uint32_t expandedByDefault, WvWebView **out) {
   if (!out) return ZOTREE_E_PARAM;
   *out = 0;
-  ZoTreeView *view = (ZoTreeView *)calloc(1, sizeof *view);
+  WvWebView *view = (WvWebView *)calloc(1, sizeof *view);
   if (!view) return ZOTREE_E_NOMEM;
   int32_t status = wvWebViewConfigure(view, levelMask, pagesPerRow);
   if (status != 0) {
     free(view);
     return status;
   }
+  view->expandedByDefault = expandedByDefault != 0;
   *out = view;
   return 0;
 }
 
-void wvWebViewFree(ZoTreeView *view) {
+void wvWebViewFree(WvWebView *view) {
   if (!view) return;
-  free(view->nodeFlags);
+  free(view->c.nodeFlags);
   free(view);
 }
 
-/* Grows the flag bytes to hold node's, new bytes zero (collapsed). The view
- * is unchanged on failure: ZOTREE_E_PARAM for index 0 or one past the
- * limit, ZOTREE_E_NOMEM. */
-static int32_t view_cover(ZoTreeView *view, uint32_t node) {
-  if (node == 0 || node >= WVWEB_VIEW_MAX_NODES) return ZOTREE_E_PARAM;
-  uint32_t count = view->nodeFlagCount;
-  if (node < count) return 0;
-  uint32_t grown = count < WVWEB_VIEW_MIN_BYTES ? WVWEB_VIEW_MIN_BYTES : count;
-  while (grown <= node) grown *= 2; /* stops at the limit, a power of two */
-  uint8_t *bytes = (uint8_t *)realloc(view->nodeFlags, grown);
-  if (!bytes) return ZOTREE_E_NOMEM;
-  memset(bytes + count, 0, grown - count);
-  view->nodeFlags = bytes;
-  view->nodeFlagCount = grown;
+/* What a node without a byte counts as, and what growth gives new bytes;
+ * the bytes held keep their values. */
+int32_t wvWebViewSetDefault(WvWebView *view, uint32_t expanded) {
+  if (!view) return ZOTREE_E_PARAM;
+  view->expandedByDefault = expanded != 0;
   return 0;
 }
 
-/* Sets (on non-zero) or clears node's expanded bit. */
-int32_t wvWebViewSetExpanded(ZoTreeView *view, uint32_t node, uint32_t on) {
-  if (!view) return ZOTREE_E_PARAM;
-  int32_t status = view_cover(view, node);
+static uint8_t view_default_byte(const WvWebView *view) {
+  return view->expandedByDefault ? ZOTREE_VIEW_EXPANDED : 0;
+}
+
+/* Gives nodes 0 .. count - 1 a byte each, new bytes of the default (so a
+ * change of the default reaches every node without one). The allocation
+ * doubles; the view is unchanged on failure: ZOTREE_E_PARAM past the limit,
+ * ZOTREE_E_NOMEM. */
+static int32_t view_cover(WvWebView *view, uint32_t count) {
+  if (count > WVWEB_VIEW_MAX_NODES) return ZOTREE_E_PARAM;
+  uint32_t held = view->c.nodeFlagCount;
+  if (count <= held) return 0;
+  if (count > view->allocated) {
+    uint32_t grown = view->allocated < WVWEB_VIEW_MIN_BYTES ? WVWEB_VIEW_MIN_BYTES : view->allocated;
+    while (grown < count) grown *= 2; /* stops at the limit, a power of two */
+    uint8_t *bytes = (uint8_t *)realloc(view->c.nodeFlags, grown);
+    if (!bytes) return ZOTREE_E_NOMEM;
+    view->c.nodeFlags = bytes;
+    view->allocated = grown;
+  }
+  memset(view->c.nodeFlags + held, view_default_byte(view), count - held);
+  view->c.nodeFlagCount = count;
+  return 0;
+}
+
+/* Grows the bytes to cover every node the tree holds. A tree larger than
+ * the limit cannot fit the module's memory, so the limit caps the mark. */
+int32_t wvWebViewFit(WvWebView *view, ZoTree *tree) {
+  if (!view || !tree) return ZOTREE_E_PARAM;
+  uintptr_t mark = 0;
+  int32_t status = ZoTreeGet(tree, ZOTREE_ATTR_HIGH_WATER, &mark);
   if (status != 0) return status;
+  return view_cover(view, mark < WVWEB_VIEW_MAX_NODES ? (uint32_t)mark : WVWEB_VIEW_MAX_NODES);
+}
+
+/* Sets (on non-zero) or clears node's expanded bit. A node without a byte
+ * gets one unless it is to hold the default. ZOTREE_E_PARAM for node 0 or
+ * one at or past the limit. */
+int32_t wvWebViewSetExpanded(WvWebView *view, uint32_t node, uint32_t on) {
+  if (!view || node == 0 || node >= WVWEB_VIEW_MAX_NODES) return ZOTREE_E_PARAM;
+  if (node >= view->c.nodeFlagCount) {
+    if ((on != 0) == (view->expandedByDefault != 0)) return 0;
+    int32_t status = view_cover(view, node + 1);
+    if (status != 0) return status;
+  }
   if (on) {
-    view->nodeFlags[node] |= ZOTREE_VIEW_EXPANDED;
+    view->c.nodeFlags[node] |= ZOTREE_VIEW_EXPANDED;
   } else {
-    view->nodeFlags[node] &= (uint8_t)~ZOTREE_VIEW_EXPANDED;
+    view->c.nodeFlags[node] &= (uint8_t)~ZOTREE_VIEW_EXPANDED;
   }
   return 0;
 }
 
-/* 1 when node's expanded bit is set, 0 when clear or without a byte. */
-int32_t wvWebViewIsExpanded(const ZoTreeView *view, uint32_t node) {
+/* 1 when node counts as expanded, else 0. */
+int32_t wvWebViewIsExpanded(const WvWebView *view, uint32_t node) {
   if (!view || node == 0 || node >= WVWEB_VIEW_MAX_NODES) return ZOTREE_E_PARAM;
-  if (node >= view->nodeFlagCount) return 0;
-  return (view->nodeFlags[node] & ZOTREE_VIEW_EXPANDED) != 0;
+  if (node >= view->c.nodeFlagCount) return view->expandedByDefault != 0;
+  return (view->c.nodeFlags[node] & ZOTREE_VIEW_EXPANDED) != 0;
 }
 
 /* Node indices the view holds bytes for. */
-uint32_t wvWebViewCapacity(const ZoTreeView *view) { return view ? view->nodeFlagCount : 0; }
+uint32_t wvWebViewCapacity(const WvWebView *view) { return view ? view->c.nodeFlagCount : 0; }
 
 /* The largest node index a view accepts, plus one. */
 uint32_t wvWebViewLimit(void) { return WVWEB_VIEW_MAX_NODES; }
+
+/* ---- Calls that take a view, each fitting it first ---- */
+
+typedef int32_t(ZOTREE_CALL *view_step_fn)(ZoTree *, uint32_t, const ZoTreeView *, uint32_t, uint32_t *);
+
+/* The display steps in the order of their kind numbers. */
+static const view_step_fn view_steps[] = {
+    ZoTreeNextRowEx, ZoTreePrevRowEx,         ZoTreeNextColEx,
+    ZoTreePrevColEx, ZoTreeNextVisiblePeerEx, ZoTreePrevVisiblePeerEx,
+};
+
+/* One display step of kind 0..5: next / previous row, column, visible peer. */
+int32_t wvWebViewStep(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t kind, uint32_t node,
+                      uint32_t *out) {
+  if (kind >= sizeof view_steps / sizeof view_steps[0]) return ZOTREE_E_PARAM;
+  int32_t status = wvWebViewFit(view, tree);
+  if (status != 0) return status;
+  return view_steps[kind](tree, top, &view->c, node, out);
+}
+
+int32_t wvWebPosFromNode(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t node, uint32_t low,
+                         uint32_t high, uint32_t *out) {
+  int32_t status = wvWebViewFit(view, tree);
+  if (status != 0) return status;
+  return ZoTreePosFromNodeEx(tree, top, &view->c, node, low, high, out);
+}
+
+int32_t wvWebNodeFromPos(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t low, uint32_t high,
+                         uint32_t pos, uint32_t *out) {
+  int32_t status = wvWebViewFit(view, tree);
+  if (status != 0) return status;
+  return ZoTreeNodeFromPosEx(tree, top, &view->c, low, high, pos, out);
+}
+
+/* ZoTreeGetInfo, its flags OR the view's byte for the node when given one. */
+int32_t wvWebGetInfo(ZoTree *tree, WvWebView *view, uint32_t node, ZoTreeNodeInfo *info, uint32_t size) {
+  if (view) {
+    int32_t status = wvWebViewFit(view, tree);
+    if (status != 0) return status;
+  }
+  return ZoTreeGetInfo(tree, view ? &view->c : 0, node, info, size);
+}
+
+/* ---- A screen of rows in one call ---- */
+
+/* Writes up to maxRows display rows from first (first included) to words,
+ * each as [node, n, page 1 .. page n]: n is 0 for a branch's row. Stops
+ * early at the walk's end or when the next row would not fit in capacity
+ * words; *used receives the words written. One call per screen, so the
+ * caller crosses into the module once rather than once per step. */
+int32_t wvWebScreen(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t first, uint32_t maxRows,
+                    uint32_t *words, uint32_t capacity, uint32_t *used) {
+  if (!used || (!words && capacity)) return ZOTREE_E_PARAM;
+  *used = 0;
+  int32_t status = wvWebViewFit(view, tree);
+  if (status != 0) return status;
+  uint32_t at = 0;
+  uint32_t row = first;
+  for (uint32_t rows = 0; rows < maxRows; ++rows) {
+    uint8_t level = 0;
+    if ((status = ZoTreeGetLevel(tree, row, &level)) != 0) return status;
+    uint32_t need = level ? 2 : 2u + view->c.pagesPerRow;
+    if (capacity - at < need) break;
+    words[at] = row;
+    uint32_t count = 0;
+    if (level == 0) {
+      for (uint32_t page = row; status == 0; status = ZoTreeNextColEx(tree, top, &view->c, page, &page)) {
+        words[at + 2 + count++] = page;
+      }
+      if (status != ZOTREE_E_PATH) return status;
+    }
+    words[at + 1] = count;
+    at += 2 + count;
+    *used = at;
+    status = ZoTreeNextRowEx(tree, top, &view->c, row, &row);
+    if (status == ZOTREE_E_PATH || (status == 0 && row == 0)) break;
+    if (status != 0) return status;
+  }
+  return 0;
+}

@@ -93,6 +93,22 @@ export class Core {
     return this.scratch + 4 * slot;
   }
 
+  #block = 0;
+  #blockWords = 0;
+
+  /** A block of at least count 32-bit words, kept and reused (grown when
+   * too small) for calls that write many words at once. */
+  words(count: number): number {
+    if (count > this.#blockWords) {
+      const ptr = this.m._malloc(4 * count);
+      if (ptr === 0) throw this.error(Status.NOMEM);
+      if (this.#block !== 0) this.m._free(this.#block);
+      this.#block = ptr;
+      this.#blockWords = count;
+    }
+    return this.#block;
+  }
+
   /** Copies bytes into a fresh block; the caller frees it. */
   alloc(bytes: Uint8Array): number {
     const ptr = this.m._malloc(Math.max(bytes.length, 1));

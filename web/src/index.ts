@@ -9,7 +9,7 @@ import { View, ViewOptions } from './view.js';
 
 export { Status, WvtreenError, WvtreenLoadError, Tree, View };
 export type { LoadOptions, ViewOptions };
-export type { NodeInfo } from './tree.js';
+export type { NodeInfo, ScreenRow } from './tree.js';
 
 /** What createTree takes. */
 export interface TreeOptions {

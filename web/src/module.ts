@@ -9,8 +9,6 @@ type Status32 = number;
 export type StepFn = (tree: Ptr, top: number, node: number, out: Ptr) => Status32;
 /** A step within a level: (tree, top, node, level, out) -> status. */
 export type LevelStepFn = (tree: Ptr, top: number, node: number, level: number, out: Ptr) => Status32;
-/** A step of a display: (tree, top, view, node, out) -> status. */
-export type ViewStepFn = (tree: Ptr, top: number, view: Ptr, node: number, out: Ptr) => Status32;
 
 /** The module: its memory and the functions it exports. */
 export interface CoreModule {
@@ -34,7 +32,6 @@ export interface CoreModule {
 
   // Reading.
   _ZoTreeGetLevel(tree: Ptr, node: number, level: Ptr): Status32;
-  _ZoTreeGetInfo(tree: Ptr, view: Ptr, node: number, info: Ptr, infoSize: number): Status32;
   _wvWebNodeInfoLayout(out: Ptr): void;
   _ZoTreeNodeCount(tree: Ptr, node: number, level: number, out: Ptr): Status32;
   _ZoTreeTotalCounts(tree: Ptr, node: number, level: number, out: Ptr): Status32;
@@ -50,16 +47,17 @@ export interface CoreModule {
   _ZoTreePrevPageEx: StepFn;
   _ZoTreeNextInLevelEx: LevelStepFn;
   _ZoTreePrevInLevelEx: LevelStepFn;
-  _ZoTreeNextVisiblePeerEx: ViewStepFn;
-  _ZoTreePrevVisiblePeerEx: ViewStepFn;
-  _ZoTreeNextRowEx: ViewStepFn;
-  _ZoTreePrevRowEx: ViewStepFn;
-  _ZoTreeNextColEx: ViewStepFn;
-  _ZoTreePrevColEx: ViewStepFn;
 
-  // Range positions.
-  _ZoTreePosFromNodeEx(tree: Ptr, top: number, view: Ptr, node: number, low: number, high: number, out: Ptr): Status32;
-  _ZoTreeNodeFromPosEx(tree: Ptr, top: number, view: Ptr, low: number, high: number, pos: number, out: Ptr): Status32;
+  // As a view shows the tree; each fits the view to the tree first.
+  /** A display step of kind (ViewStep): (tree, top, view, kind, node, out). */
+  _wvWebViewStep(tree: Ptr, top: number, view: Ptr, kind: number, node: number, out: Ptr): Status32;
+  _wvWebPosFromNode(tree: Ptr, top: number, view: Ptr, node: number, low: number, high: number, out: Ptr): Status32;
+  _wvWebNodeFromPos(tree: Ptr, top: number, view: Ptr, low: number, high: number, pos: number, out: Ptr): Status32;
+  _wvWebGetInfo(tree: Ptr, view: Ptr, node: number, info: Ptr, infoSize: number): Status32;
+  /** Up to maxRows rows from first, written to words as [node, pages,
+   * page...]; the words used go to *used. */
+  _wvWebScreen(tree: Ptr, top: number, view: Ptr, first: number, maxRows: number, words: Ptr, capacity: number,
+    used: Ptr): Status32;
 
   // Streams and text.
   _wvWebSave(tree: Ptr, node: number, depth: number, buffer: Ptr): Status32;
@@ -69,9 +67,11 @@ export interface CoreModule {
     reserved2: Ptr): Status32;
 
   // Views.
-  _wvWebViewNew(levelMask: number, pagesPerRow: number, out: Ptr): Status32;
+  _wvWebViewNew(levelMask: number, pagesPerRow: number, expandedByDefault: number, out: Ptr): Status32;
   _wvWebViewFree(view: Ptr): void;
   _wvWebViewConfigure(view: Ptr, levelMask: number, pagesPerRow: number): Status32;
+  _wvWebViewSetDefault(view: Ptr, expanded: number): Status32;
+  _wvWebViewFit(view: Ptr, tree: Ptr): Status32;
   _wvWebViewSetExpanded(view: Ptr, node: number, on: number): Status32;
   _wvWebViewIsExpanded(view: Ptr, node: number): number;
   _wvWebViewCapacity(view: Ptr): number;

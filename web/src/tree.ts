@@ -3,8 +3,14 @@
 import { Core, INFO_SLOT, u32, within } from './core.js';
 import { installDispose } from './disposable.js';
 import { Status } from './errors.js';
-import type { LevelStepFn, StepFn, ViewStepFn } from './module.js';
+import type { LevelStepFn, StepFn } from './module.js';
 import { View } from './view.js';
+
+/** One display row of screen(): a branch (pages null) or a row of pages. */
+export interface ScreenRow {
+  node: number;
+  pages: number[] | null;
+}
 
 /** What info() reports of a node. */
 export interface NodeInfo {
@@ -22,8 +28,19 @@ const OUT = 0;
 const BUFFER = 4; // a ZoDeepBuffer: bytes, size, capacity
 const TEXT_START = 256;
 const TEXT_LIMIT = 1 << 20;
+const SCREEN_WORDS_MAX = 1 << 24;
 const I32_MIN = -0x80000000;
 const I32_MAX = 0x7fffffff;
+
+// The shim's display steps (wvWebViewStep's kind).
+const enum ViewStep {
+  NextRow,
+  PrevRow,
+  NextCol,
+  PrevCol,
+  NextVisiblePeer,
+  PrevVisiblePeer,
+}
 
 const registry = new FinalizationRegistry<{ core: Core; ptr: number }>(({ core, ptr }) =>
   core.m._ZoTreeDone(ptr),
@@ -115,6 +132,17 @@ export class Tree {
     this.core.check(this.core.m._ZoTreeNodeDelIfBarren(this.#tree, this.#node(node)));
   }
 
+  /** delete, extract and deleteIfBarren by the C++ layer's names. */
+  removePeers(node: number, count = 1): number {
+    return this.delete(node, count);
+  }
+  mergeIntoPreviousPeer(node: number): void {
+    this.extract(node);
+  }
+  eraseIfBarren(node: number): void {
+    this.deleteIfBarren(node);
+  }
+
   // ---- Reading ----
 
   level(node: number): number {
@@ -127,7 +155,7 @@ export class Tree {
     const layout = core.infoLayout;
     const at = core.slot(INFO_SLOT);
     const viewPtr = view === undefined ? 0 : this.#view(view);
-    core.check(core.m._ZoTreeGetInfo(this.#tree, viewPtr, this.#node(node), at, layout.size));
+    core.check(core.m._wvWebGetInfo(this.#tree, viewPtr, this.#node(node), at, layout.size));
     const bytes = core.m.HEAPU8;
     const words = core.m.HEAPU32;
     return {
@@ -164,8 +192,10 @@ export class Tree {
     return this.#found(fn(this.#tree, this.#node(top, 'top'), this.#node(node), this.core.slot(OUT)));
   }
 
-  #viewStep(fn: ViewStepFn, view: View, node: number, top: number): number | null {
-    return this.#found(fn(this.#tree, this.#node(top, 'top'), this.#view(view), this.#node(node), this.core.slot(OUT)));
+  #viewStep(kind: ViewStep, view: View, node: number, top: number): number | null {
+    const m = this.core.m;
+    return this.#found(m._wvWebViewStep(this.#tree, this.#node(top, 'top'), this.#view(view), kind, this.#node(node),
+      this.core.slot(OUT)));
   }
 
   parent(node: number, top = 1): number | null {
@@ -204,24 +234,24 @@ export class Tree {
   }
 
   nextVisiblePeer(view: View, node: number, top = 1): number | null {
-    return this.#viewStep(this.core.m._ZoTreeNextVisiblePeerEx, view, node, top);
+    return this.#viewStep(ViewStep.NextVisiblePeer, view, node, top);
   }
   prevVisiblePeer(view: View, node: number, top = 1): number | null {
-    return this.#viewStep(this.core.m._ZoTreePrevVisiblePeerEx, view, node, top);
+    return this.#viewStep(ViewStep.PrevVisiblePeer, view, node, top);
   }
   /** The next display row: a shown branch, or the first page of a row. */
   nextRow(view: View, node: number, top = 1): number | null {
-    return this.#viewStep(this.core.m._ZoTreeNextRowEx, view, node, top);
+    return this.#viewStep(ViewStep.NextRow, view, node, top);
   }
   prevRow(view: View, node: number, top = 1): number | null {
-    return this.#viewStep(this.core.m._ZoTreePrevRowEx, view, node, top);
+    return this.#viewStep(ViewStep.PrevRow, view, node, top);
   }
   /** The page beside node in its row, null at the row's end. */
   nextCol(view: View, node: number, top = 1): number | null {
-    return this.#viewStep(this.core.m._ZoTreeNextColEx, view, node, top);
+    return this.#viewStep(ViewStep.NextCol, view, node, top);
   }
   prevCol(view: View, node: number, top = 1): number | null {
-    return this.#viewStep(this.core.m._ZoTreePrevColEx, view, node, top);
+    return this.#viewStep(ViewStep.PrevCol, view, node, top);
   }
 
   // ---- Walks ----
@@ -245,8 +275,30 @@ export class Tree {
   /** The display rows of top's sub-tree: shown branches and the first page
    * of each row of pages, from top itself when its level is shown. */
   *rows(view: View, top = 1): Generator<number, void, undefined> {
-    const shown = view.levelsShown.includes(this.level(top));
+    const shown = view.shows(this.level(top));
     for (let r = shown ? top : this.nextRow(view, top, top); r !== null; r = this.nextRow(view, r, top)) yield r;
+  }
+
+  /** Up to count display rows from first (included), each with its pages,
+   * in one call into the module: what a virtualized display draws. */
+  screen(view: View, first: number, count: number, top = 1): ScreenRow[] {
+    const core = this.core;
+    const rows = u32(core, count, 'count');
+    const capacity = rows * (2 + view.pagesPerRow);
+    if (capacity > SCREEN_WORDS_MAX) throw core.error(Status.PARAM, `count ${rows} asks for too many rows at once`);
+    const words = core.words(capacity);
+    core.check(core.m._wvWebScreen(this.#tree, this.#node(top, 'top'), this.#view(view), this.#node(first, 'first'),
+      rows, words, capacity, core.slot(OUT)));
+    const used = core.out(OUT);
+    const heap = core.m.HEAPU32;
+    const result: ScreenRow[] = [];
+    for (let at = words >>> 2, end = at + used; at < end;) {
+      const node = heap[at];
+      const n = heap[at + 1];
+      result.push({ node, pages: n === 0 ? null : Array.from(heap.subarray(at + 2, at + 2 + n)) });
+      at += 2 + n;
+    }
+    return result;
   }
 
   // ---- Range positions ----
@@ -254,7 +306,7 @@ export class Tree {
   /** node's value in the range [low, high] given to top. */
   posFromNode(view: View, node: number, low: number, high: number, top = 1): number {
     const m = this.core.m;
-    const status = m._ZoTreePosFromNodeEx(this.#tree, this.#node(top, 'top'), this.#view(view), this.#node(node),
+    const status = m._wvWebPosFromNode(this.#tree, this.#node(top, 'top'), this.#view(view), this.#node(node),
       u32(this.core, low, 'low'), u32(this.core, high, 'high'), this.core.slot(OUT));
     return this.#value(status);
   }
@@ -262,9 +314,19 @@ export class Tree {
   /** The shown node at value pos of [low, high] given to top, or null. */
   nodeFromPos(view: View, low: number, high: number, pos: number, top = 1): number | null {
     const m = this.core.m;
-    const status = m._ZoTreeNodeFromPosEx(this.#tree, this.#node(top, 'top'), this.#view(view),
+    const status = m._wvWebNodeFromPos(this.#tree, this.#node(top, 'top'), this.#view(view),
       u32(this.core, low, 'low'), u32(this.core, high, 'high'), u32(this.core, pos, 'pos'), this.core.slot(OUT));
     return this.#found(status);
+  }
+
+  /** posFromNode in the C++ layer's order and name. */
+  positionOf(node: number, view: View, low: number, high: number, top = 1): number {
+    return this.posFromNode(view, node, low, high, top);
+  }
+
+  /** nodeFromPos in the C++ layer's order and name. */
+  nodeAt(position: number, view: View, low: number, high: number, top = 1): number | null {
+    return this.nodeFromPos(view, low, high, position, top);
   }
 
   // ---- Streams and text ----

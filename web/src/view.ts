@@ -1,6 +1,9 @@
 // A display's description: which levels it shows, how many pages stand in a
-// row, and which branches are expanded. The C view and its flag bytes live
-// in the module's memory; the bytes grow to cover any node asked about.
+// row, and which branches are expanded. The view and its flag bytes live in
+// the module's memory (web/shim), kept as the C++ layer's wvtreen::view
+// keeps them: every tree call that takes the view grows the bytes to the
+// tree's highest index first, new bytes holding the default (expanded
+// unless told otherwise), so the row steps and the range mapping agree.
 import { Core, u32, within } from './core.js';
 import { installDispose } from './disposable.js';
 import { Status } from './errors.js';
@@ -11,6 +14,9 @@ export interface ViewOptions {
   levelsShown: readonly number[];
   /** Pages side by side in one row, 1..65535. */
   pagesPerRow: number;
+  /** What a branch not yet expanded or collapsed counts as; true when not
+   * given. */
+  expandedByDefault?: boolean;
 }
 
 const registry = new FinalizationRegistry<{ core: Core; ptr: number }>(({ core, ptr }) =>
@@ -30,16 +36,20 @@ export class View {
   #ptr: number;
   #levels: number[];
   #pagesPerRow: number;
+  #byDefault: boolean;
 
   /** @internal Use Wvtreen.createView. */
   constructor(core: Core, options: ViewOptions) {
     this.core = core;
     const mask = levelMask(core, options?.levelsShown);
     const width = within(core, options?.pagesPerRow, 1, 0xffff, 'pagesPerRow');
-    core.check(core.m._wvWebViewNew(mask, width, core.slot()));
+    const byDefault = options.expandedByDefault ?? true;
+    if (typeof byDefault !== 'boolean') throw core.error(Status.PARAM, 'expandedByDefault must be a boolean');
+    core.check(core.m._wvWebViewNew(mask, width, byDefault ? 1 : 0, core.slot()));
     this.#ptr = core.out();
     this.#levels = [...new Set(options.levelsShown)].sort((a, b) => a - b);
     this.#pagesPerRow = width;
+    this.#byDefault = byDefault;
     registry.register(this, { core, ptr: this.#ptr }, this);
   }
 
@@ -69,20 +79,70 @@ export class View {
     this.#levels = [...new Set(levels)].sort((a, b) => a - b);
   }
 
-  /** Marks a branch expanded or collapsed. */
-  setExpanded(node: number, on: boolean): void {
+  /** True when the view shows level's nodes as rows. */
+  shows(level: number): boolean {
+    return Number.isInteger(level) && this.#levels.includes(level);
+  }
+
+  /** Shows or hides the nodes of one level, 0..7. */
+  show(level: number, on = true): this {
+    const others = this.#levels.filter((l) => l !== level);
+    this.levelsShown = on ? [...others, level] : others;
+    return this;
+  }
+
+  /** Shows exactly the levels listed. */
+  showOnly(levels: readonly number[]): this {
+    this.levelsShown = levels;
+    return this;
+  }
+
+  /** What a node not yet expanded or collapsed counts as; the branches
+   * already set keep their state. */
+  get expandedByDefault(): boolean {
+    return this.#byDefault;
+  }
+
+  set expandedByDefault(on: boolean) {
+    this.core.check(this.core.m._wvWebViewSetDefault(this.ptr, on ? 1 : 0));
+    this.#byDefault = Boolean(on);
+  }
+
+  /** Expands a branch (on true, the default) or collapses it. */
+  expand(node: number, on = true): void {
     this.core.check(this.core.m._wvWebViewSetExpanded(this.ptr, u32(this.core, node, 'node'), on ? 1 : 0));
   }
 
-  /** True when the branch is marked expanded. */
-  isExpanded(node: number): boolean {
+  collapse(node: number): void {
+    this.expand(node, false);
+  }
+
+  /** Flips a branch between expanded and collapsed; returns its new state. */
+  toggle(node: number): boolean {
+    const on = !this.expanded(node);
+    this.expand(node, on);
+    return on;
+  }
+
+  /** True when the branch counts as expanded. */
+  expanded(node: number): boolean {
     const result = this.core.m._wvWebViewIsExpanded(this.ptr, u32(this.core, node, 'node'));
     if (result < 0) this.core.check(result);
     return result === 1;
   }
 
+  /** @deprecated The former name of `expand(node, on)`. */
+  setExpanded(node: number, on: boolean): void {
+    this.expand(node, on);
+  }
+
+  /** @deprecated The former name of `expanded(node)`. */
+  isExpanded(node: number): boolean {
+    return this.expanded(node);
+  }
+
   /** Node indices the view holds flag bytes for; a node past them counts
-   * as collapsed to the range mapping and as expanded to the row steps. */
+   * as the default. */
   get capacity(): number {
     return this.core.m._wvWebViewCapacity(this.ptr) >>> 0;
   }

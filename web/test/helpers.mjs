@@ -31,6 +31,6 @@ export function outline(tree, top = 1) {
 // A view showing levels with every branch of tree expanded.
 export function expandedView(tree, levelsShown, pagesPerRow) {
   const view = wv.createView({ levelsShown, pagesPerRow });
-  for (const node of tree.preorder()) if (tree.level(node) > 0) view.setExpanded(node, true);
+  for (const node of tree.preorder()) if (tree.level(node) > 0) view.expand(node);
   return view;
 }

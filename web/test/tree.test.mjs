@@ -135,9 +135,9 @@ test('bad arguments: a PARAM error that names them, and the tree unchanged', () 
 
 test('info reads the C struct: level, children, a page\'s slot, and the view\'s byte', () => {
   const { tree, byLevel } = buildDocument([2, 3]);
-  const view = wv.createView({ levelsShown: [0, 1], pagesPerRow: 2 });
+  const view = wv.createView({ levelsShown: [0, 1], pagesPerRow: 2, expandedByDefault: false });
   const section = byLevel[1][1];
-  view.setExpanded(section, true);
+  view.expand(section);
   assert.deepEqual(tree.info(section, view), { level: 1, flags: 1, childCount: 3, slot: 0 });
   assert.deepEqual(tree.info(section), { level: 1, flags: 0, childCount: 3, slot: 0 });
   // The second page of its section: a non-zero slot, read from its word.

@@ -1,6 +1,6 @@
 // Compiled with `tsc --noEmit -p test` against the published declarations:
 // the API's types as a TypeScript client meets them.
-import { loadWvtreen, Status, Tree, View, WvtreenError, WvtreenLoadError, type NodeInfo } from '../dist/index.js';
+import { loadWvtreen, Status, Tree, View, WvtreenError, WvtreenLoadError, type NodeInfo, type ScreenRow } from '../dist/index.js';
 import type { CoreModule } from '../dist/module.js';
 
 const wv = await loadWvtreen({ onMessage: (text: string) => void text });
@@ -18,6 +18,13 @@ const rows: number[] = [...tree.rows(view)];
 const text: string = tree.text(page, '@n');
 view.setExpanded(1, true);
 const expanded: boolean = view.isExpanded(1);
+view.expand(1);
+view.collapse(1);
+const toggled: boolean = view.toggle(1) && view.expanded(1) && view.expandedByDefault;
+view.show(2, false).showOnly([0, 1]);
+const screen: ScreenRow[] = tree.screen(view, 1, 50);
+const at: number = tree.positionOf(page, view, 0, 1000);
+const found: number | null = tree.nodeAt(at, view, 0, 1000);
 {
   using scoped = wv.restore(bytes);
   scoped.level(1);
@@ -41,6 +48,6 @@ tree.next('1');
 tree.nextRow(page);
 // @ts-expect-error createView needs its options
 wv.createView();
-void [next, row, back, info, rows, text, expanded, step];
+void [next, row, back, info, rows, text, expanded, step, toggled, screen, found];
 tree.dispose();
 view[Symbol.dispose]();

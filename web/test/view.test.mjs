@@ -5,24 +5,110 @@ import { Status, WvtreenError } from '../dist/node.js';
 import { buildDocument, expandedView, wv } from './helpers.mjs';
 
 test('a view grows to any node index, and refuses one past its limit unchanged', () => {
-  const view = wv.createView({ levelsShown: [0, 1], pagesPerRow: 3 });
-  assert.equal(view.capacity, 0);
-  assert.equal(view.isExpanded(70000), false);
-  view.setExpanded(70000, true);
-  assert.ok(view.capacity > 70000);
-  assert.equal(view.isExpanded(70000), true);
-  assert.equal(view.isExpanded(69999), false);
-  view.setExpanded(70000, false);
-  assert.equal(view.isExpanded(70000), false);
-  const capacity = view.capacity;
-  for (const node of [0, wv.viewLimit, 2 ** 32 - 1]) {
-    assert.throws(() => view.setExpanded(node, true), { status: Status.PARAM }, String(node));
+  for (const expandedByDefault of [true, false]) {
+    const view = wv.createView({ levelsShown: [0, 1], pagesPerRow: 3, expandedByDefault });
+    assert.equal(view.capacity, 0);
+    assert.equal(view.expanded(70000), expandedByDefault);
+    view.expand(70000, expandedByDefault); // the default: no byte needed
+    assert.equal(view.capacity, 0);
+    view.toggle(70000);
+    assert.ok(view.capacity > 70000);
+    assert.equal(view.expanded(70000), !expandedByDefault);
+    assert.equal(view.expanded(69999), expandedByDefault, 'grown bytes hold the default');
+    const capacity = view.capacity;
+    for (const node of [0, wv.viewLimit, 2 ** 32 - 1]) {
+      assert.throws(() => view.expand(node, !expandedByDefault), { status: Status.PARAM }, String(node));
+    }
+    assert.throws(() => view.collapse(-1), WvtreenError);
+    assert.equal(view.capacity, capacity);
+    view.dispose();
+    view.dispose();
+    assert.throws(() => view.expanded(1), { status: Status.PARAM });
   }
-  assert.throws(() => view.setExpanded(-1, true), WvtreenError);
-  assert.equal(view.capacity, capacity);
+});
+
+// Every row of a view maps to its range position and back; rows(), the
+// steps back and the mapping agree on what the view shows.
+function assertAgrees(tree, view, label) {
+  const rows = [...tree.rows(view)];
+  const back = [];
+  for (let r = rows.at(-1); r !== null; r = tree.prevRow(view, r)) back.push(r);
+  assert.deepEqual(back.reverse(), rows, `${label}: rows back`);
+  const [low, high] = [0, 1_000_000];
+  const wrong = rows.filter((row) => tree.nodeAt(tree.positionOf(row, view, low, high), view, low, high) !== row);
+  assert.deepEqual(wrong, [], `${label}: rows that do not map back`);
+  const shown = (node) => tree.level(node) === 0 || view.shows(tree.level(node));
+  const hidden = (node) => {
+    for (let a = tree.parent(node); a !== null && a !== 1; a = tree.parent(a)) if (!view.expanded(a)) return true;
+    return false;
+  };
+  for (const node of tree.preorder()) {
+    if (node !== 1 && shown(node) && !hidden(node)) assert.equal(tree.info(node, view).level, tree.level(node));
+  }
+  return rows;
+}
+
+test('a fresh view shows every branch expanded, and every row maps back before and after a collapse', () => {
+  const { tree, byLevel } = buildDocument([2, 3, 5]);
+  const view = wv.createView({ levelsShown: [0, 1, 2], pagesPerRow: 4 });
+  assert.equal(view.expandedByDefault, true);
+  assert.ok(byLevel[1].every((s) => view.expanded(s)));
+  // 2 chapters, 6 sections, each section's 5 pages in 2 rows.
+  const rows = assertAgrees(tree, view, 'fresh');
+  assert.equal(rows.length, 2 + 6 + 6 * 2);
+  const [s] = byLevel[1];
+  view.collapse(s);
+  assert.equal(assertAgrees(tree, view, 'collapsed').length, rows.length - 2);
+  view.collapse(byLevel[2][1]);
+  assert.equal(assertAgrees(tree, view, 'chapter collapsed').length, rows.length - 2 - 3 * 3);
+  view.expand(s);
+  view.expand(byLevel[2][1]);
+  assert.deepEqual(assertAgrees(tree, view, 'expanded again'), rows);
+  // A node added later counts as the default too.
+  const added = tree.newNode(1);
+  tree.insert(rows.at(-1), added);
+  assert.equal(tree.nextRow(view, rows.at(-1)), added);
+  assertAgrees(tree, view, 'grown');
+  tree.dispose();
   view.dispose();
+});
+
+test('expandedByDefault false: only the top headers show until a branch is expanded', () => {
+  const { tree, byLevel } = buildDocument([2, 3, 5]);
+  const view = wv.createView({ levelsShown: [0, 1, 2], pagesPerRow: 4, expandedByDefault: false });
+  assert.deepEqual(assertAgrees(tree, view, 'collapsed'), byLevel[2]);
+  view.expand(byLevel[2][0]);
+  assert.deepEqual(assertAgrees(tree, view, 'one open'), [byLevel[2][0], ...byLevel[1].slice(0, 3), byLevel[2][1]]);
+  // Changing the default leaves the bytes already held as they are.
+  view.expandedByDefault = true;
+  assert.equal(view.expandedByDefault, true);
+  assert.equal(assertAgrees(tree, view, 'default flipped').length, 5);
+  assert.throws(() => wv.createView({ levelsShown: [0], pagesPerRow: 1, expandedByDefault: 1 }), { status: Status.PARAM });
+  tree.dispose();
   view.dispose();
-  assert.throws(() => view.isExpanded(1), { status: Status.PARAM });
+});
+
+test('screen gives rows with their pages in one call, as the steps give them', () => {
+  const { tree, byLevel } = buildDocument([2, 3, 5]);
+  const view = wv.createView({ levelsShown: [0, 1, 2], pagesPerRow: 2 });
+  view.collapse(byLevel[1][1]);
+  const stepped = [];
+  for (const node of tree.rows(view)) {
+    if (tree.level(node) !== 0) stepped.push({ node, pages: null });
+    else {
+      const pages = [node];
+      for (let p = tree.nextCol(view, node); p !== null; p = tree.nextCol(view, p)) pages.push(p);
+      stepped.push({ node, pages });
+    }
+  }
+  assert.deepEqual(tree.screen(view, stepped[0].node, 1000), stepped);
+  assert.deepEqual(tree.screen(view, stepped[3].node, 4), stepped.slice(3, 7));
+  assert.deepEqual(tree.screen(view, stepped.at(-1).node, 10), stepped.slice(-1));
+  assert.deepEqual(tree.screen(view, stepped[0].node, 0), []);
+  assert.throws(() => tree.screen(view, 99999, 3), { status: Status.PARAM });
+  assert.throws(() => tree.screen(view, stepped[0].node, 2 ** 32 - 1), { status: Status.PARAM });
+  tree.dispose();
+  view.dispose();
 });
 
 test('view options are checked', () => {
@@ -67,7 +153,7 @@ test('rows and columns of a document, and a collapsed section', () => {
   assert.equal(tree.prevCol(view, p2), null);
   assert.equal(tree.nextCol(view, s), null); // a branch has no columns
 
-  view.setExpanded(s, false);
+  view.collapse(s);
   const collapsed = [...tree.rows(view)];
   assert.deepEqual(collapsed, expected.filter((r) => !sectionRows(tree, s).slice(1).includes(r)));
   assert.deepEqual([...tree.rows(view, c1)].slice(0, 3), [c1, ...sectionRows(tree, byLevel[1][0]).slice(0, 2)]);
@@ -94,7 +180,7 @@ test('range positions: rows map there and back; a collapsed section keeps its sh
   const start = tree.posFromNode(view, s, low, high);
   const end = tree.posFromNode(view, next, low, high);
   const before = rows.map((r) => tree.posFromNode(view, r, low, high));
-  view.setExpanded(s, false);
+  view.collapse(s);
   for (let pos = start; pos < end; pos += Math.max(1, Math.floor((end - start) / 50))) {
     assert.equal(tree.nodeFromPos(view, low, high, pos), s, `value ${pos}`);
   }
