@@ -1,8 +1,9 @@
 // The browser demo's work, natively, through the same C calls: building a
 // document of 10^6 pages (10 parts, 10 chapters each, 100 sections each,
 // 100 pages each) and one screen of rows per scroll frame (a range position
-// to its row, then 18 rows of up to 16 pages by row and column steps).
-// Beside the browser's figures in docs/web.md.
+// to its row, then 18 or 50 rows of up to 16 pages by row and column
+// steps). Beside the browser's and node's figures in docs/web.md
+// (web/bench/screen.mjs does the same work through the JavaScript layer).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,7 +17,6 @@ namespace {
 constexpr uint32_t kShape[] = {10, 10, 100, 100};
 constexpr uint32_t kLevels = 4;
 constexpr uint32_t kRange = 0x7fffffff;
-constexpr uint32_t kRowsShown = 18;
 constexpr uint16_t kPagesPerRow = 16;
 
 struct Document {
@@ -57,10 +57,10 @@ BENCHMARK(build_document)->Unit(benchmark::kMillisecond);
 
 // The rows of one screen from top, as the demo's screenRows: each row's
 // level, and a page row's pages across. Returns the tiles met.
-uint32_t screen_rows(ZoTree *tree, const ZoTreeView *view, uint32_t top) {
+uint32_t screen_rows(ZoTree *tree, const ZoTreeView *view, uint32_t top, uint32_t rows_shown) {
   uint32_t tiles = 0;
   uint32_t row = top;
-  for (uint32_t shown = 0; row != 0 && shown < kRowsShown; ++shown) {
+  for (uint32_t shown = 0; row != 0 && shown < rows_shown; ++shown) {
     uint8_t level = 0;
     ZoTreeGetLevel(tree, row, &level);
     ++tiles;
@@ -83,11 +83,12 @@ void screen_of_rows(benchmark::State &state) {
     seed = seed * 1103515245u + 12345u;
     uint32_t top = 0;
     ZoTreeNodeFromPos(doc.tree, &view, 0, kRange, seed % kRange, &top);
-    benchmark::DoNotOptimize(screen_rows(doc.tree, &view, top));
+    benchmark::DoNotOptimize(screen_rows(doc.tree, &view, top, uint32_t(state.range(0))));
   }
   ZoTreeDone(doc.tree);
 }
-BENCHMARK(screen_of_rows)->Unit(benchmark::kMicrosecond);
+// The browser demo's 18 rows, and node's screen benchmark's 50.
+BENCHMARK(screen_of_rows)->Arg(18)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

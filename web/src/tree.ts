@@ -295,7 +295,13 @@ export class Tree {
     for (let at = words >>> 2, end = at + used; at < end;) {
       const node = heap[at];
       const n = heap[at + 1];
-      result.push({ node, pages: n === 0 ? null : Array.from(heap.subarray(at + 2, at + 2 + n)) });
+      let pages: number[] | null = null;
+      if (n !== 0) {
+        // A plain loop: far cheaper than a subarray and Array.from per row.
+        pages = new Array<number>(n);
+        for (let i = 0; i < n; i++) pages[i] = heap[at + 2 + i];
+      }
+      result.push({ node, pages });
       at += 2 + n;
     }
     return result;
