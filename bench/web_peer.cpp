@@ -11,6 +11,7 @@
 
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
+#include "wvtreen_web.h"
 
 namespace {
 
@@ -89,6 +90,28 @@ void screen_of_rows(benchmark::State &state) {
 }
 // The browser demo's 18 rows, and node's screen benchmark's 50.
 BENCHMARK(screen_of_rows)->Arg(18)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// The same screen through the web glue's one call (wvWebScreen), as the
+// JavaScript layer's tree.screen makes it in the WebAssembly module.
+void screen_in_one_call(benchmark::State &state) {
+  Document doc = build(state);
+  WvWebView *view = nullptr;
+  if (wvWebViewNew(0x0F, kPagesPerRow, 1, &view) != 0) state.SkipWithError("no view");
+  const uint32_t rows = uint32_t(state.range(0));
+  std::vector<uint32_t> words(rows * (2u + kPagesPerRow));
+  uint32_t seed = 12345;
+  for (auto _ : state) {
+    seed = seed * 1103515245u + 12345u;
+    uint32_t top = 0;
+    uint32_t used = 0;
+    wvWebNodeFromPos(doc.tree, 1, view, 0, kRange, seed % kRange, &top);
+    wvWebScreen(doc.tree, 1, view, top, rows, words.data(), uint32_t(words.size()), &used);
+    benchmark::DoNotOptimize(used);
+  }
+  wvWebViewFree(view);
+  ZoTreeDone(doc.tree);
+}
+BENCHMARK(screen_in_one_call)->Arg(18)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // One screen of rows through the JavaScript layer in node, against the
-// same screen natively (bench/web_peer.cpp's screen_of_rows/50): a document
+// same screen natively (bench/web_peer.cpp: screen_in_one_call/50, the same
+// glue code compiled natively, and screen_of_rows/50, a loop of the C
+// row and column steps): a document
 // of 10^6 pages, all expanded, 16 pages a row; each frame takes the row at a
 // range position (the demo's sequence of positions) and the 50 rows from
 // there with their pages, in one call (tree.screen).
@@ -55,11 +57,16 @@ console.log(`node ${process.version}: a screen of ${ROWS} rows x 16 pages throug
 
 const native = option('--native', null);
 if (native) {
-  const out = execFileSync(native, ['--benchmark_filter=screen_of_rows/50', `--benchmark_repetitions=${reps}`,
+  const out = execFileSync(native, ['--benchmark_filter=screen_.*/50$', `--benchmark_repetitions=${reps}`,
     '--benchmark_format=json'], { maxBuffer: 1 << 24 });
-  const runs = JSON.parse(String(out)).benchmarks.filter((b) => b.run_type === 'iteration').map((b) => b.real_time);
-  runs.sort((a, b) => a - b);
-  const nativeMedian = runs[runs.length >> 1];
-  console.log(`native: ${nativeMedian.toFixed(1)} µs (${runs[0].toFixed(1)}–${runs.at(-1).toFixed(1)}); ` +
-    `JavaScript layer / native: ${(median / nativeMedian).toFixed(2)}x`);
+  const runs = {};
+  for (const b of JSON.parse(String(out)).benchmarks) {
+    if (b.run_type === 'iteration') (runs[b.run_name] ??= []).push(b.real_time);
+  }
+  for (const [name, times] of Object.entries(runs)) {
+    times.sort((a, b) => a - b);
+    const nativeMedian = times[times.length >> 1];
+    console.log(`native ${name}: ${nativeMedian.toFixed(1)} µs (${times[0].toFixed(1)}–${times.at(-1).toFixed(1)}); ` +
+      `JavaScript layer / native: ${(median / nativeMedian).toFixed(2)}x`);
+  }
 }

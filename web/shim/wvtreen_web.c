@@ -9,8 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "wvtreen.h"
-#include "wvtreen_deep.h"
+#include "wvtreen_web.h"
 
 /* Node indices a view can hold a byte for: 128 MiB of flag bytes, far past
  * what a tree fits in the module's memory. A larger index is refused rather
@@ -91,11 +90,11 @@ void wvWebBufferFree(ZoDeepBuffer *buffer) { ZoDeepBufferFree(buffer); }
  * view's default (expanded unless told otherwise). A node without a byte
  * reads as the default too, so growth changes no answer. */
 
-typedef struct WvWebView {
+struct WvWebView {
   ZoTreeView c;       /* first: the address is the ZoTreeView's */
   uint32_t allocated; /* bytes at c.nodeFlags; c.nodeFlagCount of them hold flags */
   uint8_t expandedByDefault;
-} WvWebView;
+};
 
 /* Applies a mask of shown levels (bit n: level n, 0..7) and a row width. */
 int32_t wvWebViewConfigure(WvWebView *view, uint32_t levelMask, uint32_t pagesPerRow) {
@@ -247,6 +246,34 @@ int32_t wvWebGetInfo(ZoTree *tree, WvWebView *view, uint32_t node, ZoTreeNodeInf
 
 /* ---- A screen of rows in one call ---- */
 
+/* The pages of the row that page row begins, into pages[0 ..] (row first),
+ * their number into *count. While the pages' parent level is shown, a row
+ * of pages is pagesPerRow of the parent's children by slot, so the rest of
+ * the row is row's next peers up to the row's end, a cheaper step than the
+ * column step; otherwise (rows then run across parents) the column steps. */
+static int32_t row_pages(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t row, uint32_t *pages,
+                         uint32_t *count) {
+  uint32_t n = 0;
+  uint32_t page = row;
+  uint32_t parent = 0;
+  uint32_t slot = 0;
+  int32_t status = 0;
+  pages[n++] = row;
+  if (view->levelShown[1] && ZoTreeParentEx(tree, top, row, &parent) == 0 &&
+      ZoTreeNodeCount(tree, row, -1, &slot) == 0) {
+    uint32_t width = view->pagesPerRow;
+    for (uint32_t left = width - 1 - slot % width; left > 0; --left) {
+      if ((status = ZoTreeNextPeerEx(tree, parent, page, &page)) != 0) break;
+      pages[n++] = page;
+    }
+  } else {
+    while ((status = ZoTreeNextColEx(tree, top, view, page, &page)) == 0 && page != 0) pages[n++] = page;
+  }
+  if (status != 0 && status != ZOTREE_E_PATH) return status;
+  *count = n;
+  return 0;
+}
+
 /* Writes up to maxRows display rows from first (first included) to words,
  * each as [node, n, page 1 .. page n]: n is 0 for a branch's row. Stops
  * early at the walk's end or when the next row would not fit in capacity
@@ -265,14 +292,10 @@ int32_t wvWebScreen(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t first,
     if ((status = ZoTreeGetLevel(tree, row, &level)) != 0) return status;
     uint32_t need = level ? 2 : 2u + view->c.pagesPerRow;
     if (capacity - at < need) break;
-    words[at] = row;
     uint32_t count = 0;
-    if (level == 0) {
-      for (uint32_t page = row; status == 0; status = ZoTreeNextColEx(tree, top, &view->c, page, &page)) {
-        words[at + 2 + count++] = page;
-      }
-      if (status != ZOTREE_E_PATH) return status;
-    }
+    if (level == 0 && (status = row_pages(tree, top, &view->c, row, words + at + 2, &count)) != 0)
+      return status;
+    words[at] = row;
     words[at + 1] = count;
     at += 2 + count;
     *used = at;

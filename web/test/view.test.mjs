@@ -88,25 +88,52 @@ test('expandedByDefault false: only the top headers show until a branch is expan
   view.dispose();
 });
 
-test('screen gives rows with their pages in one call, as the steps give them', () => {
-  const { tree, byLevel } = buildDocument([2, 3, 5]);
-  const view = wv.createView({ levelsShown: [0, 1, 2], pagesPerRow: 2 });
-  view.collapse(byLevel[1][1]);
-  const stepped = [];
-  for (const node of tree.rows(view)) {
-    if (tree.level(node) !== 0) stepped.push({ node, pages: null });
-    else {
-      const pages = [node];
-      for (let p = tree.nextCol(view, node); p !== null; p = tree.nextCol(view, p)) pages.push(p);
-      stepped.push({ node, pages });
+// A view's rows stepped one by one, each with its pages by column steps.
+function steppedRows(tree, view, first, top, count = Infinity) {
+  const rows = [];
+  for (let node = first; node !== null && rows.length < count; node = tree.nextRow(view, node, top)) {
+    if (tree.level(node) !== 0) {
+      rows.push({ node, pages: null });
+      continue;
     }
+    const pages = [node];
+    for (let p = tree.nextCol(view, node, top); p !== null; p = tree.nextCol(view, p, top)) pages.push(p);
+    rows.push({ node, pages });
   }
-  assert.deepEqual(tree.screen(view, stepped[0].node, 1000), stepped);
-  assert.deepEqual(tree.screen(view, stepped[3].node, 4), stepped.slice(3, 7));
-  assert.deepEqual(tree.screen(view, stepped.at(-1).node, 10), stepped.slice(-1));
-  assert.deepEqual(tree.screen(view, stepped[0].node, 0), []);
+  return rows;
+}
+
+test('screen gives the rows and pages the steps give, in one call', () => {
+  const { tree, byLevel } = buildDocument([2, 3, 5]);
+  const [c1, c2] = byLevel[2];
+  const s = byLevel[1];
+  const p = byLevel[0];
+  // [levels shown, pages a row, first row, top, rows asked for]
+  const cases = [
+    [[0, 1, 2], 2, c1, 1, 1000],
+    [[0, 1, 2], 2, p[6], 1, 4], // a row's second page first: the rest of its row
+    [[0, 1, 2], 1, c1, 1, 1000],
+    [[0, 1, 2], 7, c1, 1, 1000], // wider than a section
+    [[0, 2], 3, c1, 1, 1000], // sections hidden: rows of pages run across them
+    [[0], 4, p[0], 1, 1000], // pages only
+    [[0, 1, 2], 2, s[4], c2, 1000], // within a chapter
+    [[0, 1, 2], 2, p[5], s[1], 1000], // within a section
+    [[0, 1, 2], 2, p[20], p[20], 1000], // a page as top
+  ];
+  for (const [levelsShown, pagesPerRow, first, top, count] of cases) {
+    const view = wv.createView({ levelsShown, pagesPerRow });
+    view.collapse(s[2]);
+    const label = JSON.stringify({ levelsShown, pagesPerRow, first, top });
+    assert.deepEqual(tree.screen(view, first, count, top), steppedRows(tree, view, first, top, count), label);
+    view.dispose();
+  }
+  const view = wv.createView({ levelsShown: [0, 1, 2], pagesPerRow: 2 });
+  const all = steppedRows(tree, view, c1, 1);
+  assert.deepEqual(tree.screen(view, all[3].node, 4), all.slice(3, 7));
+  assert.deepEqual(tree.screen(view, all.at(-1).node, 10), all.slice(-1));
+  assert.deepEqual(tree.screen(view, c1, 0), []);
   assert.throws(() => tree.screen(view, 99999, 3), { status: Status.PARAM });
-  assert.throws(() => tree.screen(view, stepped[0].node, 2 ** 32 - 1), { status: Status.PARAM });
+  assert.throws(() => tree.screen(view, c1, 2 ** 32 - 1), { status: Status.PARAM });
   tree.dispose();
   view.dispose();
 });
