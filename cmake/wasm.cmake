@@ -11,7 +11,7 @@ set(WVTREEN_TOOLS OFF)
 set(WVTREEN_WEB_GLUE wvWebTreeNew wvWebNodeNew wvWebRestore wvWebSave wvWebBufferFree wvWebViewNew
   wvWebViewFree wvWebViewConfigure wvWebViewSetDefault wvWebViewFit wvWebViewSetExpanded wvWebViewIsExpanded
   wvWebViewCapacity wvWebViewLimit wvWebNodeInfoLayout wvWebViewStep wvWebPosFromNode wvWebNodeFromPos
-  wvWebGetInfo wvWebScreen)
+  wvWebGetInfo wvWebScreen wvWebWalk)
 
 # The module's exports: every listed export, the native ones (the string
 # lookup, batch walks, memory streams), the glue and the allocator, as

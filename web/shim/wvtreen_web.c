@@ -305,3 +305,31 @@ int32_t wvWebScreen(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t first,
   }
   return 0;
 }
+
+/* ---- Walks in batches ---- */
+
+/* Up to room steps of one walk from node (kind 0: pre-order, 1: pages,
+ * 2: display rows, which needs the view), each step from the node the last
+ * one reached, into out; *filled receives the nodes written. 0 when room
+ * nodes were written, ZOTREE_E_PATH at the walk's end, else the failing
+ * step's status (the nodes before it written). One crossing for many
+ * steps. */
+int32_t wvWebWalk(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t kind, uint32_t node, uint32_t *out,
+                  uint32_t room, uint32_t *filled) {
+  if (!filled || (!out && room) || kind > 2) return ZOTREE_E_PARAM;
+  *filled = 0;
+  if (kind == 2) {
+    int32_t status = wvWebViewFit(view, tree);
+    if (status != 0) return status;
+  }
+  for (uint32_t n = 0; n < room; ++n) {
+    int32_t status = kind == 0   ? ZoTreeNextEx(tree, top, node, &node)
+                     : kind == 1 ? ZoTreeNextPageEx(tree, top, node, &node)
+                                 : ZoTreeNextRowEx(tree, top, &view->c, node, &node);
+    if (status != 0) return status;
+    if (node == 0) return ZOTREE_E_PATH; /* a row step that ends without a node */
+    out[n] = node;
+    *filled = n + 1;
+  }
+  return 0;
+}

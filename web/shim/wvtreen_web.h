@@ -45,6 +45,8 @@ int32_t wvWebNodeFromPos(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t l
 int32_t wvWebGetInfo(ZoTree *tree, WvWebView *view, uint32_t node, ZoTreeNodeInfo *info, uint32_t size);
 int32_t wvWebScreen(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t first, uint32_t maxRows,
                     uint32_t *words, uint32_t capacity, uint32_t *used);
+int32_t wvWebWalk(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t kind, uint32_t node, uint32_t *out,
+                  uint32_t room, uint32_t *filled);
 
 #ifdef __cplusplus
 }

@@ -56,6 +56,9 @@ export interface CoreModule {
   _wvWebGetInfo(tree: Ptr, view: Ptr, node: number, info: Ptr, infoSize: number): Status32;
   /** Up to maxRows rows from first, written to words as [node, pages,
    * page...]; the words used go to *used. */
+  /** Up to room steps of walk kind (0 pre-order, 1 pages, 2 rows) from node
+   * into out; the nodes written go to *filled. */
+  _wvWebWalk(tree: Ptr, top: number, view: Ptr, kind: number, node: number, out: Ptr, room: number, filled: Ptr): Status32;
   _wvWebScreen(tree: Ptr, top: number, view: Ptr, first: number, maxRows: number, words: Ptr, capacity: number,
     used: Ptr): Status32;
 

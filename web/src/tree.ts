@@ -42,9 +42,83 @@ const enum ViewStep {
   PrevVisiblePeer,
 }
 
+// The shim's batch walks (wvWebWalk's kind).
+const enum Walk {
+  Preorder,
+  Pages,
+  Rows,
+}
+// Nodes a walk reads at first, doubling to the last size: a loop that stops
+// early reads few more than it takes.
+const WALK_FIRST_BATCH = 16;
+const WALK_LAST_BATCH = 1024;
+
 const registry = new FinalizationRegistry<{ core: Core; ptr: number }>(({ core, ptr }) =>
   core.m._ZoTreeDone(ptr),
 );
+
+const NO_NODES = new Uint32Array(0);
+
+/** A walk's iterator: the nodes read in batches by fill, given one by one.
+ * A plain iterator rather than a generator: far cheaper per node. */
+class NodeWalk implements IterableIterator<number> {
+  readonly #core: Core;
+  readonly #fill: NodeWalkFill;
+  readonly #stamp: () => number;
+  #first: number | null;
+  #last: number;
+  #nodes: Uint32Array = NO_NODES;
+  #at = 0;
+  #read = -1; // the stamp when #nodes were read
+  #room = WALK_FIRST_BATCH;
+  #status = 0; // the status the last batch ended with
+  #done = false;
+
+  constructor(core: Core, fill: NodeWalkFill, stamp: () => number, from: number, first: number | null) {
+    this.#core = core;
+    this.#fill = fill;
+    this.#stamp = stamp;
+    this.#last = from;
+    this.#first = first;
+  }
+
+  next(): IteratorResult<number, undefined> {
+    if (this.#first !== null) {
+      const node = this.#first;
+      this.#first = null;
+      return { value: node, done: false };
+    }
+    for (;;) {
+      if (this.#done) return { value: undefined, done: true };
+      if (this.#read !== this.#stamp()) {
+        this.#read = -1; // edited since: read on from the last node given
+      } else if (this.#at < this.#nodes.length) {
+        const node = this.#nodes[this.#at++];
+        this.#last = node;
+        return { value: node, done: false };
+      } else if (this.#status !== 0) {
+        this.#done = true;
+        if (this.#status !== Status.PATH) this.#core.check(this.#status);
+        continue;
+      }
+      [this.#nodes, this.#status] = this.#fill(this.#last, this.#room);
+      this.#at = 0;
+      this.#read = this.#stamp();
+      this.#room = Math.min(this.#room * 2, WALK_LAST_BATCH);
+    }
+  }
+
+  return(): IteratorResult<number, undefined> {
+    this.#done = true;
+    return { value: undefined, done: true };
+  }
+
+  [Symbol.iterator](): this {
+    return this;
+  }
+}
+
+type NodeWalkFill = (after: number, room: number) => [Uint32Array, number];
 
 export class Tree {
   /** @internal */
@@ -56,6 +130,15 @@ export class Tree {
     this.core = core;
     this.#ptr = ptr;
     registry.register(this, { core, ptr }, this);
+  }
+
+  // Moves on every edit: a walk in progress then reads its batch afresh.
+  #edits = 0;
+
+  /** The tree's address for a call that may change it. */
+  get #edited(): number {
+    this.#edits++;
+    return this.#tree;
   }
 
   get #tree(): number {
@@ -91,45 +174,45 @@ export class Tree {
 
   /** A new node of any level in no child list; place it with add or insert. */
   newNode(level: number): number {
-    return this.#value(this.core.m._wvWebNodeNew(this.#tree, within(this.core, level, 0, 255, 'level'), this.core.slot(OUT)));
+    return this.#value(this.core.m._wvWebNodeNew(this.#edited, within(this.core, level, 0, 255, 'level'), this.core.slot(OUT)));
   }
 
   /** Places node right after ref in pre-order; returns the first branch
    * made on the way, else node. */
   add(ref: number, node: number): number {
     const m = this.core.m;
-    return this.#value(m._ZoTreeNodeAdd(this.#tree, this.#node(ref, 'ref'), this.#node(node), this.core.slot(OUT)));
+    return this.#value(m._ZoTreeNodeAdd(this.#edited, this.#node(ref, 'ref'), this.#node(node), this.core.slot(OUT)));
   }
 
   /** add(position, node), returning the position to insert after next. */
   insert(position: number, node: number): number {
     this.core.setOut(this.#node(position, 'position'), OUT);
-    return this.#value(this.core.m._ZoTreeInsert(this.#tree, this.core.slot(OUT), this.#node(node)));
+    return this.#value(this.core.m._ZoTreeInsert(this.#edited, this.core.slot(OUT), this.#node(node)));
   }
 
   /** Moves up to count peers from src right after dest; returns the number moved. */
   move(dest: number, src: number, count = 1): number {
     const m = this.core.m;
-    const moved = m._ZoTreeNodeMoveEx(this.#tree, this.#node(dest, 'dest'), this.#node(src, 'src'), u32(this.core, count, 'count'));
+    const moved = m._ZoTreeNodeMoveEx(this.#edited, this.#node(dest, 'dest'), this.#node(src, 'src'), u32(this.core, count, 'count'));
     if (moved < 0) this.core.check(moved);
     return moved;
   }
 
   /** Hands node's children to its previous peer, then removes node. */
   extract(node: number): void {
-    this.core.check(this.core.m._ZoTreeNodeExtract(this.#tree, this.#node(node)));
+    this.core.check(this.core.m._ZoTreeNodeExtract(this.#edited, this.#node(node)));
   }
 
   /** Removes up to count peers from node; returns the number removed. */
   delete(node: number, count = 1): number {
-    const removed = this.core.m._ZoTreeNodeDelete(this.#tree, this.#node(node), u32(this.core, count, 'count'));
+    const removed = this.core.m._ZoTreeNodeDelete(this.#edited, this.#node(node), u32(this.core, count, 'count'));
     if (removed < 0) this.core.check(removed);
     return removed;
   }
 
   /** Removes an empty branch, and its parents while they become empty. */
   deleteIfBarren(node: number): void {
-    this.core.check(this.core.m._ZoTreeNodeDelIfBarren(this.#tree, this.#node(node)));
+    this.core.check(this.core.m._ZoTreeNodeDelIfBarren(this.#edited, this.#node(node)));
   }
 
   /** delete, extract and deleteIfBarren by the C++ layer's names. */
@@ -255,28 +338,43 @@ export class Tree {
   }
 
   // ---- Walks ----
+  // Each reads its nodes in batches, one call into the module for many
+  // steps, and gives the nodes the single steps would: an edit of the tree,
+  // or a change of the view, between two nodes makes it read on afresh
+  // from the last node given.
+
+  /** A walk of kind from `from` within top, `first` (when not null) given
+   * before it. */
+  #walk(kind: Walk, from: number, top: number, view: View | undefined, first: number | null): NodeWalk {
+    const core = this.core;
+    const fill = (after: number, room: number): [Uint32Array, number] => {
+      const out = core.words(room);
+      const status = core.m._wvWebWalk(this.#tree, top, view === undefined ? 0 : this.#view(view), kind, after, out,
+        room, core.slot(OUT));
+      return [core.m.HEAPU32.slice(out >>> 2, (out >>> 2) + core.out(OUT)), status];
+    };
+    // The tree's edits and the view's changes only grow: their sum moves
+    // whenever either does.
+    const stamp = view === undefined ? () => this.#edits : () => this.#edits + view.changes;
+    return new NodeWalk(core, fill, stamp, from, first);
+  }
 
   /** top and its sub-tree in pre-order. */
-  *preorder(top = 1): Generator<number, void, undefined> {
-    this.#node(top, 'top');
-    yield top;
-    for (let n = this.next(top, top); n !== null; n = this.next(n, top)) yield n;
+  preorder(top = 1): IterableIterator<number> {
+    return this.#walk(Walk.Preorder, this.#node(top, 'top'), top, undefined, top);
   }
 
   /** The pages of top's sub-tree in order. */
-  *pages(top = 1): Generator<number, void, undefined> {
-    if (this.level(top) === 0) {
-      yield top;
-      return;
-    }
-    for (let p = this.nextPage(top, top); p !== null; p = this.nextPage(p, top)) yield p;
+  pages(top = 1): IterableIterator<number> {
+    if (this.level(top) === 0) return [top][Symbol.iterator]();
+    return this.#walk(Walk.Pages, top, top, undefined, null);
   }
 
   /** The display rows of top's sub-tree: shown branches and the first page
    * of each row of pages, from top itself when its level is shown. */
-  *rows(view: View, top = 1): Generator<number, void, undefined> {
-    const shown = view.shows(this.level(top));
-    for (let r = shown ? top : this.nextRow(view, top, top); r !== null; r = this.nextRow(view, r, top)) yield r;
+  rows(view: View, top = 1): IterableIterator<number> {
+    this.#view(view);
+    return this.#walk(Walk.Rows, top, top, view, view.shows(this.level(top)) ? top : null);
   }
 
   /** Up to count display rows from first (included), each with its pages,

@@ -37,6 +37,9 @@ export class View {
   #levels: number[];
   #pagesPerRow: number;
   #byDefault: boolean;
+  /** @internal Moves on every change of what the view shows: a walk in
+   * progress then reads its batch afresh. */
+  changes = 0;
 
   /** @internal Use Wvtreen.createView. */
   constructor(core: Core, options: ViewOptions) {
@@ -67,6 +70,7 @@ export class View {
     const width = within(this.core, value, 1, 0xffff, 'pagesPerRow');
     this.core.check(this.core.m._wvWebViewConfigure(this.ptr, levelMask(this.core, this.#levels), width));
     this.#pagesPerRow = width;
+    this.changes++;
   }
 
   get levelsShown(): number[] {
@@ -77,6 +81,7 @@ export class View {
     const mask = levelMask(this.core, levels);
     this.core.check(this.core.m._wvWebViewConfigure(this.ptr, mask, this.#pagesPerRow));
     this.#levels = [...new Set(levels)].sort((a, b) => a - b);
+    this.changes++;
   }
 
   /** True when the view shows level's nodes as rows. */
@@ -106,11 +111,13 @@ export class View {
   set expandedByDefault(on: boolean) {
     this.core.check(this.core.m._wvWebViewSetDefault(this.ptr, on ? 1 : 0));
     this.#byDefault = Boolean(on);
+    this.changes++;
   }
 
   /** Expands a branch (on true, the default) or collapses it. */
   expand(node: number, on = true): void {
     this.core.check(this.core.m._wvWebViewSetExpanded(this.ptr, u32(this.core, node, 'node'), on ? 1 : 0));
+    this.changes++;
   }
 
   collapse(node: number): void {

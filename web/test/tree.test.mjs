@@ -42,6 +42,48 @@ test('walks end with null, and the iterators stay within top', () => {
   tree.dispose();
 });
 
+// The nodes the single steps give, one call each.
+function stepped(step, from) {
+  const nodes = [];
+  for (let n = step(from); n !== null; n = step(n)) nodes.push(n);
+  return nodes;
+}
+
+test('the iterators read in batches and give what the single steps give, through edits', () => {
+  const { tree, byLevel } = buildDocument([3, 40, 30]); // 1200 pages: several batches
+  assert.deepEqual([...tree.preorder()], [1, ...stepped((n) => tree.next(n), 1)]);
+  assert.deepEqual([...tree.pages()], stepped((n) => tree.nextPage(n), 1));
+  const section = byLevel[1][41];
+  assert.deepEqual([...tree.pages(section)], stepped((n) => tree.nextPage(n, section), section));
+  const view = wv.createView({ levelsShown: [0, 1, 2], pagesPerRow: 7 });
+  assert.deepEqual([...tree.rows(view)], stepped((n) => tree.nextRow(view, n), 1));
+
+  // An edit or a collapse between two nodes reaches the rest of the walk.
+  const seen = [];
+  let added = null;
+  for (const page of tree.pages()) {
+    seen.push(page);
+    if (seen.length === 20) {
+      added = tree.newNode(0);
+      tree.insert(page, added);
+    }
+    if (seen.length === 25) tree.delete(tree.nextPage(page), 3);
+  }
+  assert.equal(seen[20], added);
+  assert.deepEqual(seen, [...tree.pages()]);
+  const rows = [];
+  for (const row of tree.rows(view)) {
+    rows.push(row);
+    if (row === byLevel[1][2]) view.collapse(row);
+  }
+  assert.deepEqual(rows, [...tree.rows(view)]);
+  assert.equal(rows[rows.indexOf(byLevel[1][2]) + 1], byLevel[1][3]);
+  // A bad top is the walk's error.
+  assert.throws(() => [...tree.preorder(99999)], { status: Status.PARAM });
+  view.dispose();
+  tree.dispose();
+});
+
 test('editing: add, insert, move, extract and delete', () => {
   const { tree, byLevel } = buildDocument([2, 2]);
   const [s1, s2] = byLevel[1];
