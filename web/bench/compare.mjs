@@ -8,6 +8,7 @@
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { loadWvtreen } from '../dist/node.js';
+import { buildDocument, option } from './document.mjs';
 import { PeerDocument } from './peer.mjs';
 
 const SHAPES = { 4: [1, 10, 10, 100], 5: [10, 10, 10, 100], 6: [10, 10, 100, 100] };
@@ -16,27 +17,12 @@ const SCREEN = 50; // rows a screen
 const RANGE = 0x7fffffff;
 
 const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const at = args.indexOf(name);
-  return at < 0 ? fallback : args[at + 1];
-};
 
 const wv = await loadWvtreen();
 
 function buildLibrary(shape) {
-  const tree = wv.createTree({ rootLevel: shape.length });
-  const sections = [];
-  let position = 1;
-  const fill = (depth) => {
-    const level = shape.length - 1 - depth;
-    for (let i = 0; i < shape[depth]; i++) {
-      const node = tree.newNode(level);
-      position = tree.insert(position, node);
-      if (level === 1) sections.push(node);
-      if (level > 0) fill(depth + 1);
-    }
-  };
-  fill(0);
+  const { tree, byLevel } = buildDocument(wv, shape);
+  const sections = byLevel[1];
   const view = wv.createView({ levelsShown: [0, 1, 2, 3], pagesPerRow: WIDTH });
   return { tree, view, sections };
 }

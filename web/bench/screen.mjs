@@ -8,29 +8,15 @@
 //   node bench/screen.mjs [--reps 7] [--native build-bench/bench/bench_web_peer]
 import { execFileSync } from 'node:child_process';
 import { loadWvtreen } from '../dist/node.js';
+import { buildDocument, option } from './document.mjs';
 
 const SHAPE = [10, 10, 100, 100];
 const RANGE = 0x7fffffff;
 const ROWS = 50;
 const FRAMES = 2000;
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const at = args.indexOf(name);
-  return at < 0 ? fallback : args[at + 1];
-};
-
 const wv = await loadWvtreen();
-const tree = wv.createTree({ rootLevel: SHAPE.length });
-let position = 1;
-const fill = (depth) => {
-  const level = SHAPE.length - 1 - depth;
-  for (let i = 0; i < SHAPE[depth]; i++) {
-    position = tree.insert(position, tree.newNode(level));
-    if (level > 0) fill(depth + 1);
-  }
-};
-fill(0);
+const { tree } = buildDocument(wv, SHAPE);
 const view = wv.createView({ levelsShown: [0, 1, 2, 3], pagesPerRow: 16 });
 
 // Microseconds a frame over FRAMES frames.

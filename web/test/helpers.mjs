@@ -1,27 +1,13 @@
 // Shared by the node tests: one loaded module and small documents.
 import { loadWvtreen } from '../dist/node.js';
+import { buildDocument as build } from '../bench/document.mjs';
 
 export const messages = [];
 export const wv = await loadWvtreen({ onMessage: (text) => messages.push(text) });
 
-// Builds a document from fan-outs, top down: [2, 3] is a root of level 2
-// with 2 sections of 3 pages each. Returns the tree and its nodes by level.
-export function buildDocument(fanouts) {
-  const tree = wv.createTree({ rootLevel: fanouts.length });
-  const byLevel = fanouts.map(() => []);
-  let position = 1;
-  const fill = (depth) => {
-    const level = fanouts.length - 1 - depth;
-    for (let i = 0; i < fanouts[depth]; i++) {
-      const node = tree.newNode(level);
-      position = tree.insert(position, node);
-      byLevel[level].push(node);
-      if (level > 0) fill(depth + 1);
-    }
-  };
-  fill(0);
-  return { tree, byLevel };
-}
+// A document from fan-outs, top down ([2, 3]: 2 sections of 3 pages):
+// the tree and its nodes by level.
+export const buildDocument = (fanouts) => build(wv, fanouts);
 
 // The sub-tree of top as "index:level" in pre-order.
 export function outline(tree, top = 1) {
