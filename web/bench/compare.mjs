@@ -178,15 +178,20 @@ function measure(exp, reps) {
   return { pages, rows, sink };
 }
 
-// Bytes the document takes: resident memory and, for the peer, the JS heap,
-// before and after building it, in a process of its own.
+// Bytes the document takes, in a process of its own: resident memory before
+// and after building it; the peer's JS heap; the library's module memory
+// (its WebAssembly memory, which grows in steps, so an upper bound).
 function memoryChild(side, exp) {
+  const moduleBytes = () => probe.tree.core.m.HEAPU8.length; // the layer's internal handle
+  const probe = buildLibrary([1]);
   globalThis.gc();
   const before = process.memoryUsage();
+  const moduleBefore = moduleBytes();
   const kept = side === 'library' ? buildLibrary(SHAPES[exp]) : new PeerDocument(SHAPES[exp], WIDTH);
   globalThis.gc();
   const after = process.memoryUsage();
-  process.stdout.write(JSON.stringify({ rss: after.rss - before.rss, heap: after.heapUsed - before.heapUsed }));
+  process.stdout.write(JSON.stringify({ rss: after.rss - before.rss, heap: after.heapUsed - before.heapUsed,
+    module: moduleBytes() - moduleBefore }));
   return kept;
 }
 
@@ -216,7 +221,7 @@ if (args[0] === '--memory') {
     }
     const lm = memory('library', exp);
     const pm = memory('peer', exp);
-    console.log(`| memory (resident; peer's JS heap) | ${mb(lm.rss)} | ${mb(pm.rss)} (heap ${mb(pm.heap)}) | ` +
-      `${(pm.rss / lm.rss).toFixed(1)}x |`);
+    console.log(`| memory: resident (the library's module memory; the peer's JS heap) | ${mb(lm.rss)} ` +
+      `(module ${mb(lm.module)}) | ${mb(pm.rss)} (heap ${mb(pm.heap)}) | ${(pm.rss / lm.rss).toFixed(1)}x |`);
   }
 }
