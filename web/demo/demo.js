@@ -177,8 +177,9 @@ function start(wv, shape) {
   }
 
   // The one element of the grid in the tab order (roving focus): the
-  // focused node's, or the first row's when the focus left the screen.
-  function rove() {
+  // focused node's, or the first row's when the focus left the screen. It
+  // takes the DOM focus when the grid had it.
+  function rove(hadFocus) {
     let active = state.focus === null ? null : grid.querySelector(`[data-node="${state.focus}"][tabindex]`);
     if (!active) {
       active = grid.querySelector('[tabindex]');
@@ -187,15 +188,14 @@ function start(wv, shape) {
     if (!active) return;
     active.tabIndex = 0;
     active.classList.add('focused');
-    if (grid.contains(document.activeElement) && document.activeElement !== active) active.focus({ preventScroll: true });
+    if (hadFocus && document.activeElement !== active) active.focus({ preventScroll: true });
   }
 
   function render() {
     const hadFocus = grid.contains(document.activeElement);
     const rows = screenRows();
     grid.replaceChildren(...rows.map(rowElement));
-    if (hadFocus && !grid.contains(document.activeElement)) grid.querySelector('[tabindex]')?.focus({ preventScroll: true });
-    rove();
+    rove(hadFocus);
     const pos = state.top === null ? 0 : tree.posFromNode(view, state.top, 0, RANGE);
     const track = scrollbar.clientHeight - thumb.offsetHeight;
     thumb.style.top = `${Math.round((pos / RANGE) * track)}px`;
