@@ -119,6 +119,7 @@ test('screen gives the rows and pages the steps give, in one call', () => {
     [[0, 1, 2], 2, s[4], c2, 1000], // within a chapter
     [[0, 1, 2], 2, p[5], s[1], 1000], // within a section
     [[0, 1, 2], 2, p[20], p[20], 1000], // a page as top
+    [[0, 1, 2], 2, p[12], 1, 1000], // a page of the collapsed section
   ];
   for (const [levelsShown, pagesPerRow, first, top, count] of cases) {
     const view = wv.createView({ levelsShown, pagesPerRow });
