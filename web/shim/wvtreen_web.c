@@ -246,90 +246,109 @@ int32_t wvWebGetInfo(ZoTree *tree, WvWebView *view, uint32_t node, ZoTreeNodeInf
 
 /* ---- A screen of rows in one call ---- */
 
+/* Rows a screen takes from the row walk at a time. */
+#define WVWEB_ROW_CHUNK 64u
+
 /* The pages of the row that page row begins, into pages[0 ..] (row first),
- * their number into *count. While the pages' parent level is shown, a row
- * of pages is pagesPerRow of the parent's children by slot, so the rest of
- * the row is row's next peers up to the row's end, a cheaper step than the
- * column step; otherwise (rows then run across parents) the column steps. */
+ * their number into *count, by one batch walk. While the pages' parent
+ * level is shown, a row of pages is pagesPerRow of the parent's children by
+ * slot, so the rest of the row is row's next peers up to the row's end,
+ * which the walk takes as a run along the parent's list; otherwise (rows
+ * then run across parents) the column walk. */
 static int32_t row_pages(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t row, uint32_t *pages,
                          uint32_t *count) {
-  uint32_t n = 0;
-  uint32_t page = row;
   uint32_t parent = 0;
   uint32_t slot = 0;
-  int32_t status = 0;
-  pages[n++] = row;
+  uint32_t width = view->pagesPerRow;
+  wvtreenWalkCursor cursor = {WVTREEN_WALK_NEXT_COL, top, row, 0, 0, 0};
+  uint32_t room = width - 1u;
   if (view->levelShown[1] && ZoTreeParentEx(tree, top, row, &parent) == 0 &&
       ZoTreeNodeCount(tree, row, -1, &slot) == 0) {
-    uint32_t width = view->pagesPerRow;
-    for (uint32_t left = width - 1 - slot % width; left > 0; --left) {
-      if ((status = ZoTreeNextPeerEx(tree, parent, page, &page)) != 0) break;
-      pages[n++] = page;
-    }
-  } else {
-    while ((status = ZoTreeNextColEx(tree, top, view, page, &page)) == 0 && page != 0) pages[n++] = page;
+    cursor.walk = WVTREEN_WALK_NEXT_PEER;
+    cursor.top = parent;
+    room = width - 1u - slot % width;
   }
+  uint32_t filled = 0;
+  pages[0] = row;
+  int32_t status = wvtreenWalk(tree, &cursor, view, pages + 1, room, &filled);
   if (status != 0 && status != ZOTREE_E_PATH) return status;
-  *count = n;
+  *count = 1 + filled;
+  return 0;
+}
+
+/* Writes row's entry at words[*at]: [row, n, page 1 .. page n], n 0 for a
+ * branch. 1 when it does not fit in capacity words (nothing written), else
+ * 0 or a failing status. */
+static int32_t screen_row(ZoTree *tree, uint32_t top, const ZoTreeView *view, uint32_t row, uint32_t *words,
+                          uint32_t capacity, uint32_t *at) {
+  uint8_t level = 0;
+  int32_t status = ZoTreeGetLevel(tree, row, &level);
+  if (status != 0) return status;
+  uint32_t need = level ? 2u : 2u + view->pagesPerRow;
+  if (capacity - *at < need) return 1;
+  uint32_t count = 0;
+  if (level == 0 && (status = row_pages(tree, top, view, row, words + *at + 2, &count)) != 0) return status;
+  words[*at] = row;
+  words[*at + 1] = count;
+  *at += 2 + count;
   return 0;
 }
 
 /* Writes up to maxRows display rows from first (first included) to words,
  * each as [node, n, page 1 .. page n]: n is 0 for a branch's row. Stops
  * early at the walk's end or when the next row would not fit in capacity
- * words; *used receives the words written. One call per screen, so the
- * caller crosses into the module once rather than once per step. */
+ * words; *used receives the words written. The rows and each row's pages
+ * come by batch walks, and the caller crosses into the module once. */
 int32_t wvWebScreen(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t first, uint32_t maxRows,
                     uint32_t *words, uint32_t capacity, uint32_t *used) {
   if (!used || (!words && capacity)) return ZOTREE_E_PARAM;
   *used = 0;
   int32_t status = wvWebViewFit(view, tree);
-  if (status != 0) return status;
+  if (status != 0 || maxRows == 0) return status;
   uint32_t at = 0;
-  uint32_t row = first;
-  for (uint32_t rows = 0; rows < maxRows; ++rows) {
-    uint8_t level = 0;
-    if ((status = ZoTreeGetLevel(tree, row, &level)) != 0) return status;
-    uint32_t need = level ? 2 : 2u + view->c.pagesPerRow;
-    if (capacity - at < need) break;
-    uint32_t count = 0;
-    if (level == 0 && (status = row_pages(tree, top, &view->c, row, words + at + 2, &count)) != 0)
-      return status;
-    words[at] = row;
-    words[at + 1] = count;
-    at += 2 + count;
-    *used = at;
-    status = ZoTreeNextRowEx(tree, top, &view->c, row, &row);
-    if (status == ZOTREE_E_PATH || (status == 0 && row == 0)) break;
-    if (status != 0) return status;
+  if ((status = screen_row(tree, top, &view->c, first, words, capacity, &at)) != 0)
+    return status > 0 ? 0 : status;
+  *used = at;
+  wvtreenWalkCursor rows = {WVTREEN_WALK_NEXT_ROW, top, first, 0, 0, 0};
+  for (uint32_t left = maxRows - 1; left > 0;) {
+    uint32_t chunk[WVWEB_ROW_CHUNK];
+    uint32_t room = left < WVWEB_ROW_CHUNK ? left : WVWEB_ROW_CHUNK;
+    uint32_t filled = 0;
+    int32_t walked = wvtreenWalk(tree, &rows, &view->c, chunk, room, &filled);
+    if (walked != 0 && walked != ZOTREE_E_PATH) return walked;
+    for (uint32_t i = 0; i < filled; ++i) {
+      if ((status = screen_row(tree, top, &view->c, chunk[i], words, capacity, &at)) != 0) {
+        return status > 0 ? 0 : status;
+      }
+      *used = at;
+    }
+    if (walked != 0 || filled < room) break; /* the walk's end */
+    left -= filled;
   }
   return 0;
 }
 
 /* ---- Walks in batches ---- */
 
+/* The batch walk of each kind of wvWebWalk. */
+static const uint32_t walk_kinds[] = {WVTREEN_WALK_NEXT, WVTREEN_WALK_NEXT_PAGE, WVTREEN_WALK_NEXT_ROW};
+
 /* Up to room steps of one walk from node (kind 0: pre-order, 1: pages,
  * 2: display rows, which needs the view), each step from the node the last
  * one reached, into out; *filled receives the nodes written. 0 when room
  * nodes were written, ZOTREE_E_PATH at the walk's end, else the failing
  * step's status (the nodes before it written). One crossing for many
- * steps. */
+ * steps, taken by the library's batch walk. */
 int32_t wvWebWalk(ZoTree *tree, uint32_t top, WvWebView *view, uint32_t kind, uint32_t node, uint32_t *out,
                   uint32_t room, uint32_t *filled) {
-  if (!filled || (!out && room) || kind > 2) return ZOTREE_E_PARAM;
+  if (!filled || (!out && room) || kind >= sizeof walk_kinds / sizeof walk_kinds[0]) return ZOTREE_E_PARAM;
   *filled = 0;
   if (kind == 2) {
     int32_t status = wvWebViewFit(view, tree);
     if (status != 0) return status;
   }
-  for (uint32_t n = 0; n < room; ++n) {
-    int32_t status = kind == 0   ? ZoTreeNextEx(tree, top, node, &node)
-                     : kind == 1 ? ZoTreeNextPageEx(tree, top, node, &node)
-                                 : ZoTreeNextRowEx(tree, top, &view->c, node, &node);
-    if (status != 0) return status;
-    if (node == 0) return ZOTREE_E_PATH; /* a row step that ends without a node */
-    out[n] = node;
-    *filled = n + 1;
-  }
-  return 0;
+  wvtreenWalkCursor cursor = {walk_kinds[kind], top, node, 0, 0, 0};
+  int32_t status = wvtreenWalk(tree, &cursor, kind == 2 ? &view->c : 0, out, room, filled);
+  /* A row walk that ends without a node stops short with 0: the end too. */
+  return status == 0 && *filled < room ? ZOTREE_E_PATH : status;
 }
