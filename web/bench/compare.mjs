@@ -92,31 +92,23 @@ function measure(exp, reps) {
   // screen of rows from there that a display then draws.
   for (const screen of [false, true]) {
     const then = screen ? ', then its screen' : '';
-    row(`collapse a section${then}`, repeat(reps, ops, (i) => {
+    // Collapse (on false) or expand a section, each undone after it.
+    const setSection = (on) => row(`${on ? 'expand' : 'collapse'} a section${then}`, repeat(reps, ops, (i) => {
       const s = lib.sections[which[i]];
-      view.collapse(s);
+      view.expand(s, on);
       tree.positionOf(s, view, 0, RANGE);
       if (screen) tree.screen(view, s, SCREEN);
-    }, (i) => view.expand(lib.sections[which[i]])), repeat(reps, ops, (i) => {
+    }, (i) => view.expand(lib.sections[which[i]], !on)), repeat(reps, ops, (i) => {
       const s = psections[which[i]];
-      peer.setExpanded(s, false);
+      peer.setExpanded(s, on);
       if (screen) peer.screen(s.row, SCREEN);
-    }, (i) => peer.setExpanded(psections[which[i]], true)));
-
+    }, (i) => peer.setExpanded(psections[which[i]], !on)));
+    setSection(false);
     // Each expand starts from its section collapsed (untimed, as each undo).
     for (const i of which) view.collapse(lib.sections[i]);
     for (const i of which) psections[i].expanded = false;
     peer.rebuild();
-    row(`expand a section${then}`, repeat(reps, ops, (i) => {
-      const s = lib.sections[which[i]];
-      view.expand(s);
-      tree.positionOf(s, view, 0, RANGE);
-      if (screen) tree.screen(view, s, SCREEN);
-    }, (i) => view.collapse(lib.sections[which[i]])), repeat(reps, ops, (i) => {
-      const s = psections[which[i]];
-      peer.setExpanded(s, true);
-      if (screen) peer.screen(s.row, SCREEN);
-    }, (i) => peer.setExpanded(psections[which[i]], false)));
+    setSection(true);
     for (const i of which) view.expand(lib.sections[i]);
     for (const s of psections) s.expanded = true;
     peer.rebuild();
