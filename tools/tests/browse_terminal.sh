@@ -10,12 +10,40 @@ set -uo pipefail
 TOOL=$1 WORK=$2 SMALL=$3
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
+# Nothing this test starts may outlive it, even when it is killed outright:
+# each pane (the browse under test and its shell) ends after LIFE seconds,
+# and the server ends with its last pane; each tmux command or tool run
+# gets WAIT seconds; the script runs again under a timeout of DEADLINE,
+# within CTest's, so that its trap tears everything down.
+LIFE=100 WAIT=10 DEADLINE=90
+if [[ -z ${WVTREE_BROWSE_DEADLINE-} ]]; then
+  WVTREE_BROWSE_DEADLINE=$DEADLINE exec timeout -s TERM "$DEADLINE" bash "$0" "$@"
+fi
+
 rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK" || exit 1
 SOCK=$WORK/tmux.sock
 # A socket's path is limited to about 100 bytes.
 if ((${#SOCK} > 100)); then SOCK=$(mktemp -u /tmp/wvtree-browse.XXXXXX); fi
-t() { tmux -S "$SOCK" "$@"; }
-trap 't kill-server 2>/dev/null; rm -f "$SOCK"' EXIT
+t() { timeout -k 1 "$WAIT" tmux -f /dev/null -S "$SOCK" "$@"; }
+tool() { timeout -k 1 "$WAIT" "$TOOL" "$@"; }
+
+PANES=() SERVERS=()
+# A process of this test's: its command line names the socket.
+ours() { [[ -r /proc/$1/cmdline ]] && tr '\0' ' ' <"/proc/$1/cmdline" | grep -qF -- "$SOCK"; }
+# Kills each pane's process group (a browse that spins past its signals
+# too), then the server, by the ids noted when they started.
+teardown() {
+  trap - EXIT
+  local pid
+  for pid in "${PANES[@]}"; do ours "$pid" && kill -KILL -- "-$pid" 2>/dev/null; done
+  t kill-server 2>/dev/null
+  for pid in "${SERVERS[@]}"; do ours "$pid" && kill -KILL "$pid" 2>/dev/null; done
+  rm -f "$SOCK"
+}
+trap teardown EXIT
+trap 'echo "FAIL: stopped after ${DEADLINE}s"; exit 1' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 
 FAILURES=0
 fail() {
@@ -23,13 +51,13 @@ fail() {
   FAILURES=$((FAILURES + 1))
 }
 
-"$TOOL" build "$SMALL" -o small.wvt >/dev/null || exit 1
+tool build "$SMALL" -o small.wvt >/dev/null || exit 1
 cp small.wvt bare.wvt
 {
   echo "= Flat"
   for i in $(seq 1 300); do echo "- Page $i"; done
 } >flat.outline
-"$TOOL" build flat.outline -o flat.wvt >/dev/null || exit 1
+tool build flat.outline -o flat.wvt >/dev/null || exit 1
 
 SCREEN=""
 # Polls the screen until it shows $1 on its last line and holds still.
@@ -73,7 +101,7 @@ rows() {
 # Checks the rows against `show FILE OPTIONS...`.
 same_rows() {
   local expected
-  expected=$("$TOOL" show "$@" | sed 's/^ *[0-9]*  //')
+  expected=$(tool show "$@" | sed 's/^ *[0-9]*  //')
   if [[ "$(rows)" != "$expected" ]]; then
     fail "rows differ from 'show $*':"
     diff <(printf '%s\n' "$expected") <(rows)
@@ -98,18 +126,25 @@ thumb() {
 cell_of() {
   local node=$1 cells=$2 p
   shift 2
-  p=$("$TOOL" pos "$@" --range 0 4294967295 "$node" | sed 's/.*: //')
+  p=$(tool pos "$@" --range 0 4294967295 "$node" | sed 's/.*: //')
   echo $((p * cells >> 32))
 }
 
-# Runs the tool with arguments in a new session, after a line of its own.
+# Runs the tool in a new session, after a line of its own, with the
+# environment's leading NAME=VALUE arguments:
+#   start [NAME=VALUE...] ARGS...
 start() {
-  local command
-  command=$(printf '%q ' "$TOOL" "$@")
-  t new-session -d -s browse -x 80 -y 24 "echo before browse; $command; echo \"exit \$?\"; exec sleep 600"
+  local vars=() inner pane
+  while [[ $# -gt 0 && $1 == *=* ]]; do vars+=("$1") && shift; done
+  inner="echo before browse; $(printf '%q ' env "${vars[@]}" "$TOOL" "$@"); echo \"exit \$?\"; exec sleep $LIFE"
+  # The socket's path as bash's $0 marks the pane's processes as ours.
+  t new-session -d -s browse -x 80 -y 24 \
+    "exec timeout -s KILL $LIFE bash -c $(printf %q "$inner") $(printf %q "$SOCK")" || return 1
+  pane=$(t display -p -t browse '#{pane_pid}') && PANES+=("$pane")
+  SERVERS+=("$(t display -p -t browse '#{pid}')")
 }
 
-if ! t -f /dev/null start-server \; set -g exit-empty off 2>/dev/null || ! start browse small.wvt --per-row 3; then
+if ! start browse small.wvt --per-row 3 2>/dev/null; then
   echo "SKIP: tmux cannot start a server (socket $SOCK)"
   exit 77
 fi
