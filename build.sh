@@ -37,8 +37,9 @@ need_packages() {
 }
 
 # What the library and the tool need (the tool reads and writes JSON, parses
-# its command line with CLI11, and its browse verb draws through ncursesw).
-TOOL_PACKAGES=(cmake g++ ninja-build nlohmann-json3-dev libcli11-dev libncurses-dev)
+# its command line with CLI11, and its browse verb draws through ncursesw and
+# folds case with utf8proc).
+TOOL_PACKAGES=(cmake g++ ninja-build nlohmann-json3-dev libcli11-dev libncurses-dev libutf8proc-dev)
 
 base_packages() {
   need_packages "${TOOL_PACKAGES[@]}" pkgconf libgtest-dev libgmock-dev libbenchmark-dev

@@ -7,6 +7,9 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include "browse_view.h"
@@ -28,14 +31,16 @@ struct KeyHelp {
 };
 
 const KeyHelp kKeys[] = {
-    {"Up, Down", "the previous or next row"},
-    {"Left, Right", "the previous or next page in the row"},
+    {"Up, Down, k, j", "the previous or next row"},
+    {"Left, Right, h, l", "the previous or next page in the row"},
     {"PgUp, PgDn", "a screen up or down"},
-    {"Home, End", "the first or last row"},
+    {"Ctrl-U, Ctrl-D", "half a screen up or down"},
+    {"Home, End, G", "the first or last row"},
     {"Enter, Space", "expand or collapse the selected section"},
     {"g NUMBER Enter", "go to page NUMBER (Esc cancels)"},
     {"/ TEXT Enter", "find the next title holding TEXT, in any case"},
-    {"n", "find the next match again"},
+    {"n, N", "find the next or previous match"},
+    {"mouse", "click selects, on a marker folds; the wheel scrolls"},
     {"?", "show these keys"},
     {"q, Ctrl-C", "quit"},
 };
@@ -43,7 +48,7 @@ const KeyHelp kKeys[] = {
 } // namespace
 
 const char kBrowseDescription[] =
-    R"(Restores FILE and shows its rows full-screen in the terminal, as 'show' draws them (branches marked expanded, collapsed or empty, pages side by side), through the library's row and column steps. The selected row starts with '>', the selected page is bracketed, "[Basil]". The bar on the right shows where the screen stands, placed by range positions; the last line gives the selected node's title, its page number among all pages ("page K of N") and its section. Standard output must be a terminal (exit status 2 otherwise).)";
+    R"(Restores FILE and shows its rows full-screen in the terminal, as 'show' draws them (branches marked expanded, collapsed or empty, pages side by side), through the library's row and column steps. The selected row starts with '>', the selected page is bracketed, "[Basil]". The bar on the right shows where the screen stands, placed by range positions; the last line gives the selected node's title, its page number among all pages ("page K of N") and its section. Standard output must be a terminal that can move its cursor (exit status 2 otherwise).)";
 
 std::string browse_keys() {
   std::string text = "Keys:\n";
@@ -92,12 +97,23 @@ public:
     if (in_ && in_ != stdin) std::fclose(in_);
   }
 
-  bool open(std::string &why) {
-    std::setlocale(LC_ALL, ""); // ncursesw writes UTF-8 glyphs under a UTF-8 locale
+  // false with why and the exit status when the terminal cannot be
+  // drawn on.
+  bool open(std::string &why, int &status) {
+    status = kExitIo;
     in_ = isatty(STDIN_FILENO) ? stdin : std::fopen("/dev/tty", "r");
     if (!in_) return why = "no terminal to read keys from", false;
     screen_ = newterm(nullptr, stdout, in_);
     if (!screen_) return why = "the terminal type is unknown (TERM)", false;
+    if (!addressable()) {
+      endwin(); // the terminal's modes as they were
+      delscreen(std::exchange(screen_, nullptr));
+      const char *term = std::getenv("TERM");
+      status = kExitUsage; // as where there is no terminal at all
+      return why = std::string("cannot draw on a terminal without cursor moves (TERM=") + (term ? term : "") +
+                   ")",
+             false;
+    }
     raw(); // Ctrl-C arrives as a key, so that quitting restores the terminal
     noecho();
     nonl();
@@ -105,10 +121,20 @@ public:
     set_escdelay(25);
     timeout(200); // signals are looked at between keys
     curs_set(0);
+    // Presses and the wheel, each reported at once (no click timing).
+    mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    mouseinterval(0);
     return true;
   }
 
 private:
+  // A terminal without cursor addressing (TERM=dumb) cannot draw a screen.
+  static bool addressable() {
+    char name[] = "cup";
+    const char *cup = tigetstr(name);
+    return cup && cup != reinterpret_cast<const char *>(-1);
+  }
+
   SCREEN *screen_ = nullptr;
   std::FILE *in_ = nullptr;
 };
@@ -149,11 +175,11 @@ void draw_row(int y, const BrowseRow &row) {
   attrset(A_NORMAL);
 }
 
-void draw_bar(const BrowseScreen &screen, int rows, int cols) {
+void draw_bar(const BrowseScreen &screen, const Glyphs &glyphs, int rows, int cols) {
   if (cols < 2) return;
   for (int y = 0; y < rows; ++y) {
     bool thumb = uint32_t(y) >= screen.thumbFrom && uint32_t(y) <= screen.thumbTo;
-    put(y, cols - 1, thumb ? "\u2588" : "\u2502", thumb ? A_NORMAL : A_DIM);
+    put(y, cols - 1, thumb ? glyphs.thumb : glyphs.track, thumb ? A_NORMAL : A_DIM);
   }
 }
 
@@ -188,14 +214,15 @@ void draw_help(int rows, int cols) {
   }
 }
 
-void draw(const BrowseModel &model, const Ui &ui) {
+void draw(BrowseModel &model, const Ui &ui) {
   erase();
   int rows = LINES, cols = COLS;
   BrowseScreen screen = model.screen();
   for (size_t i = 0; i < screen.rows.size() && int(i) < rows - 1; ++i) draw_row(int(i), screen.rows[i]);
-  draw_bar(screen, rows - 1, cols);
-  std::string status = ui.mode == Mode::GoTo     ? "go to page: " + ui.input
-                       : ui.mode == Mode::Search ? "/" + ui.input
+  draw_bar(screen, model.glyphs(), rows - 1, cols);
+  std::string input = model.glyphs().ascii ? ascii_only(ui.input) : ui.input;
+  std::string status = ui.mode == Mode::GoTo     ? "go to page: " + input
+                       : ui.mode == Mode::Search ? "/" + input
                        : !screen.message.empty() ? screen.message
                                                  : screen.status + "   (? keys)";
   status = clipped(status, std::max(cols - 1, 0));
@@ -222,37 +249,71 @@ void drop_last(std::string &text) {
   }
 }
 
+// What a prompt holds at most: any page number, and a long title.
+constexpr size_t kMaxInput = 200;
+
 void prompt_key(BrowseModel &model, Ui &ui, int key) {
   if (key == 27) {
     ui.mode = Mode::Keys;
+    model.clear_message();
   } else if (is_backspace(key)) {
     drop_last(ui.input);
   } else if (is_enter(key)) {
     Mode mode = std::exchange(ui.mode, Mode::Keys);
     if (mode == Mode::Search) return model.search(ui.input);
-    auto k = parse_u32(ui.input);
-    model.go_to_page(k ? *k : 0);
-  } else if (ui.mode == Mode::GoTo && key >= '0' && key <= '9' && ui.input.size() < 10) {
+    if (ui.input.empty()) return model.clear_message();
+    model.go_to_page(ui.input);
+  } else if (ui.input.size() >= kMaxInput) {
+    return;
+  } else if (ui.mode == Mode::GoTo && key >= '0' && key <= '9') {
     ui.input += char(key);
-  } else if (ui.mode == Mode::Search && key >= 32 && key < 256 && key != 127 && ui.input.size() < 200) {
+  } else if (ui.mode == Mode::Search && key >= 32 && key < 256 && key != 127) {
     ui.input += char(key);
   }
 }
+
+// The wheel scrolls by this many rows a notch.
+constexpr int kWheelRows = 3;
+
+void mouse_key(BrowseModel &model) {
+  MEVENT event;
+  if (getmouse(&event) != OK || event.y < 0 || event.x < 0) return;
+  if (event.bstate & BUTTON4_PRESSED) return model.scroll_by(-kWheelRows);
+  if (event.bstate & BUTTON5_PRESSED) return model.scroll_by(kWheelRows);
+  // The status line and the scroll bar are not rows.
+  if ((event.bstate & BUTTON1_PRESSED) && event.y < LINES - 1 && event.x < COLS - 1)
+    model.click(uint32_t(event.y), uint32_t(event.x));
+}
+
+constexpr int ctrl(char key) { return key & 0x1F; }
 
 // One key in the list; false to quit.
 bool list_key(BrowseModel &model, Ui &ui, int key) {
   switch (key) {
   case KEY_UP:
+  case 'k':
     model.up();
     break;
   case KEY_DOWN:
+  case 'j':
     model.down();
     break;
   case KEY_LEFT:
+  case 'h':
     model.left();
     break;
   case KEY_RIGHT:
+  case 'l':
     model.right();
+    break;
+  case ctrl('U'):
+    model.half_up();
+    break;
+  case ctrl('D'):
+    model.half_down();
+    break;
+  case KEY_MOUSE:
+    mouse_key(model);
     break;
   case KEY_PPAGE:
     model.page_up();
@@ -264,6 +325,7 @@ bool list_key(BrowseModel &model, Ui &ui, int key) {
     model.home();
     break;
   case KEY_END:
+  case 'G':
     model.end();
     break;
   case ' ':
@@ -271,6 +333,9 @@ bool list_key(BrowseModel &model, Ui &ui, int key) {
     break;
   case 'n':
     model.next_match();
+    break;
+  case 'N':
+    model.prev_match();
     break;
   case '?':
     ui.mode = Mode::Help;
@@ -282,6 +347,7 @@ bool list_key(BrowseModel &model, Ui &ui, int key) {
   case '/':
     ui.mode = key == 'g' ? Mode::GoTo : Mode::Search;
     ui.input.clear();
+    model.clear_message();
     break;
   default:
     if (is_enter(key)) model.toggle();
@@ -326,12 +392,16 @@ int verb_browse(const Values &values, std::ostream &, std::ostream &err, bool) {
   if (!isatty(STDOUT_FILENO))
     return usage(err, "browse",
                  "standard output is not a terminal; browse draws on one ('wvtree show' prints rows)");
+  // ncursesw writes UTF-8 under a UTF-8 locale, and escapes of other bytes
+  // under any other.
+  std::setlocale(LC_ALL, "");
   BrowseModel model(stream, options, view.top, values.has("--per-row"));
+  model.use_glyphs(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? kUnicodeGlyphs : kAsciiGlyphs);
   int status = kExitOk;
   {
     Terminal terminal;
     std::string why;
-    if (!terminal.open(why)) return fail(err, kExitIo, "browse", why);
+    if (!terminal.open(why, status)) return fail(err, status, "browse", why);
     catch_signals();
     status = run_keys(model);
   }

@@ -5,8 +5,11 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <utility>
+
+#include <utf8proc.h>
 
 namespace wvtree {
 
@@ -30,16 +33,65 @@ std::string fit(const std::string &text, size_t width) {
 
 char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; }
 
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), lower);
-  return text;
-}
+// Rows of context kept above a node that a key jumps to.
+constexpr uint32_t kContextRows = 2;
+
+// Titles and queries compared: Unicode case folding of the composed form,
+// so that "CAFÉ" and "Cafe\u0301" both hold "café", whatever the locale.
+// buffer is reused from call to call; text that is not UTF-8 (a query
+// typed under another encoding) is lowered in ASCII only.
+class Folder {
+public:
+  void append(std::string_view text, std::string &out) {
+    const auto options = utf8proc_option_t(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+    const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(text.data());
+    auto size = utf8proc_ssize_t(text.size());
+    utf8proc_ssize_t n =
+        utf8proc_decompose(bytes, size, buffer_.data(), utf8proc_ssize_t(buffer_.size()), options);
+    if (n > utf8proc_ssize_t(buffer_.size())) {
+      buffer_.resize(size_t(n));
+      n = utf8proc_decompose(bytes, size, buffer_.data(), n, options);
+    }
+    if (n >= 0) n = utf8proc_reencode(buffer_.data(), n, options);
+    if (n < 0) {
+      std::transform(text.begin(), text.end(), std::back_inserter(out), lower);
+      return;
+    }
+    out.append(reinterpret_cast<const char *>(buffer_.data()), size_t(n));
+  }
+
+  std::string folded(std::string_view text) {
+    std::string out;
+    append(text, out);
+    return out;
+  }
+
+private:
+  std::vector<utf8proc_int32_t> buffer_ = std::vector<utf8proc_int32_t>(64);
+};
 
 std::string count_of(uint32_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 } // namespace
+
+const Glyphs kUnicodeGlyphs = {"\u25be", "\u25b8", "\u25b9", "\u2588", "\u2502", false};
+const Glyphs kAsciiGlyphs = {"-", "+", ".", "#", "|", true};
+
+std::string ascii_only(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0, next; i < text.size(); i = next) {
+    for (next = i + 1; next < text.size() && (uint8_t(text[next]) & 0xC0) == 0x80;) ++next;
+    std::string_view ch = text.substr(i, next - i);
+    if (uint8_t(ch[0]) < 0x80 || ch == "\u2026")
+      out += ch.size() == 1 ? ch[0] : '.';
+    else
+      out.append(display_width(ch), '?');
+  }
+  return out;
+}
 
 BrowseModel::BrowseModel(Stream &stream, const ViewOptions &options, uint32_t top, bool perRowGiven)
     : stream_(stream), tree_(std::exchange(stream.tree.tree, nullptr)), scroll_(tree_, view_, top), top_(top),
@@ -70,7 +122,7 @@ BrowseModel::BrowseModel(Stream &stream, const ViewOptions &options, uint32_t to
 
 // ---- Steps: 0 at a walk's end; a failure is noted and ends it too ----
 
-uint32_t BrowseModel::settle(uint32_t node, const std::error_code &ec, const char *what) const {
+uint32_t BrowseModel::settle(uint32_t node, const std::error_code &ec, const char *what) {
   if (ec == wvtreen::status::bad_path) return 0;
   note(ec, what);
   if (ec || node == 0) return 0;
@@ -81,40 +133,40 @@ uint32_t BrowseModel::settle(uint32_t node, const std::error_code &ec, const cha
   return node;
 }
 
-uint32_t BrowseModel::first_row() const {
+uint32_t BrowseModel::first_row() {
   if (view_.shows(topLevel_)) return top_;
   std::error_code ec;
   uint32_t node = tree_.next_row(top_, view_, ec, top_);
   return settle(node, ec, "the first row");
 }
 
-uint32_t BrowseModel::next_row(uint32_t row) const {
+uint32_t BrowseModel::next_row(uint32_t row) {
   std::error_code ec;
   uint32_t node = tree_.next_row(row, view_, ec, top_);
   return settle(node, ec, "the next row");
 }
 
-uint32_t BrowseModel::prev_row(uint32_t row) const {
+uint32_t BrowseModel::prev_row(uint32_t row) {
   std::error_code ec;
   uint32_t node = settle(tree_.prev_row(row, view_, ec, top_), ec, "the previous row");
   // A hidden top names no row of its own.
   return node == top_ && !view_.shows(topLevel_) ? 0 : node;
 }
 
-uint32_t BrowseModel::next_col(uint32_t page) const {
+uint32_t BrowseModel::next_col(uint32_t page) {
   std::error_code ec;
   uint32_t node = tree_.next_col(page, view_, ec, top_);
   return settle(node, ec, "the next column");
 }
 
-uint32_t BrowseModel::prev_col(uint32_t page) const {
+uint32_t BrowseModel::prev_col(uint32_t page) {
   std::error_code ec;
   uint32_t node = tree_.prev_col(page, view_, ec, top_);
   return settle(node, ec, "the previous column");
 }
 
 // The row that node stands in, and node's column in it.
-uint32_t BrowseModel::row_start(uint32_t node, uint32_t *column) const {
+uint32_t BrowseModel::row_start(uint32_t node, uint32_t *column) {
   uint32_t steps = 0;
   if (level_of(node) == 0)
     for (uint32_t p = node; steps < per_row() && (p = prev_col(p)); ++steps) node = p;
@@ -124,7 +176,7 @@ uint32_t BrowseModel::row_start(uint32_t node, uint32_t *column) const {
 
 // The range's last value falls in the last row, or in the last of the rows
 // that share it when positions collapse; the row steps settle which.
-uint32_t BrowseModel::last_row() const {
+uint32_t BrowseModel::last_row() {
   std::error_code ec;
   uint32_t row = settle(scroll_.node_at(wvtreen::scroll::high, ec), ec, "the node at a position");
   if (row == 0) return first_row();
@@ -141,13 +193,20 @@ uint32_t BrowseModel::last_row() const {
 }
 
 // The row steps rows above row, or the first row when there are fewer.
-uint32_t BrowseModel::back(uint32_t row, uint32_t steps) const {
+uint32_t BrowseModel::back(uint32_t row, uint32_t steps) {
   for (uint32_t i = 0; i < steps; ++i) {
     uint32_t prev = prev_row(row);
     if (!prev) break;
     row = prev;
   }
   return row;
+}
+
+// row's line on the screen from its top, or height_ when it is not there.
+uint32_t BrowseModel::on_screen(uint32_t row) {
+  uint32_t line = 0;
+  for (uint32_t r = first_; r && line < height_ && r != row; r = next_row(r)) ++line;
+  return row == 0 ? height_ : line;
 }
 
 uint8_t BrowseModel::level_of(uint32_t node) const { return record_of(stream_, node).level; }
@@ -167,7 +226,7 @@ uint32_t BrowseModel::shown_depth(uint32_t node) const {
   return depth;
 }
 
-void BrowseModel::note(const std::error_code &ec, const char *what) const {
+void BrowseModel::note(const std::error_code &ec, const char *what) {
   if (ec && failure_.empty()) failure_ = std::string(what) + " fails: " + ec.message();
 }
 
@@ -195,8 +254,21 @@ void BrowseModel::fix_window() {
     for (uint32_t i = 1, r = first_; i < height_ && !seen && (r = next_row(r)); ++i) seen = r == selRow_;
     if (!seen) first_ = back(selRow_, height_ - 1);
   }
-  uint32_t rows = 1;
-  for (uint32_t r = first_; rows < height_ && (r = next_row(r));) ++rows;
+  fill_window();
+}
+
+// The window's last row: height_ - 1 rows below its first, or the last row.
+uint32_t BrowseModel::window_end(uint32_t *rows) {
+  uint32_t last = first_, count = 1;
+  for (uint32_t next; count < height_ && (next = next_row(last)); ++count) last = next;
+  if (rows) *rows = count;
+  return last;
+}
+
+// Moves the window up while it ends before the screen does.
+void BrowseModel::fill_window() {
+  uint32_t rows = 0;
+  window_end(&rows);
   if (rows < height_) first_ = back(first_, height_ - rows);
 }
 
@@ -233,6 +305,9 @@ void BrowseModel::reveal(uint32_t node) {
   } else {
     select_row(target, 0);
   }
+  if (first_ == 0 || on_screen(selRow_) < std::min(kContextRows, height_ / 2) ||
+      on_screen(selRow_) >= height_)
+    first_ = back(selRow_, std::min(kContextRows, height_ / 2));
   fix_window();
 }
 
@@ -275,25 +350,25 @@ void BrowseModel::left() {
   }
 }
 
-void BrowseModel::page_down() {
+// Moves the selection rows down or up, and the window by as many.
+void BrowseModel::move_rows(uint32_t rows, bool down) {
   message_.clear();
   if (selRow_ == 0) return;
   uint32_t row = selRow_, steps = 0;
-  for (uint32_t next; steps < height_ && (next = next_row(row)); ++steps) row = next;
-  for (uint32_t i = 0, next; i < steps && (next = next_row(first_)); ++i) first_ = next;
+  for (uint32_t to; steps < rows && (to = down ? next_row(row) : prev_row(row)); ++steps) row = to;
+  if (down) {
+    for (uint32_t i = 0, next; i < steps && (next = next_row(first_)); ++i) first_ = next;
+  } else {
+    first_ = back(first_, steps);
+  }
   select_row(row, column_);
   fix_window();
 }
 
-void BrowseModel::page_up() {
-  message_.clear();
-  if (selRow_ == 0) return;
-  uint32_t row = selRow_, steps = 0;
-  for (uint32_t prev; steps < height_ && (prev = prev_row(row)); ++steps) row = prev;
-  first_ = back(first_, steps);
-  select_row(row, column_);
-  fix_window();
-}
+void BrowseModel::page_down() { move_rows(height_, true); }
+void BrowseModel::page_up() { move_rows(height_, false); }
+void BrowseModel::half_down() { move_rows(std::max<uint32_t>(height_ / 2, 1), true); }
+void BrowseModel::half_up() { move_rows(std::max<uint32_t>(height_ / 2, 1), false); }
 
 void BrowseModel::home() {
   message_.clear();
@@ -305,6 +380,40 @@ void BrowseModel::home() {
 void BrowseModel::end() {
   message_.clear();
   select_row(last_row(), 0);
+  fix_window();
+}
+
+void BrowseModel::scroll_by(int rows) {
+  message_.clear();
+  if (first_ == 0) return;
+  for (int i = 0; i < rows; ++i) {
+    uint32_t next = next_row(first_);
+    if (!next) break;
+    first_ = next;
+  }
+  if (rows < 0) first_ = back(first_, uint32_t(-int64_t(rows)));
+  fill_window();
+  if (order(selRow_) < order(first_)) {
+    select_row(first_, column_);
+  } else if (uint32_t last = window_end(); order(selRow_) > order(last)) {
+    select_row(last, column_);
+  }
+}
+
+void BrowseModel::click(uint32_t y, uint32_t x) {
+  message_.clear();
+  uint32_t row = first_;
+  for (uint32_t i = 0; row && i < y; ++i) row = next_row(row);
+  if (row == 0) return;
+  uint32_t indent = 2 + 2 * shown_depth(row);
+  if (level_of(row) != 0) {
+    select_row(row, column_);
+    if (x == indent) return toggle();
+    return fix_window();
+  }
+  uint32_t column = x < indent ? 0 : uint32_t((x - indent) / (colWidth_ + 2));
+  select_row(row, std::min<uint32_t>(column, per_row() - 1u));
+  column_ = selCol_;
   fix_window();
 }
 
@@ -340,21 +449,39 @@ void BrowseModel::go_to_page(uint32_t k) {
   if (page) reveal(page);
 }
 
+void BrowseModel::go_to_page(std::string_view digits) {
+  message_.clear();
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) digits = "0";
+  uint32_t k = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), k);
+  if (ec == std::errc() && end == digits.data() + digits.size()) return go_to_page(k);
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    message_ = "a page is a number from 1 to " + std::to_string(pages_);
+    return;
+  }
+  message_ = "no page " + std::string(digits) + "; pages run from 1 to " + std::to_string(pages_);
+}
+
 void BrowseModel::search(const std::string &text) {
   message_.clear();
-  if (!text.empty()) query_ = lowered(text);
+  if (!text.empty()) {
+    query_ = text;
+    folded_ = Folder().folded(text);
+  }
   next_match();
 }
 
-// The titles of the top's run in record order, lower-cased, a line each,
+// The titles of the top's run in record order, case-folded, a line each,
 // so that a search is one pass of memmem rather than one per title.
 void BrowseModel::index_titles() {
   const auto &records = stream_.decoded.records;
+  Folder folder;
   starts_.reserve(topEnd_ - topFrom_ + 1);
   for (size_t i = topFrom_; i < topEnd_; ++i) {
     starts_.push_back(haystack_.size());
     auto it = stream_.titles.find(records[i].index);
-    if (it != stream_.titles.end()) haystack_ += lowered(it->second);
+    if (it != stream_.titles.end()) folder.append(it->second, haystack_);
     haystack_ += '\n';
   }
   starts_.push_back(haystack_.size());
@@ -365,7 +492,7 @@ void BrowseModel::index_titles() {
 size_t BrowseModel::find_title(size_t from, size_t to) const {
   const char *text = haystack_.data();
   for (size_t at = starts_[from]; at < starts_[to];) {
-    const void *hit = memmem(text + at, starts_[to] - at, query_.data(), query_.size());
+    const void *hit = memmem(text + at, starts_[to] - at, folded_.data(), folded_.size());
     if (!hit) break;
     size_t offset = size_t(static_cast<const char *>(hit) - text);
     size_t record = size_t(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
@@ -375,17 +502,36 @@ size_t BrowseModel::find_title(size_t from, size_t to) const {
   return to;
 }
 
-void BrowseModel::next_match() {
+// The last record before record `to` of the run, from record `from` on,
+// whose title holds the query and whose level is shown; or `to`.
+size_t BrowseModel::find_title_before(size_t from, size_t to) const {
+  std::string_view text(haystack_);
+  for (size_t end = starts_[to]; end > starts_[from];) {
+    size_t hit = text.substr(0, end).rfind(folded_);
+    if (hit == std::string_view::npos || hit < starts_[from]) break;
+    size_t record = size_t(std::upper_bound(starts_.begin(), starts_.end(), hit) - starts_.begin()) - 1;
+    if (view_.shows(stream_.decoded.records[topFrom_ + record].level)) return record;
+    end = starts_[record];
+  }
+  return to;
+}
+
+void BrowseModel::next_match() { find(true); }
+void BrowseModel::prev_match() { find(false); }
+
+// The next or previous match from the selection, wrapping once; the
+// selection itself is the last title looked at.
+void BrowseModel::find(bool forward) {
   message_.clear();
   if (query_.empty()) {
     message_ = "nothing to find yet: / searches the titles";
     return;
   }
-  size_t n = topEnd_ - topFrom_, from = sel_ ? order(sel_) + 1 - topFrom_ : 0;
-  size_t found = find_title(from, n);
-  bool wrapped = found == n;
-  if (wrapped) found = find_title(0, std::min(from, n));
-  if (found >= n || (wrapped && found >= from)) {
+  size_t n = topEnd_ - topFrom_, at = sel_ ? order(sel_) - topFrom_ : 0;
+  size_t found = forward ? find_title(at + 1, n) : find_title_before(0, at);
+  bool wrapped = found == (forward ? n : at);
+  if (wrapped) found = forward ? find_title(0, at + 1) : find_title_before(at, n);
+  if (found >= n || (forward && wrapped && found > at)) {
     message_ = "no title holds '" + query_ + "'";
     return;
   }
@@ -395,22 +541,22 @@ void BrowseModel::next_match() {
   if (node == before)
     message_ = "the only title that holds '" + query_ + "'";
   else if (wrapped)
-    message_ = "search wrapped to the top";
+    message_ = forward ? "search wrapped to the top" : "search wrapped to the bottom";
 }
 
 // ---- The screen ----
 
-std::string BrowseModel::branch_text(uint32_t node) const {
+std::string BrowseModel::branch_text(uint32_t node) {
   const std::string title = label(stream_, node);
-  if (record_of(stream_, node).children.empty()) return "\u25b9 " + title;
-  if (view_.expanded(node)) return "\u25be " + title;
+  if (record_of(stream_, node).children.empty()) return glyphs_->empty + (" " + title);
+  if (view_.expanded(node)) return glyphs_->expanded + (" " + title);
   std::error_code ec;
   uint32_t pages = tree_.total(node, 0, ec);
   note(ec, "a page count");
-  return "\u25b8 " + title + "  (" + count_of(pages, "page)", "pages)");
+  return glyphs_->collapsed + (" " + title) + "  (" + count_of(pages, "page)", "pages)");
 }
 
-BrowseRow BrowseModel::make_row(uint32_t node) const {
+BrowseRow BrowseModel::make_row(uint32_t node) {
   BrowseRow row;
   row.node = node;
   row.branch = level_of(node) != 0;
@@ -461,7 +607,7 @@ std::string BrowseModel::section_of(uint32_t node) const {
   return text;
 }
 
-std::string BrowseModel::status_text() const {
+std::string BrowseModel::status_text() {
   if (sel_ == 0) return "nothing to show: this view has no rows";
   std::error_code ec;
   std::string text = label(stream_, sel_) + " | ";
@@ -483,7 +629,7 @@ std::string BrowseModel::status_text() const {
 
 // The thumb spans the cells of the first and last rows on screen; at
 // either end of the rows it reaches the bar's end.
-void BrowseModel::thumb(BrowseScreen &screen, uint32_t last, bool atEnd) const {
+void BrowseModel::thumb(BrowseScreen &screen, uint32_t last, bool atEnd) {
   std::error_code ec;
   uint32_t cells = height_;
   screen.thumbFrom = first_ == 0 || prev_row(first_) == 0 ? 0 : scroll_.cell(first_, cells, ec);
@@ -493,7 +639,26 @@ void BrowseModel::thumb(BrowseScreen &screen, uint32_t last, bool atEnd) const {
   screen.thumbTo = std::max(screen.thumbTo, screen.thumbFrom);
 }
 
-BrowseScreen BrowseModel::screen() const {
+namespace {
+
+// Every character outside ASCII as ascii_only shows it, one byte per
+// column, the selection's marks moved with the bytes.
+void to_ascii(BrowseScreen &screen) {
+  for (BrowseRow &row : screen.rows) {
+    std::string before = ascii_only(std::string_view(row.line).substr(0, row.markFrom));
+    std::string marked =
+        ascii_only(std::string_view(row.line).substr(row.markFrom, row.markTo - row.markFrom));
+    row.line = before + marked + ascii_only(std::string_view(row.line).substr(row.markTo));
+    row.markFrom = before.size();
+    row.markTo = before.size() + marked.size();
+  }
+  screen.status = ascii_only(screen.status);
+  screen.message = ascii_only(screen.message);
+}
+
+} // namespace
+
+BrowseScreen BrowseModel::screen() {
   BrowseScreen screen;
   uint32_t row = first_, last = 0;
   for (uint32_t i = 0; row && i < height_; ++i) {
@@ -504,6 +669,7 @@ BrowseScreen BrowseModel::screen() const {
   thumb(screen, last, row == 0);
   screen.status = status_text();
   screen.message = failure_.empty() ? message_ : failure_;
+  if (glyphs_->ascii) to_ascii(screen);
   return screen;
 }
 

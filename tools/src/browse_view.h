@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common.h"
@@ -36,6 +37,20 @@ struct BrowseScreen {
   std::string message; // what the last key has to say, or empty
 };
 
+// What the screen is drawn with: Unicode, or ASCII where the locale is not
+// UTF-8 and ncurses would show other bytes as escapes.
+struct Glyphs {
+  const char *expanded, *collapsed, *empty; // a branch's marker, one column
+  const char *thumb, *track;                // the scroll bar's cells
+  bool ascii;
+};
+extern const Glyphs kUnicodeGlyphs;
+extern const Glyphs kAsciiGlyphs;
+
+// text with each character outside ASCII shown as a '?' for each column it
+// takes (none for a combining mark), and the ellipsis of a cut title as '.'.
+std::string ascii_only(std::string_view text);
+
 class BrowseModel {
 public:
   // Takes over stream's restored tree; stream must outlive the model.
@@ -46,26 +61,47 @@ public:
   // columns (the scroll bar's included).
   void resize(uint32_t rows, uint32_t cols);
 
+  // Markers, the status line and the messages in ASCII (glyphs.ascii)
+  // or as they stand.
+  void use_glyphs(const Glyphs &glyphs) { glyphs_ = &glyphs; }
+  const Glyphs &glyphs() const { return *glyphs_; }
+
   void up();
   void down();
   void left();
   void right();
   void page_up();
   void page_down();
+  // Half a screen down or up, the window moving with the selection.
+  void half_down();
+  void half_up();
   void home();
   void end();
+  // Moves the window rows down (up when negative), keeping the selection
+  // on it: the wheel.
+  void scroll_by(int rows);
+  // A click on the list's cell (y, x): selects the row, or the page under
+  // x; on a branch's marker, folds or unfolds it too.
+  void click(uint32_t y, uint32_t x);
   // Expands or collapses the selected branch, or the section of the
   // selected page, which it then selects.
   void toggle();
   // Page k (1-based) among the pages of the top; collapsed sections above
-  // it are expanded.
+  // it are expanded, and two rows above it stay on screen where they can.
   void go_to_page(uint32_t k);
-  // The next node after the selection whose title holds text (any case),
-  // wrapping; next_match repeats the last search.
+  // The page a prompt read: digits, as many as typed.
+  void go_to_page(std::string_view digits);
+  // The next node after the selection whose title holds text, wrapping;
+  // next_match repeats the last search, prev_match goes back. Case is
+  // folded by Unicode's rules, whatever the locale.
   void search(const std::string &text);
   void next_match();
+  void prev_match();
+  // Back to the selection's status (a prompt cancelled).
+  void clear_message() { message_.clear(); }
 
-  BrowseScreen screen() const;
+  // Not const: the row steps grow the view's bytes to the tree's nodes.
+  BrowseScreen screen();
 
   uint32_t selected() const { return sel_; }
   uint16_t per_row() const { return view_.pages_per_row(); }
@@ -75,15 +111,18 @@ public:
   const std::string &failure() const { return failure_; }
 
 private:
-  uint32_t settle(uint32_t node, const std::error_code &ec, const char *what) const;
-  uint32_t first_row() const;
-  uint32_t next_row(uint32_t row) const;
-  uint32_t prev_row(uint32_t row) const;
-  uint32_t next_col(uint32_t page) const;
-  uint32_t prev_col(uint32_t page) const;
-  uint32_t row_start(uint32_t node, uint32_t *column = nullptr) const;
-  uint32_t last_row() const;
-  uint32_t back(uint32_t row, uint32_t steps) const;
+  // The steps and positions take the view to grow its bytes, and note a
+  // library failure: none of them is const.
+  uint32_t settle(uint32_t node, const std::error_code &ec, const char *what);
+  uint32_t first_row();
+  uint32_t next_row(uint32_t row);
+  uint32_t prev_row(uint32_t row);
+  uint32_t next_col(uint32_t page);
+  uint32_t prev_col(uint32_t page);
+  uint32_t row_start(uint32_t node, uint32_t *column = nullptr);
+  uint32_t last_row();
+  uint32_t back(uint32_t row, uint32_t steps);
+  uint32_t on_screen(uint32_t row);
   uint8_t level_of(uint32_t node) const;
   size_t order(uint32_t node) const;
   bool inside(uint32_t node, uint32_t branch) const;
@@ -92,23 +131,27 @@ private:
   void select_row(uint32_t row, uint32_t column);
   void reveal(uint32_t node);
   void fix_window();
+  void fill_window();
+  uint32_t window_end(uint32_t *rows = nullptr);
+  void move_rows(uint32_t rows, bool down);
   void set_per_row();
   void index_titles();
   size_t find_title(size_t from, size_t to) const;
+  size_t find_title_before(size_t from, size_t to) const;
+  void find(bool forward);
 
-  BrowseRow make_row(uint32_t row) const;
-  std::string branch_text(uint32_t node) const;
-  std::string status_text() const;
+  BrowseRow make_row(uint32_t row);
+  std::string branch_text(uint32_t node);
+  std::string status_text();
   std::string section_of(uint32_t node) const;
-  void thumb(BrowseScreen &screen, uint32_t last, bool atEnd) const;
-  void note(const std::error_code &ec, const char *what) const;
+  void thumb(BrowseScreen &screen, uint32_t last, bool atEnd);
+  void note(const std::error_code &ec, const char *what);
 
   Stream &stream_;
   wvtreen::tree tree_;
-  // The tree's row steps and the scroll grow the view's bytes to the
-  // tree's nodes, which the const questions below ask too.
-  mutable wvtreen::view view_;
-  mutable wvtreen::scroll scroll_;
+  wvtreen::view view_;
+  wvtreen::scroll scroll_;
+  const Glyphs *glyphs_ = &kUnicodeGlyphs;
   uint32_t top_;
   uint8_t topLevel_ = 0;
   uint32_t pages_ = 0;
@@ -126,11 +169,12 @@ private:
   uint32_t selCol_ = 0; // sel_'s column in its row
   uint32_t column_ = 0; // the column up and down aim for
 
-  std::string query_;          // the last search, in lower case
-  std::string haystack_;       // the run's titles, lower-cased, a line each
+  std::string query_;          // the last search, as typed
+  std::string folded_;         // and case-folded
+  std::string haystack_;       // the run's titles, case-folded, a line each
   std::vector<size_t> starts_; // where each record's line starts, and the end
   std::string message_;
-  mutable std::string failure_;
+  std::string failure_;
 };
 
 } // namespace wvtree

@@ -58,6 +58,8 @@ cp small.wvt bare.wvt
   for i in $(seq 1 300); do echo "- Page $i"; done
 } >flat.outline
 tool build flat.outline -o flat.wvt >/dev/null || exit 1
+printf '%s\n' "= World" "# Cafés" "- Café" "- Crème" "- Straße" "# Empty" >world.outline
+tool build world.outline -o world.wvt >/dev/null || exit 1
 
 SCREEN=""
 # Polls the screen until it shows $1 on its last line and holds still.
@@ -97,6 +99,9 @@ rows() {
     [[ -n $line ]] && printf '%s\n' "$line"
   done
 }
+
+# The list's first row, without its indentation.
+top_row() { rows | head -n 1 | sed 's/^ *//'; }
 
 # Checks the rows against `show FILE OPTIONS...`.
 same_rows() {
@@ -144,6 +149,18 @@ start() {
   SERVERS+=("$(t display -p -t browse '#{pid}')")
 }
 
+# The terminal's report of a mouse event (X10 encoding): button code, then
+# the 0-based column and line.
+mouse() {
+  # shellcheck disable=SC2046 # one hex byte a word
+  t send-keys -t browse -H 1b 5b 4d $(printf '%x ' $((32 + $1)) $((33 + $2)) $((33 + $3)))
+}
+click() { mouse 0 "$1" "$2" && mouse 3 "$1" "$2"; }
+# A search typed as it stands, UTF-8 and all.
+type_search() { t send-keys -t browse / && t send-keys -t browse -l "$1" && t send-keys -t browse Enter; }
+wheel_down() { mouse 65 10 10; }
+wheel_up() { mouse 64 10 10; }
+
 if ! start browse small.wvt --per-row 3 2>/dev/null; then
   echo "SKIP: tmux cannot start a server (socket $SOCK)"
   exit 77
@@ -170,7 +187,7 @@ selected "Parsley [Sage]"
 t send-keys -t browse / R A K Enter
 settle "Rake | page 13 of 13 | in Shed / Tools" && selected "[Rake]"
 t send-keys -t browse n
-settle "the only title that holds 'rak'"
+settle "the only title that holds 'RAK'"
 
 t send-keys -t browse Home
 settle "Garden |" && selected "▾ Garden"
@@ -211,16 +228,87 @@ settle "Flat |" && [[ $(thumb) == 0-1 ]] || fail "thumb $(thumb) at the top"
 t send-keys -t browse NPage NPage NPage
 # The selection keeps its place on screen: the top row.
 settle "Page 69 |"
-first=$(rows | head -n 1 | sed 's/^ *//')
-[[ $first == "Page 69" ]] || fail "first row '$first' after three screens"
+[[ $(top_row) == "Page 69" ]] || fail "first row '$(top_row)' after three screens"
 want="$(cell_of "Page 69" 23 flat.wvt --per-row 1)-$(cell_of "Page 91" 23 flat.wvt --per-row 1)"
 [[ $(thumb) == "$want" ]] || fail "thumb $(thumb), range positions give $want"
 t send-keys -t browse End
 settle "Page 300 |" && [[ $(thumb) == *-22 ]] || fail "thumb $(thumb) at the end"
 t send-keys -t browse PPage
 settle "Page 277 |"
+# Half screens (23 rows: 11), then the wheel, which moves the selection
+# only to keep it on screen.
+t send-keys -t browse Home C-d C-d C-u
+settle "Page 11 |" && [[ $(top_row) == "Page 11" ]] || fail "Ctrl-D, Ctrl-U: first row $(top_row)"
+t send-keys -t browse Home
+settle "Flat |"
+wheel_down && wheel_down
+settle "Page 6 |" && [[ $(top_row) == "Page 6" ]] || fail "wheel down: first row $(top_row)"
+wheel_up
+settle "Page 6 |" && [[ $(top_row) == "Page 3" ]] || fail "wheel up: first row $(top_row)"
+# Go to page keeps two rows above the page.
+t send-keys -t browse g 2 0 0 Enter
+settle "Page 200 |" && [[ $(top_row) == "Page 198" ]] || fail "g 200: first row $(top_row)"
 t send-keys -t browse q
 settle_on "exit 0"
+t kill-session -t browse
+
+# ---- vi keys, the mouse, prompts ----
+start browse small.wvt --per-row 3
+settle "Garden |"
+t send-keys -t browse j j j l
+settle "Chives | page 2 of 13" && selected "Basil   [Chives]  Dill"
+t send-keys -t browse h k
+settle "Herbs |"
+t send-keys -t browse G
+settle "Seeds | no pages | in Shed"
+# A click selects the page under it; one on a branch's marker folds it.
+click 26 3
+settle "Dill | page 3 of 13" && selected "Basil    Chives  [Dill]"
+click 6 2
+settle "Herbs |" && same_rows small.wvt --per-row 3 --collapse Herbs
+click 6 2
+settle "Herbs |" && same_rows small.wvt --per-row 3
+t send-keys -t browse g 4 2 9 4 9 6 7 2 9 7 Enter
+settle "no page 4294967297; pages run from 1 to 13"
+# Esc gives back the selection's status, not the last message.
+t send-keys -t browse g 9 Escape
+settle "Herbs | pages 1-10 of 13"
+t send-keys -t browse '?'
+settle_on "h, l" && [[ $SCREEN == *"mouse"* && $SCREEN == *"n, N"* ]] || fail "new keys not listed"
+[[ $(t display -p -t browse '#{mouse_any_flag}') == 1 ]] || fail "mouse reporting is off while browsing"
+t send-keys -t browse q q
+settle_on "exit 0"
+[[ $(t display -p -t browse '#{mouse_any_flag}') == 0 ]] || fail "mouse reporting stays on after q"
+t kill-session -t browse
+
+# ---- any locale: ASCII under C, a search that folds case in both ----
+for locale in C.UTF-8 C; do
+  start LC_ALL=$locale browse world.wvt --per-row 4
+  settle "World |"
+  type_search "CRÈME"
+  if [[ $locale == C ]]; then
+    settle "Cr?me | page 2 of 3 | in Caf?s" && selected "Caf?   [Cr?me]  Stra?e"
+    # Printable ASCII only, none of ncurses' escapes for other bytes ("~V").
+    LC_ALL=C grep -q '[^ -~]' <<<"$SCREEN" && fail "bytes outside ASCII under LC_ALL=C"
+    [[ $SCREEN != *"~"* && $SCREEN == *"- World"*". Empty"* ]] || fail "markers under LC_ALL=C: $SCREEN"
+    [[ $(head -n -1 <<<"$SCREEN" | grep -c '#$') == 23 ]] || fail "the scroll bar under LC_ALL=C"
+  else
+    settle "Crème | page 2 of 3 | in Cafés" && selected "Café   [Crème]  Straße"
+  fi
+  type_search "STRASSE"
+  settle "Stra" || fail "STRASSE under $locale"
+  type_search "ÉCLAIR"
+  [[ $locale == C ]] && want="no title holds '?CLAIR'" || want="no title holds 'ÉCLAIR'"
+  settle "$want" || fail "the query's echo under $locale"
+  t send-keys -t browse q
+  settle_on "exit 0"
+  t kill-session -t browse
+done
+
+# ---- a terminal that cannot address its cursor ----
+start TERM=dumb browse small.wvt
+settle_on "exit 2" && [[ $SCREEN == *"without cursor moves (TERM=dumb)"* ]] || fail "TERM=dumb not refused"
+t kill-session -t browse
 
 if ((FAILURES)); then
   echo "$FAILURES checks failed"

@@ -9,6 +9,7 @@
 #include "common.h"
 #include "display.h"
 #include "outline.h"
+#include "utf8.h"
 
 namespace wvtree {
 namespace {
@@ -285,6 +286,167 @@ TEST(BrowseModel, AViewWithoutRowsTakesEveryKey) {
   EXPECT_TRUE(screen.rows.empty());
   EXPECT_EQ(screen.status, "nothing to show: this view has no rows");
   EXPECT_EQ(b->model->failure(), "");
+}
+
+// Titles outside ASCII: composed and decomposed accents, a letter whose
+// fold is two, a wide script.
+const char kWorld[] =
+    "= World\n# Caf\u00e9s\n- Caf\u00e9\n- Cafe\u0301 Noir\n- Stra\u00dfe\n- \u65e5\u672c\n# Empty\n";
+
+TEST(BrowseModel, AsciiGlyphsKeepTheColumns) {
+  auto b = open(kWorld, {"--per-row", "4"});
+  b->model->down();
+  b->model->down();
+  b->model->right();
+  BrowseScreen unicode = b->screen();
+  b->model->use_glyphs(kAsciiGlyphs);
+  BrowseScreen screen = b->screen();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < screen.rows.size(); ++i) {
+    lines.push_back(screen.rows[i].line);
+    EXPECT_EQ(lines.back().size(), display_width(unicode.rows[i].line)) << "columns moved";
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"  - World", "    - Caf?s",
+                                             ">     Caf?      [Cafe Noir] Stra?e     ????", "    . Empty"}));
+  const BrowseRow &row = screen.rows[2];
+  EXPECT_EQ(row.line.substr(row.markFrom, row.markTo - row.markFrom),
+            "Cafe Noir"); // the accent's column is none
+  EXPECT_EQ(screen.status, "Cafe Noir | page 2 of 4 | in Caf?s");
+  b->model->up();
+  b->model->toggle();
+  EXPECT_EQ(plain(b->screen().rows[1]), "  + Caf?s  (4 pages)");
+  EXPECT_EQ(ascii_only("Long ti\u2026"), "Long ti.");
+}
+
+TEST(BrowseModel, SearchFoldsUnicodeAndEchoesTheQuery) {
+  struct Case {
+    const char *query;
+    std::vector<std::string> titles; // what next_match visits from the top
+    const char *message;             // after the last of them
+  };
+  const Case cases[] = {
+      {"CAF\u00c9", {"Caf\u00e9s", "Caf\u00e9", "Cafe\u0301 Noir"}, ""},
+      {"cafe\u0301", {"Caf\u00e9s", "Caf\u00e9", "Cafe\u0301 Noir"}, ""},
+      {"STRASSE", {"Stra\u00dfe"}, "the only title that holds 'STRASSE'"},
+      {"\u65e5", {"\u65e5\u672c"}, "the only title that holds '\u65e5'"},
+      {"CAFE\u0302", {}, "no title holds 'CAFE\u0302'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.query);
+    auto b = open(kWorld, {});
+    b->model->search(c.query);
+    std::vector<std::string> visited;
+    for (size_t i = 0; i < c.titles.size(); ++i, b->model->next_match()) visited.push_back(b->title());
+    EXPECT_EQ(visited, c.titles);
+    if (*c.message) {
+      EXPECT_EQ(b->screen().message, c.message);
+    }
+  }
+}
+
+TEST(BrowseModel, PreviousMatchGoesBackAndWrapsToTheBottom) {
+  auto b = open(kSmall, {});
+  b->model->search("e"); // Garden is selected: Beds is the next
+  EXPECT_EQ(b->title(), "Beds");
+  b->model->prev_match();
+  EXPECT_EQ(b->title(), "Garden");
+  b->model->prev_match();
+  EXPECT_EQ(b->title(), "Seeds");
+  EXPECT_EQ(b->screen().message, "search wrapped to the bottom");
+  b->model->prev_match();
+  EXPECT_EQ(b->title(), "Rake");
+  b->model->search("rake");
+  b->model->prev_match();
+  EXPECT_EQ(b->screen().message, "the only title that holds 'rake'");
+}
+
+TEST(BrowseModel, GoToPageReadsAnyNumberAndKeepsContextAbove) {
+  auto b = open(flat(100), {"--per-row", "1"}, 10);
+  struct Case {
+    const char *digits;
+    const char *message; // or the selection's title when empty
+    const char *title;
+  };
+  const Case cases[] = {
+      {"50", "", "Page 50"},
+      {"0007", "", "Page 7"},
+      {"4294967297", "no page 4294967297; pages run from 1 to 100", "Page 7"},
+      {"000000000000000000000000101", "no page 101; pages run from 1 to 100", "Page 7"},
+      {"0", "no page 0; pages run from 1 to 100", "Page 7"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.digits);
+    b->model->go_to_page(std::string_view(c.digits));
+    EXPECT_EQ(b->screen().message, c.message);
+    EXPECT_EQ(b->title(), c.title);
+  }
+  // A page off screen lands with two rows above it; one on screen stays put.
+  b->model->go_to_page(50);
+  EXPECT_EQ(plain(b->screen().rows.front()), "  Page 48");
+  b->model->go_to_page(55);
+  EXPECT_EQ(plain(b->screen().rows.front()), "  Page 48");
+  b->model->go_to_page(1);
+  EXPECT_EQ(plain(b->screen().rows.front()), "\u25be Flat");
+  b->model->go_to_page(100);
+  EXPECT_EQ(plain(b->screen().rows.front()), "  Page 91"); // the screen stays full
+}
+
+TEST(BrowseModel, HalfScreensAndTheWheel) {
+  auto b = open(flat(100), {"--per-row", "1"}, 10);
+  auto front = [&] { return plain(b->screen().rows.front()); };
+  // Half a screen moves the selection and the window alike.
+  b->model->half_down();
+  EXPECT_EQ(b->title(), "Page 5");
+  EXPECT_EQ(front(), "  Page 5");
+  b->model->half_down();
+  b->model->half_up();
+  EXPECT_EQ(b->title(), "Page 5");
+  EXPECT_EQ(front(), "  Page 5");
+  // The wheel moves the window; the selection follows only to stay on it.
+  b->model->home();
+  for (int i = 0; i < 5; ++i) b->model->down();
+  struct Notch {
+    int rows;
+    const char *front, *title;
+  };
+  const Notch notches[] = {
+      {3, "  Page 3", "Page 5"},     {3, "  Page 6", "Page 6"},      {-6, "\u25be Flat", "Page 6"},
+      {-3, "\u25be Flat", "Page 6"}, {1000, "  Page 91", "Page 91"}, {-1000, "\u25be Flat", "Page 9"},
+  };
+  for (const Notch &n : notches) {
+    SCOPED_TRACE(n.rows);
+    b->model->scroll_by(n.rows);
+    EXPECT_EQ(front(), n.front);
+    EXPECT_EQ(b->title(), n.title);
+  }
+}
+
+TEST(BrowseModel, ClicksSelectAndFoldOnTheMarker) {
+  // Columns: "  " then the depth's indent; pages are 7 wide, 2 apart.
+  auto b = open(kSmall, {"--per-row", "3"}, 40, 80);
+  struct Click {
+    uint32_t y, x;
+    const char *title;
+    const char *row; // the row's plain text after the click, or null
+  };
+  const Click clicks[] = {
+      {3, 17, "Chives", nullptr},                      // inside Chives's cell
+      {3, 26, "Dill", nullptr},                        // Dill's cell
+      {3, 60, "Dill", nullptr},                        // past the last page: the last
+      {4, 0, "Fennel", nullptr},                       // the marker's column: the row's first
+      {2, 10, "Herbs", "    \u25be Herbs"},            // a branch's title selects it
+      {2, 6, "Herbs", "    \u25b8 Herbs  (10 pages)"}, // its marker folds it
+      {2, 6, "Herbs", "    \u25be Herbs"},             // and unfolds it
+      {30, 6, "Herbs", nullptr},                       // below the rows: nothing
+  };
+  for (const Click &c : clicks) {
+    SCOPED_TRACE(std::to_string(c.y) + "," + std::to_string(c.x));
+    b->model->click(c.y, c.x);
+    EXPECT_EQ(b->title(), c.title);
+    if (c.row) {
+      EXPECT_EQ(plain(b->screen().rows[c.y]), c.row);
+    }
+  }
 }
 
 } // namespace
