@@ -40,6 +40,7 @@ const KeyHelp kKeys[] = {
     {"g NUMBER Enter", "go to page NUMBER (Esc cancels)"},
     {"/ TEXT Enter", "find the next title holding TEXT, in any case"},
     {"n, N", "find the next or previous match"},
+    {"p", "with --print: print the selected node and quit"},
     {"mouse", "click selects, on a marker folds; the wheel scrolls"},
     {"?", "show these keys"},
     {"q, Ctrl-C", "quit"},
@@ -77,8 +78,8 @@ void catch_signals() {
 // ---- The terminal ----
 
 // ncurses on standard output, keys from the terminal (standard input, or
-// /dev/tty when the stream came on standard input); restored on every way
-// out.
+// /dev/tty when the stream came on standard input); or both on /dev/tty
+// when standard output is for the answer. Restored on every way out.
 class Terminal {
 public:
   Terminal() = default;
@@ -95,21 +96,25 @@ public:
       delscreen(screen_);
     }
     if (in_ && in_ != stdin) std::fclose(in_);
+    if (out_ && out_ != stdout) std::fclose(out_);
   }
 
   // false with why and the exit status when the terminal cannot be
   // drawn on.
-  bool open(std::string &why, int &status) {
+  bool open(bool onTty, std::string &why, int &status) {
+    status = kExitUsage; // as where there is no terminal at all
+    out_ = onTty ? std::fopen("/dev/tty", "w") : stdout;
+    if (!out_) return why = "no terminal to draw on (/dev/tty)", false;
     status = kExitIo;
-    in_ = isatty(STDIN_FILENO) ? stdin : std::fopen("/dev/tty", "r");
+    in_ = isatty(STDIN_FILENO) && !onTty ? stdin : std::fopen("/dev/tty", "r");
     if (!in_) return why = "no terminal to read keys from", false;
-    screen_ = newterm(nullptr, stdout, in_);
+    screen_ = newterm(nullptr, out_, in_);
     if (!screen_) return why = "the terminal type is unknown (TERM)", false;
     if (!addressable()) {
       endwin(); // the terminal's modes as they were
       delscreen(std::exchange(screen_, nullptr));
       const char *term = std::getenv("TERM");
-      status = kExitUsage; // as where there is no terminal at all
+      status = kExitUsage;
       return why = std::string("cannot draw on a terminal without cursor moves (TERM=") + (term ? term : "") +
                    ")",
              false;
@@ -137,6 +142,7 @@ private:
 
   SCREEN *screen_ = nullptr;
   std::FILE *in_ = nullptr;
+  std::FILE *out_ = nullptr;
 };
 
 // ---- Drawing ----
@@ -145,7 +151,9 @@ enum class Mode { Keys, GoTo, Search, Help };
 
 struct Ui {
   Mode mode = Mode::Keys;
-  std::string input; // what a prompt has read so far
+  std::string input;     // what a prompt has read so far
+  bool printing = false; // --print: p accepts the selection
+  bool accepted = false;
 };
 
 // text cut to width columns (one per code point).
@@ -337,6 +345,14 @@ bool list_key(BrowseModel &model, Ui &ui, int key) {
   case 'N':
     model.prev_match();
     break;
+  case 'p':
+    if (ui.printing && model.selected()) {
+      ui.accepted = true;
+      return false;
+    }
+    model.tell(ui.printing ? "nothing to print: this view has no rows"
+                           : "p prints the selection and quits when browse runs with --print");
+    break;
   case '?':
     ui.mode = Mode::Help;
     break;
@@ -355,9 +371,9 @@ bool list_key(BrowseModel &model, Ui &ui, int key) {
   return true;
 }
 
-// Runs until q, Ctrl-C or a signal; the exit status.
-int run_keys(BrowseModel &model) {
-  Ui ui;
+// Runs until q, p (printing), Ctrl-C or a signal; the exit status, and
+// ui.accepted.
+int run_keys(BrowseModel &model, Ui &ui) {
   model.resize(uint32_t(std::max(LINES - 1, 1)), uint32_t(std::max(COLS, 1)));
   draw(model, ui);
   for (;;) {
@@ -382,14 +398,16 @@ int run_keys(BrowseModel &model) {
 
 } // namespace
 
-int verb_browse(const Values &values, std::ostream &, std::ostream &err, bool) {
+int verb_browse(const Values &values, std::ostream &out, std::ostream &err, bool) {
   Stream stream;
   if (int status = load_stream(values.file, stream, true, err, values.titles_file())) return status;
   ViewOptions options;
   View view;
   if (int status = read_view_options("browse", values, stream, options, err)) return status;
   if (int status = make_view(stream, options, view, err)) return status;
-  if (!isatty(STDOUT_FILENO))
+  Ui ui;
+  ui.printing = values.print || values.printTitle;
+  if (!ui.printing && !isatty(STDOUT_FILENO))
     return usage(err, "browse",
                  "standard output is not a terminal; browse draws on one ('wvtree show' prints rows)");
   // ncursesw writes UTF-8 under a UTF-8 locale, and escapes of other bytes
@@ -401,12 +419,16 @@ int verb_browse(const Values &values, std::ostream &, std::ostream &err, bool) {
   {
     Terminal terminal;
     std::string why;
-    if (!terminal.open(why, status)) return fail(err, status, "browse", why);
+    if (!terminal.open(ui.printing, why, status)) return fail(err, status, "browse", why);
     catch_signals();
-    status = run_keys(model);
+    status = run_keys(model, ui);
   }
   if (!model.failure().empty()) return fail(err, kExitLibrary, stream.path, model.failure());
-  return status;
+  if (!ui.printing || status != kExitOk) return status;
+  if (!ui.accepted) return kExitBad; // quit without choosing: nothing for the script
+  uint32_t node = model.selected();
+  out << (values.printTitle ? label(stream, node) : std::to_string(node)) << '\n';
+  return out ? kExitOk : kExitIo;
 }
 
 } // namespace wvtree

@@ -97,8 +97,10 @@ public:
   void search(const std::string &text);
   void next_match();
   void prev_match();
-  // Back to the selection's status (a prompt cancelled).
+  // Back to the selection's status (a prompt cancelled), or a word from
+  // the terminal's side in its place.
   void clear_message() { message_.clear(); }
+  void tell(std::string text) { message_ = std::move(text); }
 
   // Not const: the row steps grow the view's bytes to the tree's nodes.
   BrowseScreen screen();

@@ -110,6 +110,12 @@ void declare_browse(CLI::App &app, Values &v) {
             "branches shown collapsed at first, separated by commas; repeat it for titles that hold commas",
             "accepted, as show takes it, so that a show command line browses as it is; the scroll bar "
             "is placed on a range of its own"});
+  CLI::Option *print =
+      app.add_flag("--print", v.print,
+                   "for scripts: p quits and writes the selected node's index on standard output, the screen "
+                   "drawn on /dev/tty; quitting with q writes nothing, with exit status 1");
+  app.add_flag("--print-title", v.printTitle, "the same, writing the node's title (its index when untitled)")
+      ->excludes(print);
 }
 
 void declare_dump(CLI::App &app, Values &v) {

@@ -30,6 +30,8 @@ struct Values {
   std::vector<std::string> collapsed; // --collapse, one entry per use
   std::pair<uint32_t, uint32_t> range{0, UINT32_MAX};
   bool json = false, outline = false, ids = false;
+  // browse --print, --print-title
+  bool print = false, printTitle = false;
   std::set<std::string> given; // the names of the options and operands given
 
   bool has(const std::string &name) const { return given.count(name) != 0; }

@@ -136,12 +136,14 @@ cell_of() {
 }
 
 # Runs the tool in a new session, after a line of its own, with the
-# environment's leading NAME=VALUE arguments:
-#   start [NAME=VALUE...] ARGS...
+# environment's leading NAME=VALUE arguments; its standard output goes to
+# the file STDOUT_TO when that is set:
+#   [STDOUT_TO=FILE] start [NAME=VALUE...] ARGS...
 start() {
-  local vars=() inner pane
+  local vars=() inner pane to=""
   while [[ $# -gt 0 && $1 == *=* ]]; do vars+=("$1") && shift; done
-  inner="echo before browse; $(printf '%q ' env "${vars[@]}" "$TOOL" "$@"); echo \"exit \$?\"; exec sleep $LIFE"
+  [[ -n ${STDOUT_TO-} ]] && to=" >$(printf %q "$STDOUT_TO")"
+  inner="echo before browse; $(printf '%q ' env "${vars[@]}" "$TOOL" "$@")$to; echo \"exit \$?\"; exec sleep $LIFE"
   # The socket's path as bash's $0 marks the pane's processes as ours.
   t new-session -d -s browse -x 80 -y 24 \
     "exec timeout -s KILL $LIFE bash -c $(printf %q "$inner") $(printf %q "$SOCK")" || return 1
@@ -304,6 +306,26 @@ for locale in C.UTF-8 C; do
   settle_on "exit 0"
   t kill-session -t browse
 done
+
+# ---- --print: the selection on standard output, the screen on the terminal ----
+sage=$(tool show small.wvt --ids | grep -o 'Sage \[[0-9]*\]' | tr -dc '0-9')
+for print in --print --print-title; do
+  STDOUT_TO=printed start browse small.wvt "$print"
+  settle "Garden |"
+  t send-keys -t browse g 9 Enter
+  settle "Sage |"
+  t send-keys -t browse p
+  settle_on "exit 0"
+  [[ $print == --print ]] && want=$sage || want=Sage
+  [[ $(cat printed) == "$want" ]] || fail "$print wrote '$(cat printed)', wanted '$want'"
+  t kill-session -t browse
+done
+# Quitting without choosing writes nothing, and says so by its status.
+STDOUT_TO=printed start browse small.wvt --print
+settle "Garden |"
+t send-keys -t browse q
+settle_on "exit 1" && [[ ! -s printed ]] || fail "--print and q wrote '$(cat printed)'"
+t kill-session -t browse
 
 # ---- a terminal that cannot address its cursor ----
 start TERM=dumb browse small.wvt
