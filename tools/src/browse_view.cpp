@@ -25,11 +25,21 @@ size_t prefix_bytes(const std::string &text, size_t n) {
   return text.size();
 }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) { return uint8_t(ch) < 0x80; });
+}
+
 // text in a column of width: padded, or cut with an ellipsis, as `show`
 // does it (by display width).
 std::string fit(const std::string &text, size_t width) {
+  if (text.size() <= width && is_ascii(text)) return text + std::string(width - text.size(), ' ');
   return pad_to_width(cut_to_width(text, width), width);
 }
+
+// Columns of a label: one a byte for ASCII (labels hold no control
+// characters), which most titles are and the C library's width need not
+// be asked for.
+size_t width_of(const std::string &text) { return is_ascii(text) ? text.size() : display_width(text); }
 
 char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; }
 
@@ -112,8 +122,7 @@ BrowseModel::BrowseModel(Stream &stream, const ViewOptions &options, uint32_t to
   const auto &records = stream_.decoded.records;
   while (topEnd_ < records.size() && records[topEnd_].level < topLevel_) ++topEnd_;
   for (size_t i = topFrom_; i < topEnd_; ++i)
-    if (records[i].level == 0)
-      colWidth_ = std::max(colWidth_, display_width(label(stream_, records[i].index)));
+    if (records[i].level == 0) colWidth_ = std::max(colWidth_, width_of(label(stream_, records[i].index)));
   colWidth_ = std::min(colWidth_, kMaxColumnWidth);
   index_titles();
   first_ = first_row();
@@ -574,7 +583,7 @@ BrowseRow BrowseModel::make_row(uint32_t node) {
       const std::string name = label(stream_, page), cell = fit(name, colWidth_);
       if (row.selected && page == sel_) {
         row.markFrom = text.size();
-        row.markTo = row.markFrom + (display_width(name) <= colWidth_ ? name.size() : cell.size());
+        row.markTo = row.markFrom + (width_of(name) <= colWidth_ ? name.size() : cell.size());
       }
       text += cell;
     }
