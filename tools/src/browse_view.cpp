@@ -43,6 +43,9 @@ size_t width_of(const std::string &text) { return is_ascii(text) ? text.size() :
 
 char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; }
 
+// Nodes a batch walk asks for at a time where the end is not known.
+constexpr uint32_t kWalkBatch = 256;
+
 // Rows of context kept above a node that a key jumps to.
 constexpr uint32_t kContextRows = 2;
 
@@ -174,11 +177,44 @@ uint32_t BrowseModel::prev_col(uint32_t page) {
   return settle(node, ec, "the previous column");
 }
 
+// Up to n steps of a walk (WVTREEN_WALK_*) from node, in one batch call:
+// the nodes reached, in walk_. A failure is noted and ends the walk, as a
+// node the stream does not hold does; a hidden top ends the row steps up.
+const std::vector<uint32_t> &BrowseModel::walk(uint32_t kind, uint32_t from, uint32_t n, const char *what) {
+  walk_.clear();
+  if (from == 0 || n == 0) return walk_;
+  if (std::error_code ec = view_.fit(tree_.get())) return note(ec, what), walk_;
+  wvtreenWalkCursor cursor = {};
+  cursor.walk = kind;
+  cursor.top = top_;
+  cursor.node = from;
+  walk_.resize(n);
+  uint32_t filled = 0;
+  int32_t status = wvtreenWalk(tree_.get(), &cursor, view_.get(), walk_.data(), n, &filled);
+  walk_.resize(filled);
+  if (status != ZOTREE_E_PATH) note(wvtreen::from_status(status), what);
+  for (size_t i = 0; i < walk_.size(); ++i) {
+    bool hiddenTop = walk_[i] == top_ && kind == WVTREEN_WALK_PREV_ROW && !view_.shows(topLevel_);
+    if (!hiddenTop && stream_.at.count(walk_[i])) continue;
+    if (!hiddenTop) note(wvtreen::status::stale, what);
+    walk_.resize(i);
+  }
+  return walk_;
+}
+
+// The walk's node n steps on from node, or the last it reaches; *taken:
+// the steps it took.
+uint32_t BrowseModel::step_on(uint32_t kind, uint32_t node, uint32_t n, const char *what, uint32_t *taken) {
+  const std::vector<uint32_t> &nodes = walk(kind, node, n, what);
+  if (taken) *taken = uint32_t(nodes.size());
+  return nodes.empty() ? node : nodes.back();
+}
+
 // The row that node stands in, and node's column in it.
 uint32_t BrowseModel::row_start(uint32_t node, uint32_t *column) {
   uint32_t steps = 0;
   if (level_of(node) == 0)
-    for (uint32_t p = node; steps < per_row() && (p = prev_col(p)); ++steps) node = p;
+    node = step_on(WVTREEN_WALK_PREV_COL, node, per_row(), "the previous column", &steps);
   if (column) *column = steps;
   return node;
 }
@@ -193,29 +229,33 @@ uint32_t BrowseModel::last_row() {
     uint32_t next = next_row(row);
     row = next ? next : prev_row(row);
   }
-  for (size_t i = 0, n = stream_.decoded.records.size(); row && i < n; ++i) {
-    uint32_t next = next_row(row);
-    if (!next) break;
-    row = next;
-  }
+  for (uint32_t taken = kWalkBatch; row && taken == kWalkBatch;)
+    row = step_on(WVTREEN_WALK_NEXT_ROW, row, kWalkBatch, "the next row", &taken);
   return row ? row_start(row) : first_row();
 }
 
 // The row steps rows above row, or the first row when there are fewer.
 uint32_t BrowseModel::back(uint32_t row, uint32_t steps) {
-  for (uint32_t i = 0; i < steps; ++i) {
-    uint32_t prev = prev_row(row);
-    if (!prev) break;
-    row = prev;
-  }
-  return row;
+  return step_on(WVTREEN_WALK_PREV_ROW, row, steps, "the previous row");
+}
+
+// The rows on screen, first_ and those below it, in window_; with one more
+// when more than height_ are left.
+const std::vector<uint32_t> &BrowseModel::window(bool oneMore) {
+  window_.clear();
+  if (first_ == 0) return window_;
+  window_.push_back(first_);
+  const std::vector<uint32_t> &below =
+      walk(WVTREEN_WALK_NEXT_ROW, first_, height_ - (oneMore ? 0 : 1), "the next row");
+  window_.insert(window_.end(), below.begin(), below.end());
+  return window_;
 }
 
 // row's line on the screen from its top, or height_ when it is not there.
 uint32_t BrowseModel::on_screen(uint32_t row) {
-  uint32_t line = 0;
-  for (uint32_t r = first_; r && line < height_ && r != row; r = next_row(r)) ++line;
-  return row == 0 ? height_ : line;
+  const std::vector<uint32_t> &rows = window();
+  auto at = std::find(rows.begin(), rows.end(), row);
+  return row == 0 || at == rows.end() ? height_ : uint32_t(at - rows.begin());
 }
 
 uint8_t BrowseModel::level_of(uint32_t node) const { return record_of(stream_, node).level; }
@@ -246,7 +286,7 @@ void BrowseModel::select_row(uint32_t row, uint32_t column) {
   selCol_ = 0;
   column_ = column;
   if (row == 0 || level_of(row) != 0) return;
-  for (uint32_t p = row; selCol_ < column && (p = next_col(p)); ++selCol_) sel_ = p;
+  sel_ = step_on(WVTREEN_WALK_NEXT_COL, row, column, "the next column", &selCol_);
 }
 
 // Keeps the selection's row on screen, and the screen full while rows
@@ -258,20 +298,17 @@ void BrowseModel::fix_window() {
   }
   if (first_ == 0 || order(selRow_) < order(first_)) {
     first_ = selRow_;
-  } else {
-    bool seen = first_ == selRow_;
-    for (uint32_t i = 1, r = first_; i < height_ && !seen && (r = next_row(r)); ++i) seen = r == selRow_;
-    if (!seen) first_ = back(selRow_, height_ - 1);
+  } else if (on_screen(selRow_) >= height_) {
+    first_ = back(selRow_, height_ - 1);
   }
   fill_window();
 }
 
 // The window's last row: height_ - 1 rows below its first, or the last row.
 uint32_t BrowseModel::window_end(uint32_t *rows) {
-  uint32_t last = first_, count = 1;
-  for (uint32_t next; count < height_ && (next = next_row(last)); ++count) last = next;
-  if (rows) *rows = count;
-  return last;
+  const std::vector<uint32_t> &shown = window();
+  if (rows) *rows = uint32_t(shown.size());
+  return shown.empty() ? 0 : shown.back();
 }
 
 // Moves the window up while it ends before the screen does.
@@ -314,9 +351,8 @@ void BrowseModel::reveal(uint32_t node) {
   } else {
     select_row(target, 0);
   }
-  if (first_ == 0 || on_screen(selRow_) < std::min(kContextRows, height_ / 2) ||
-      on_screen(selRow_) >= height_)
-    first_ = back(selRow_, std::min(kContextRows, height_ / 2));
+  uint32_t context = std::min(kContextRows, height_ / 2), line = on_screen(selRow_);
+  if (first_ == 0 || line < context || line >= height_) first_ = back(selRow_, context);
   fix_window();
 }
 
@@ -363,13 +399,9 @@ void BrowseModel::left() {
 void BrowseModel::move_rows(uint32_t rows, bool down) {
   message_.clear();
   if (selRow_ == 0) return;
-  uint32_t row = selRow_, steps = 0;
-  for (uint32_t to; steps < rows && (to = down ? next_row(row) : prev_row(row)); ++steps) row = to;
-  if (down) {
-    for (uint32_t i = 0, next; i < steps && (next = next_row(first_)); ++i) first_ = next;
-  } else {
-    first_ = back(first_, steps);
-  }
+  uint32_t steps = 0, kind = down ? WVTREEN_WALK_NEXT_ROW : WVTREEN_WALK_PREV_ROW;
+  uint32_t row = step_on(kind, selRow_, rows, "a row step", &steps);
+  first_ = down ? step_on(kind, first_, steps, "the next row") : back(first_, steps);
   select_row(row, column_);
   fix_window();
 }
@@ -395,11 +427,7 @@ void BrowseModel::end() {
 void BrowseModel::scroll_by(int rows) {
   message_.clear();
   if (first_ == 0) return;
-  for (int i = 0; i < rows; ++i) {
-    uint32_t next = next_row(first_);
-    if (!next) break;
-    first_ = next;
-  }
+  if (rows > 0) first_ = step_on(WVTREEN_WALK_NEXT_ROW, first_, uint32_t(rows), "the next row");
   if (rows < 0) first_ = back(first_, uint32_t(-int64_t(rows)));
   fill_window();
   if (order(selRow_) < order(first_)) {
@@ -411,9 +439,9 @@ void BrowseModel::scroll_by(int rows) {
 
 void BrowseModel::click(uint32_t y, uint32_t x) {
   message_.clear();
-  uint32_t row = first_;
-  for (uint32_t i = 0; row && i < y; ++i) row = next_row(row);
-  if (row == 0) return;
+  const std::vector<uint32_t> &rows = window();
+  if (y >= rows.size()) return;
+  uint32_t row = rows[y];
   uint32_t indent = 2 + 2 * shown_depth(row);
   if (level_of(row) != 0) {
     select_row(row, column_);
@@ -577,9 +605,11 @@ BrowseRow BrowseModel::make_row(uint32_t node) {
     text += branch_text(node);
     if (row.selected) row.markTo = text.size();
   } else {
-    uint32_t page = node;
-    for (uint32_t i = 0; page && i < per_row(); ++i, page = next_col(page)) {
-      if (i) text += "  ";
+    cols_ = {node};
+    const std::vector<uint32_t> &more = walk(WVTREEN_WALK_NEXT_COL, node, per_row() - 1u, "the next column");
+    cols_.insert(cols_.end(), more.begin(), more.end());
+    for (uint32_t page : cols_) {
+      if (page != node) text += "  ";
       const std::string name = label(stream_, page), cell = fit(name, colWidth_);
       if (row.selected && page == sel_) {
         row.markFrom = text.size();
@@ -669,13 +699,11 @@ void to_ascii(BrowseScreen &screen) {
 
 BrowseScreen BrowseModel::screen() {
   BrowseScreen screen;
-  uint32_t row = first_, last = 0;
-  for (uint32_t i = 0; row && i < height_; ++i) {
-    screen.rows.push_back(make_row(row));
-    last = row;
-    row = next_row(row);
-  }
-  thumb(screen, last, row == 0);
+  std::vector<uint32_t> rows = window(true);
+  bool atEnd = rows.size() <= height_;
+  if (!atEnd) rows.pop_back();
+  for (uint32_t row : rows) screen.rows.push_back(make_row(row));
+  thumb(screen, rows.empty() ? 0 : rows.back(), atEnd);
   screen.status = status_text();
   screen.message = failure_.empty() ? message_ : failure_;
   if (glyphs_->ascii) to_ascii(screen);

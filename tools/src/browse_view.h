@@ -121,6 +121,9 @@ private:
   uint32_t prev_row(uint32_t row);
   uint32_t next_col(uint32_t page);
   uint32_t prev_col(uint32_t page);
+  const std::vector<uint32_t> &walk(uint32_t kind, uint32_t from, uint32_t n, const char *what);
+  uint32_t step_on(uint32_t kind, uint32_t node, uint32_t n, const char *what, uint32_t *taken = nullptr);
+  const std::vector<uint32_t> &window(bool oneMore = false);
   uint32_t row_start(uint32_t node, uint32_t *column = nullptr);
   uint32_t last_row();
   uint32_t back(uint32_t row, uint32_t steps);
@@ -177,6 +180,8 @@ private:
   std::vector<size_t> starts_; // where each record's line starts, and the end
   std::string message_;
   std::string failure_;
+  // The batch walks' nodes, kept from call to call for their room.
+  std::vector<uint32_t> walk_, window_, cols_;
 };
 
 } // namespace wvtree
