@@ -46,12 +46,12 @@ base_packages() {
 }
 
 # Configures build directory $1 with Ninja and warnings as errors; the
-# other arguments are passed on to cmake. The Qt models are left to the qt
-# stage, which turns them on again.
+# other arguments are passed on to cmake. The Qt models and the API
+# reference are left to the qt and docs stages, which turn them on again.
 configure() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DWVTREEN_WERROR=ON -DWVTREEN_QT=OFF "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DWVTREEN_WERROR=ON -DWVTREEN_QT=OFF -DWVTREEN_DOCS=OFF "$@" >/dev/null
 }
 
 # Runs the tests of build directory $1 (the other arguments, ctest's, select
@@ -83,6 +83,20 @@ native_test() {
     -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF
   cmake --build build-check -j "$JOBS"
   run_suite build-check
+}
+
+# The API reference (cmake/docs.cmake): HTML and man pages from the public
+# headers, where an undocumented item, parameter or result is an error; the
+# check of the statuses they name, with its own test; and man reading the
+# pages from an install of the development component (which holds the
+# library's link name, hence the library built too).
+docs_test() {
+  need_packages doxygen man-db
+  configure build-docs -DCMAKE_BUILD_TYPE=Release -DWVTREEN_DOCS=ON -DWVTREEN_ASSERTS=OFF -DWVTREEN_BENCH=OFF \
+    -DWVTREEN_TOOLS=OFF
+  cmake --build build-docs -j "$JOBS" --target docs wvtreen
+  run_suite build-docs -L docs
+  echo "docs: build-docs/docs/html/index.html, man pages in build-docs/docs/man/man3"
 }
 
 # Release builds as users make them, with g++ (build/, which the demo uses
@@ -396,9 +410,9 @@ bundler_test() {
 }
 
 # The stages of `./build.sh test`, in order, each with its function.
-STAGE_NAMES=(native abi qt release sanitizer windows packages fuzz wasm web browser bundler)
-declare -A STAGE_FUNCTIONS=([native]=native_test [abi]=abi_test [qt]=qt_test [release]=release_test [sanitizer]=sanitizer_test
-  [windows]=windows_test [packages]=packages_test [fuzz]=fuzz_run [wasm]=wasm_test [web]=web_test [browser]=browser_test
+STAGE_NAMES=(native docs abi qt release sanitizer windows packages fuzz wasm web browser bundler)
+declare -A STAGE_FUNCTIONS=([native]=native_test [docs]=docs_test [abi]=abi_test [qt]=qt_test
+  [release]=release_test [sanitizer]=sanitizer_test [windows]=windows_test [packages]=packages_test [fuzz]=fuzz_run [wasm]=wasm_test [web]=web_test [browser]=browser_test
   [bundler]=bundler_test)
 
 # Runs stage $1 with its time; the summary counts what passed.

@@ -1,5 +1,7 @@
-/*
- * wvtreen_deep.h: deep trees for clients, and in-memory branch streams.
+/**
+ * \file wvtreen_deep.h
+ * \brief Deep trees for clients, and in-memory branch streams.
+ *
  * Header-only C99 (usable from C and C++), built on the public interface of
  * wvtreen.h alone, with the stream layout of wvtreen_stream.h.
  *
@@ -59,17 +61,27 @@
 extern "C" {
 #endif
 
-/* A growable byte buffer; the name of one in-memory stream. */
+/**
+ * \defgroup wvtreen_deep Deep trees and in-memory streams
+ * \brief Roots and branches of any level, adds below any branch, and
+ * branch streams held in memory (wvtreen_deep.h says why they exist).
+ * \{
+ */
+
+/** A growable byte buffer; the name of one in-memory stream. */
 typedef struct ZoDeepBuffer {
-  uint8_t *bytes;    /* the stream's bytes; null when empty */
-  uint32_t size;     /* bytes held */
-  uint32_t capacity; /* bytes allocated; 0: bytes are not the buffer's own */
+  uint8_t *bytes;    /**< The stream's bytes; null when empty. */
+  uint32_t size;     /**< Bytes held. */
+  uint32_t capacity; /**< Bytes allocated; 0: bytes are not the buffer's own. */
 } ZoDeepBuffer;
 
+/** An empty buffer, for initialising a ZoDeepBuffer. */
 #define ZODEEP_BUFFER_INIT                                                                                   \
   { 0, 0, 0 }
-/* Streams open at once, per table. */
+/** Streams open at once, per table. */
 #define ZODEEP_MAX_OPEN 16
+
+/** \cond WVTREEN_INTERNAL */
 
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define ZODEEP_THREAD_LOCAL thread_local
@@ -83,7 +95,10 @@ typedef struct ZoDeepBuffer {
 #define ZODEEP_THREAD_LOCAL
 #endif
 
-/* Releases the buffer's own bytes and empties it. */
+/** \endcond */
+
+/** Releases the buffer's own bytes and empties it.
+ * \param buffer the buffer; null does nothing. */
 static inline void ZoDeepBufferFree(ZoDeepBuffer *buffer) {
   if (!buffer) return;
   if (buffer->capacity != 0) free(buffer->bytes);
@@ -91,6 +106,8 @@ static inline void ZoDeepBufferFree(ZoDeepBuffer *buffer) {
   buffer->size = 0;
   buffer->capacity = 0;
 }
+
+/** \cond WVTREEN_INTERNAL */
 
 /* ---- Open streams ---- */
 
@@ -207,16 +224,28 @@ static inline int32_t ZOTREE_CALL zodeep_read(int32_t handle, void *bytes, uint3
 }
 
 static inline void ZOTREE_CALL zodeep_extra(void) {}
+/** \endcond */
 
-/* The in-memory stream table; names are ZoDeepBuffer addresses. */
+/** The in-memory stream table: pass it to ZoTreeSaveBranch and
+ * ZoTreeRestoreBranch with a ZoDeepBuffer's address as the stream name.
+ * Its operations give ZOTREE_E_PARAM for a null name or a handle that is
+ * not open, and ZOTREE_E_NOMEM when every slot is taken or a buffer cannot
+ * grow.
+ * \return the table; static, never null. */
 static inline const ZoTreeStreamOps *ZoDeepStreamOps(void) {
   static const ZoTreeStreamOps ops = {
       0, zodeep_create, zodeep_remove, zodeep_open, zodeep_close, zodeep_write, zodeep_read, zodeep_extra};
   return &ops;
 }
 
-/* Restores size bytes at bytes (read only, never kept) through the
- * in-memory streams: ZoTreeRestoreBranch's status. */
+/** Restores a stream held in memory through the in-memory streams.
+ * \param tree the tree.
+ * \param bytes the stream, read only and never kept.
+ * \param size the stream's bytes.
+ * \retval ZOTREE_E_PARAM bytes is null with a size that is not 0.
+ * \return Otherwise ZoTreeRestoreBranch's statuses (0, ZOTREE_E_EOF,
+ *   ZOTREE_E_PARAM, ZOTREE_E_NOMEM, ZOTREE_E_INTERNAL, notification
+ *   results). */
 static inline int32_t ZoDeepRestoreBytes(ZoTree *tree, const void *bytes, uint32_t size) {
   if (!bytes && size != 0) return ZOTREE_E_PARAM;
   ZoDeepBuffer borrowed;
@@ -228,6 +257,7 @@ static inline int32_t ZoDeepRestoreBytes(ZoTree *tree, const void *bytes, uint32
 
 /* ---- Deep trees ---- */
 
+/** \cond WVTREEN_INTERNAL */
 /* Restores one branch record of level (1..255) and index: parent 0, flags
  * 0, no children, every counter 0; then the end mark. */
 static inline int32_t zodeep_restore_branch(ZoTree *tree, uint32_t index, uint32_t level) {
@@ -240,11 +270,18 @@ static inline int32_t zodeep_restore_branch(ZoTree *tree, uint32_t index, uint32
   return ZoDeepRestoreBytes(tree, stream, record + ZOTREE_STREAM_END_MARK_SIZE);
 }
 
-/* Gives tree a root (index 1) of level 1..255, with no children. The tree
- * must not have made any record yet (call it right after ZoTreeNew and
- * ZoTreeSet): ZOTREE_E_PARAM otherwise, for a null tree or a level out of
- * range. The client hears the high-water notification (26) but no
- * node-created notification. Else ZoTreeRestoreBranch's status. */
+/** \endcond */
+
+/** Gives a tree a root (index 1) of any level, with no children. The client
+ * hears the high-water notification (26) but no node-created notification.
+ * \param tree the tree; it must not have made any record yet (call this
+ *   right after ZoTreeNew and ZoTreeSet).
+ * \param level the root's level, 1 to 255.
+ * \retval 0 success.
+ * \retval ZOTREE_E_PARAM tree is null, level is out of range, or the tree
+ *   has made a record.
+ * \return Otherwise ZoTreeRestoreBranch's statuses (ZOTREE_E_NOMEM,
+ *   \ref wvtreen_notification_results "notification results"). */
 static inline int32_t ZoDeepSetRoot(ZoTree *tree, uint32_t level) {
   uintptr_t highWater = 0;
   if (!tree || level == 0 || level > 255) return ZOTREE_E_PARAM;
@@ -254,8 +291,12 @@ static inline int32_t ZoDeepSetRoot(ZoTree *tree, uint32_t level) {
   return zodeep_restore_branch(tree, 1, level);
 }
 
-/* Makes a new tree whose root has level 1..255 into *out (null on
- * failure). ZoTreeNew's and ZoDeepSetRoot's statuses. */
+/** Makes a new tree whose root has any level.
+ * \param[out] out receives the tree; null on failure.
+ * \param level the root's level, 1 to 255.
+ * \retval 0 success.
+ * \retval ZOTREE_E_PARAM out is null or level is out of range.
+ * \retval ZOTREE_E_NOMEM the tree or its root cannot be allocated. */
 static inline int32_t ZoDeepTreeNew(ZoTree **out, uint32_t level) {
   if (!out) return ZOTREE_E_PARAM;
   *out = 0;
@@ -272,11 +313,19 @@ static inline int32_t ZoDeepTreeNew(ZoTree **out, uint32_t level) {
   return 0;
 }
 
-/* ZoTreeNodeNew for every level 0..255, level 1 included: a new node in no
- * child list, its index into *out (may be null). A level-1 branch is a
- * drawn page's index restored as a branch; the node-created notification
- * reports it as level 0. ZoTreeNodeNew's and ZoTreeRestoreBranch's
- * statuses; after a failed restore the drawn index is spent. */
+/** ZoTreeNodeNew for every level, level 1 included: a new node in no child
+ * list. A level-1 branch is a drawn page's index restored as a branch; the
+ * node-created notification reports it as level 0.
+ * \param tree the tree.
+ * \param level the node's level, 0 to 255.
+ * \param[out] out receives the index on success; may be null.
+ * \retval 0 success.
+ * \retval ZOTREE_E_PARAM tree is null or level is above 255.
+ * \retval ZOTREE_E_NOMEM no index or record can be had.
+ * \retval ZOTREE_E_INTERNAL the client's high-water notification made a
+ *   new record of the drawn index.
+ * \return Also \ref wvtreen_notification_results "notification results";
+ *   after a failed restore the drawn index is spent. */
 static inline int32_t ZoDeepNodeNew(ZoTree *tree, uint32_t level, uint32_t *out) {
   if (level != 1) return ZoTreeNodeNew(tree, level, out);
   uint32_t index = 0;
@@ -290,6 +339,7 @@ static inline int32_t ZoDeepNodeNew(ZoTree *tree, uint32_t level, uint32_t *out)
 
 /* ---- Adding below any branch ---- */
 
+/** \cond WVTREEN_INTERNAL */
 /* The level of node into *level; ZoTreeGetLevel's status. */
 static inline int32_t zodeep_level(ZoTree *tree, uint32_t node, uint32_t *level) {
   uint8_t value = 0;
@@ -333,7 +383,9 @@ static inline int32_t zodeep_add_after_parent(ZoTree *tree, uint32_t cur, uint32
   return status;
 }
 
-/* ZoTreeNodeAdd for trees of any depth: places node (in no child list)
+/** \endcond */
+
+/** ZoTreeNodeAdd for trees of any depth: places node (in no child list)
  * right after reference in pre-order, making the intermediate branches
  * strict levels need, level-1 ones included, in the three cases of
  * ZoTreeNodeAdd and with its result:
@@ -346,15 +398,6 @@ static inline int32_t zodeep_add_after_parent(ZoTree *tree, uint32_t cur, uint32
  *    each level between that lies above the level of reference's
  *    pre-order successor gets an intermediate that takes the later peers
  *    on its way in the same manner.
- * *result (may be null) as ZoTreeNodeAdd gives it: in the higher case the
- * first intermediate made (the lowest), else node (the lower case
- * included); 0 on any failure after both levels were read, untouched when
- * reading them fails.
- *
- * Statuses: those of ZoTreeNodeAdd (ZOTREE_E_PARAM for a node that already
- * stands in a child list, the root, a node of the root's level;
- * ZOTREE_E_PATH above the root's level; ZOTREE_E_NOMEM), and the failures
- * of ZoDeepNodeNew and of the steps it is built on.
  *
  * A failure leaves the structure as it was: every child list, parent and
  * count (the intermediates already placed are taken out again, every
@@ -364,7 +407,24 @@ static inline int32_t zodeep_add_after_parent(ZoTree *tree, uint32_t cur, uint32
  * node freed, high water) and refreshed position caches. The undo steps
  * (a delete of one node, extracts, moves back) are those that need the
  * least memory; one that fails in turn for want of memory would leave a
- * freed or an empty intermediate in place. */
+ * freed or an empty intermediate in place.
+ * \param tree the tree.
+ * \param reference the node that node is to follow.
+ * \param node the node to place, in no child list.
+ * \param[out] result may be null; receives what ZoTreeNodeAdd gives: in
+ *   the higher case the first intermediate made (the lowest), else node
+ *   (the lower case included); 0 on any failure after both levels were
+ *   read, untouched when reading them fails.
+ * \retval 0 success.
+ * \retval ZOTREE_E_PARAM node already stands in a child list, is the root
+ *   or has the root's level; and the other \ref wvtreen_node_access "node
+ *   access failures".
+ * \retval ZOTREE_E_PATH node's level is above the root's.
+ * \retval ZOTREE_E_NOMEM an intermediate or a child list cannot be had.
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure"
+ *   or a \ref wvtreen_damage "damaged tree".
+ * \return Also the failures of ZoDeepNodeNew (ZOTREE_E_INTERNAL,
+ *   \ref wvtreen_notification_results "notification results"). */
 static inline int32_t ZoDeepNodeAdd(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result) {
   uint32_t made[256];  /* the intermediates, in the order they are placed */
   uint32_t placed = 0; /* how many of them stand in the tree */
@@ -470,6 +530,8 @@ static inline int32_t ZoDeepNodeAdd(ZoTree *tree, uint32_t reference, uint32_t n
     return status;
   }
 }
+
+/** \} */
 
 #ifdef __cplusplus
 }

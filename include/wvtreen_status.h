@@ -1,4 +1,7 @@
-/*
+/**
+ * \file wvtreen_status.h
+ * \brief The text of a wvtreen status, the same way in both builds.
+ *
  * wvtreen_status.h: the text of a wvtreen status, the same way in both
  * builds. Header-only C99 (usable from C and C++); it adds no export.
  *
@@ -7,8 +10,10 @@
  * wvtreenLoadString does not exist to read. wvtreen_status_text hides the
  * difference, so a client written against it builds for both:
  *
+ * \code
  *     char text[80];
  *     wvtreen_status_text(status, text, (int32_t)sizeof text);
+ * \endcode
  *
  * On Windows it finds the module that holds ZoTreeNew (wvtreen.dll, or the
  * program itself when it links the static library with the string table),
@@ -40,11 +45,15 @@
 extern "C" {
 #endif
 
-/* Copies the library's text of status (a ZOTREE_E_* code, or its absolute
- * value) into text, cut to size - 1 bytes and terminated; returns the bytes
- * copied. A status without a text (0, a notification's own result, an
- * unknown code) gives the empty text and 0. size <= 0 or a null text:
- * nothing written, 0. */
+/** Copies the library's text of a status.
+ * \param status a ZOTREE_E_* code, or its absolute value.
+ * \param[out] text receives the text, cut to size - 1 bytes and terminated;
+ *   the empty text for a status without one (0, a notification's own
+ *   result, an unknown code).
+ * \param size the bytes of text.
+ * \return the bytes copied, terminator not counted; 0 for a status without
+ *   a text, and, with nothing written, for a size of 0 or less or a null
+ *   text. */
 static inline int32_t wvtreen_status_text(int32_t status, char *text, int32_t size) {
   uint32_t id = status < 0 ? 0u - (uint32_t)status : (uint32_t)status;
   if (!text || size <= 0) return 0;

@@ -1,7 +1,9 @@
-/*
- * wvtreen_stream.h: the byte layout of a branch stream, the bytes that
+/**
+ * \file wvtreen_stream.h
+ * \brief The byte layout of a branch stream, the bytes that
  * ZoTreeSaveBranch writes and ZoTreeRestoreBranch reads, as constants and
  * small inline helpers for code that reads or writes streams itself.
+ *
  * Header-only C99 (usable from C and C++); it needs nothing of wvtreen.h.
  *
  * A stream is a run of node records and then the end mark, with no header,
@@ -15,15 +17,18 @@
  * its level decides the rest.
  *
  * Page (level 0), 14 bytes (ZOTREE_STREAM_PAGE_SIZE):
+ * \verbatim
  *   OFFSET  SIZE  FIELD
  *   0       4     parent      the parent's node index; 0 for none
  *   4       1     level       0
  *   5       1     flags       the record's flag byte (ZOTREE_FLAG_DETACHED)
  *   6       4     index       the node's own index
  *   10      4     slotHint    the node's last known slot in its parent
+ * \endverbatim
  *
  * Branch (level L, 1..255) with K children, 18 + 12*L + 4*K bytes
  * (ZOTREE_STREAM_BRANCH_SIZE):
+ * \verbatim
  *   OFFSET      SIZE  FIELD
  *   0           4     parent
  *   4           1     level       L
@@ -38,6 +43,7 @@
  *                                      correct cached level-l values
  *   14 + 12*L   4     slotHint
  *   18 + 12*L   4*K   children    node indices in slot order
+ * \endverbatim
  * (parent, flags, index and slotHint mean what they mean in a page.)
  *
  * End mark: the 32-bit value 0x1234 (bytes 34 12 00 00), the last 4 bytes
@@ -57,54 +63,73 @@
 
 #include <stdint.h>
 
-/* ---- Every record ---- */
-#define ZOTREE_STREAM_OFFSET_PARENT 0
-#define ZOTREE_STREAM_OFFSET_LEVEL 4
-#define ZOTREE_STREAM_OFFSET_FLAGS 5
-#define ZOTREE_STREAM_OFFSET_INDEX 6
-/* Bytes that open every record: parent, level, flags, index. */
+/**
+ * \defgroup wvtreen_stream_layout Stream layout
+ * \brief The offsets and sizes of a branch stream's records, and helpers to
+ * read and write their fields (the layout: wvtreen_stream.h).
+ * \{
+ */
+
+/** \name Every record
+ * \{ */
+#define ZOTREE_STREAM_OFFSET_PARENT 0 /**< The parent's node index; 0 for none. */
+#define ZOTREE_STREAM_OFFSET_LEVEL 4  /**< The level byte. */
+#define ZOTREE_STREAM_OFFSET_FLAGS 5  /**< The record's flag byte. */
+#define ZOTREE_STREAM_OFFSET_INDEX 6  /**< The node's own index. */
+/** Bytes that open every record: parent, level, flags, index. */
 #define ZOTREE_STREAM_HEADER_SIZE 10
+/** \} */
 
-/* ---- Pages ---- */
-#define ZOTREE_STREAM_OFFSET_PAGE_SLOT_HINT 10
-#define ZOTREE_STREAM_PAGE_SIZE 14
+/** \name Pages
+ * \{ */
+#define ZOTREE_STREAM_OFFSET_PAGE_SLOT_HINT 10 /**< A page's slotHint. */
+#define ZOTREE_STREAM_PAGE_SIZE 14             /**< Bytes of a page record. */
+/** \} */
 
-/* ---- Branches ---- */
-#define ZOTREE_STREAM_OFFSET_CHILD_COUNT 10
-/* Bytes a reader takes before it knows a branch's size: through childCount. */
+/** \name Branches
+ * \{ */
+#define ZOTREE_STREAM_OFFSET_CHILD_COUNT 10 /**< A branch's childCount. */
+/** Bytes a reader takes before it knows a branch's size: through childCount. */
 #define ZOTREE_STREAM_BRANCH_HEADER_SIZE 14
-/* A branch's bytes besides its level groups and children. */
+/** A branch's bytes besides its level groups and children. */
 #define ZOTREE_STREAM_BRANCH_FIXED_SIZE 18
-#define ZOTREE_STREAM_GROUP_SIZE 12
-/* Fields of a level group, from the group's first byte. */
-#define ZOTREE_STREAM_GROUP_LEAD_IN 0
-#define ZOTREE_STREAM_GROUP_LEVEL_COUNT 4
-#define ZOTREE_STREAM_GROUP_VALID_UP_TO 8
-#define ZOTREE_STREAM_CHILD_ENTRY_SIZE 4
-/* The most entries a child list holds; K is childCount modulo one more. */
+#define ZOTREE_STREAM_GROUP_SIZE 12       /**< Bytes of one level group. */
+#define ZOTREE_STREAM_GROUP_LEAD_IN 0     /**< A level group's leadIn, from its first byte. */
+#define ZOTREE_STREAM_GROUP_LEVEL_COUNT 4 /**< A level group's levelCount. */
+#define ZOTREE_STREAM_GROUP_VALID_UP_TO 8 /**< A level group's validUpTo. */
+#define ZOTREE_STREAM_CHILD_ENTRY_SIZE 4  /**< Bytes of one child entry. */
+/** The most entries a child list holds; K is childCount modulo one more. */
 #define ZOTREE_STREAM_MAX_CHILDREN 65535
 
-/* Offsets that follow a branch's level L: level group l (0 .. L-1), the
- * slotHint, the first child entry. */
+/** Offset of level group l (0 .. L-1) of a branch. */
 #define ZOTREE_STREAM_OFFSET_GROUP(l) (ZOTREE_STREAM_BRANCH_HEADER_SIZE + ZOTREE_STREAM_GROUP_SIZE * (l))
+/** Offset of the slotHint of a branch of level L. */
 #define ZOTREE_STREAM_OFFSET_BRANCH_SLOT_HINT(L) ZOTREE_STREAM_OFFSET_GROUP(L)
+/** Offset of the first child entry of a branch of level L. */
 #define ZOTREE_STREAM_OFFSET_CHILDREN(L) (ZOTREE_STREAM_BRANCH_FIXED_SIZE + ZOTREE_STREAM_GROUP_SIZE * (L))
-/* Bytes of a branch of level L with K child entries (K already reduced). */
+/** Bytes of a branch of level L with K child entries (K already reduced). */
 #define ZOTREE_STREAM_BRANCH_SIZE(L, K)                                                                      \
   (ZOTREE_STREAM_OFFSET_CHILDREN(L) + ZOTREE_STREAM_CHILD_ENTRY_SIZE * (K))
-/* The largest record: level 255 with 65,535 children. */
+/** The largest record: level 255 with 65,535 children. */
 #define ZOTREE_STREAM_RECORD_MAX ZOTREE_STREAM_BRANCH_SIZE(255, ZOTREE_STREAM_MAX_CHILDREN)
+/** \} */
 
-/* ---- End mark ---- */
-#define ZOTREE_STREAM_END_MARK 0x1234
-#define ZOTREE_STREAM_END_MARK_SIZE 4
+/** \name End mark
+ * \{ */
+#define ZOTREE_STREAM_END_MARK 0x1234 /**< The end mark's value. */
+#define ZOTREE_STREAM_END_MARK_SIZE 4 /**< Bytes of the end mark. */
+/** \} */
 
-/* The little-endian 32-bit field at p. */
+/** Reads a little-endian 32-bit field.
+ * \param p the field's first byte.
+ * \return the field's value. */
 static inline uint32_t zotree_stream_get_u32(const uint8_t *p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-/* Writes v as a little-endian 32-bit field at p. */
+/** Writes a little-endian 32-bit field.
+ * \param[out] p the field's first byte.
+ * \param v the value. */
 static inline void zotree_stream_put_u32(uint8_t *p, uint32_t v) {
   p[0] = (uint8_t)v;
   p[1] = (uint8_t)(v >> 8);
@@ -112,17 +137,23 @@ static inline void zotree_stream_put_u32(uint8_t *p, uint32_t v) {
   p[3] = (uint8_t)(v >> 24);
 }
 
-/* The entries of a child list whose childCount field holds childCount. */
+/** The entries of a child list.
+ * \param childCount what the list's childCount field holds.
+ * \return childCount modulo 65,536. */
 static inline uint32_t zotree_stream_child_entries(uint32_t childCount) {
   return childCount % (ZOTREE_STREAM_MAX_CHILDREN + 1u);
 }
 
-/* Bytes of a record whose level byte holds level and, for a branch, whose
- * childCount field holds childCount (ignored for a page); at most
- * ZOTREE_STREAM_RECORD_MAX. */
+/** The bytes of a record.
+ * \param level what the record's level byte holds.
+ * \param childCount what a branch's childCount field holds; ignored for a
+ *   page.
+ * \return the record's size, at most ZOTREE_STREAM_RECORD_MAX. */
 static inline uint32_t zotree_stream_record_size(uint8_t level, uint32_t childCount) {
   if (level == 0) return ZOTREE_STREAM_PAGE_SIZE;
   return ZOTREE_STREAM_BRANCH_SIZE((uint32_t)level, zotree_stream_child_entries(childCount));
 }
+
+/** \} */
 
 #endif /* WVTREEN_STREAM_H */
