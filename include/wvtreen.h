@@ -45,7 +45,7 @@
  * through node access. Node access fails with:
  *  - ZOTREE_E_PARAM for a null tree, for node index 0, and for an index that
  *    is neither the root nor held by the tree; the last case shows the
- *    \ref wvtreen_bad_node first;
+ *    \ref wvtreen_bad_node "bad-node message" first;
  *  - ZOTREE_E_NOMEM when the tree's node table, made on the first access,
  *    cannot be allocated;
  *  - on the first access of index 1 in a tree, which creates the root (level
@@ -66,7 +66,8 @@
  *  - the node-created notification: any non-zero result fails the creation,
  *    and the node is freed again (which sends the node-freed notification);
  *  - the node-freed notification: when one is set, its result is the status
- *    of ZoTreeNodeFree and of the freeing a delete does.
+ *    of ZoTreeNodeFree (the deletes free what they take out and do not
+ *    use it).
  *
  * These values are the client's own: they need not be ZOTREE_E_* codes and
  * may be positive. A function whose statuses include notification results
