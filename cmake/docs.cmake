@@ -8,14 +8,15 @@
 
 find_program(WVTREEN_DOXYGEN NAMES doxygen REQUIRED)
 
-# The headers documented.
+# The headers documented, and the front page.
 set(WVTREEN_DOCS_HEADERS
   ${PROJECT_SOURCE_DIR}/include/wvtreen.h
   ${PROJECT_SOURCE_DIR}/include/wvtreen_status.h
   ${PROJECT_SOURCE_DIR}/include/wvtreen_stream.h
   ${PROJECT_SOURCE_DIR}/include/wvtreen_deep.h)
+set(WVTREEN_DOCS_SOURCES ${WVTREEN_DOCS_HEADERS} ${PROJECT_SOURCE_DIR}/docs/mainpage.dox)
 set(WVTREEN_DOCS_DIR ${PROJECT_BINARY_DIR}/docs)
-list(JOIN WVTREEN_DOCS_HEADERS " " WVTREEN_DOCS_INPUT)
+list(JOIN WVTREEN_DOCS_SOURCES " " WVTREEN_DOCS_INPUT)
 if(WVTREEN_WERROR)
   set(WVTREEN_DOCS_WARN_AS_ERROR FAIL_ON_WARNINGS)
 else()
@@ -31,7 +32,7 @@ add_custom_command(OUTPUT ${WVTREEN_DOCS_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WVTREEN_DOCS_DIR}
   COMMAND ${WVTREEN_DOXYGEN} ${PROJECT_BINARY_DIR}/Doxyfile
   COMMAND ${CMAKE_COMMAND} -E touch ${WVTREEN_DOCS_STAMP}
-  DEPENDS ${WVTREEN_DOCS_HEADERS} ${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${PROJECT_BINARY_DIR}/Doxyfile
+  DEPENDS ${WVTREEN_DOCS_SOURCES} ${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${PROJECT_BINARY_DIR}/Doxyfile
   COMMENT "Generating the API reference (HTML and man pages)"
   VERBATIM)
 add_custom_target(docs ALL DEPENDS ${WVTREEN_DOCS_STAMP})
