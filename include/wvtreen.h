@@ -104,6 +104,12 @@
  * \ref wvtreen_node_access "node access failures" and
  * \ref wvtreen_slot_lookup "slot lookup failures" of the nodes it passes.
  *
+ * A node never placed (from ZoTreeNodeNew, not yet added) has no parent:
+ * the steps end at it with ZOTREE_E_PATH, except where a page's row is
+ * looked up in its parent's list, which then reads index 0 and gives
+ * ZOTREE_E_PARAM. A node taken out of its list (freed, extracted, deleted)
+ * keeps naming its old parent; its slot lookup fails with ZOTREE_E_STALE.
+ *
  * \section wvtreen_views Views
  * A ZoTreeView describes the client's display: which levels are shown, which
  * branches are expanded (bit ZOTREE_VIEW_EXPANDED of a node's byte in
@@ -536,7 +542,7 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeInsert(ZoTree *tree, uint32_t *position, u
  *   child. 0 moves nothing.
  * \return the number of nodes moved (0 for a count of 0), or a negative
  *   status.
- * \retval ZOTREE_E_PARAM src is dest; src is the root or in no child list;
+ * \retval ZOTREE_E_PARAM src is dest; src is the root or was never placed;
  *   dest, of src's level, has no parent; and the other
  *   \ref wvtreen_node_access "node access failures".
  * \retval ZOTREE_E_PATH dest is below src's level or has no descendant one
@@ -560,7 +566,7 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeMove(ZoTree *tree, uint32_t dest, uint
  * \param tree the tree.
  * \param node the node.
  * \retval 0 success.
- * \retval ZOTREE_E_PATH node is the root, a first child or in no child list;
+ * \retval ZOTREE_E_PATH node is the root, a first child or never placed;
  *   or node has children and its previous peer has none.
  * \retval ZOTREE_E_PARAM and the other \ref wvtreen_node_access "node
  *   access failures".
@@ -578,7 +584,7 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeExtract(ZoTree *tree, uint32_t node);
  *   child. 0 deletes nothing.
  * \return the number of nodes deleted, or a negative status; nothing
  *   changes on failure.
- * \retval ZOTREE_E_PATH node is the root or in no child list.
+ * \retval ZOTREE_E_PATH node is the root or was never placed.
  * \retval ZOTREE_E_NOMEM the run's list cannot be had.
  * \retval ZOTREE_E_PARAM and the other \ref wvtreen_node_access "node
  *   access failures".
@@ -590,7 +596,7 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelete(ZoTree *tree, uint32_t node, ui
  * \param tree the tree.
  * \param node the branch.
  * \retval 0 success.
- * \retval ZOTREE_E_PATH node is the root or in no child list.
+ * \retval ZOTREE_E_PATH node is the root or was never placed.
  * \retval ZOTREE_E_NODELETE node is a page or a branch with children.
  * \retval ZOTREE_E_PARAM and the other \ref wvtreen_node_access "node
  *   access failures".
@@ -601,29 +607,27 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeDelIfBarren(ZoTree *tree, uint32_t nod
 /** \} */
 
 /**
- * \defgroup wvtreen_steps Steps
- * \brief Walks from a node to its parent, its pre-order neighbours, its
- * peers, pages, nodes of a level, and the peers, rows and columns of a view.
+ * \defgroup wvtreen_steps Tree steps
+ * \brief Walks from a node to its parent, its pre-order neighbours and its peers.
  *
- * Every step gives the \ref wvtreen_step_results "step results"; the Ex
- * forms are bounded by a \ref wvtreen_top_node "top node", the plain forms
- * by the root.
+ * Every step gives the \ref wvtreen_step_results "step results"; the Ex forms are bounded by a
+ * \ref wvtreen_top_node "top node", the plain forms by the root.
  * \{
  */
 
-/** The parent of node.
+/** The parent of node: the branch whose child list holds it; for a node taken out of its list, the
+ * branch that held it.
  * \param tree the tree.
  * \param top the top node.
  * \param node the node to step from.
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
- * \retval ZOTREE_E_PATH node is top or has no parent (the root, or a node in no child list).
- * \retval ZOTREE_E_PARAM result is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PATH node is top or has no parent (the root, or a node never placed).
+ * \retval ZOTREE_E_PARAM result is null; and the other \ref wvtreen_node_access "node access
+ *   failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeParentEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
-
 /** ZoTreeParentEx with top 1.
  * \param tree the tree.
  * \param node the node to step from.
@@ -631,17 +635,19 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeParentEx(ZoTree *tree, uint32_t top, uint3
  * \return As ZoTreeParentEx (0, ZOTREE_E_PATH, ZOTREE_E_PARAM, ZOTREE_E_STALE). */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeParent(ZoTree *tree, uint32_t node, uint32_t *result);
 
-/** The node after node in pre-order: its first child, else the next peer of node or of its nearest ancestor
- * below top that has one. \param tree the tree. \param top the top node. \param node the node to step from.
+/** The node after node in pre-order: its first child, else the next peer of node or of its nearest
+ * ancestor below top that has one.
+ * \param tree the tree.
+ * \param top the top node.
+ * \param node the node to step from.
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
  * \retval ZOTREE_E_PATH no node follows within top.
- * \retval ZOTREE_E_PARAM result is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PARAM result is null; and the other \ref wvtreen_node_access "node access
+ *   failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
-
 /** ZoTreeNextEx with top 1.
  * \param tree the tree.
  * \param node the node to step from.
@@ -649,19 +655,19 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextEx(ZoTree *tree, uint32_t top, uint32_
  * \return As ZoTreeNextEx (0, ZOTREE_E_PATH, ZOTREE_E_PARAM, ZOTREE_E_STALE). */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNext(ZoTree *tree, uint32_t node, uint32_t *result);
 
-/** The node before node in pre-order: the last node of its previous peer's sub-tree, else its parent.
+/** The node before node in pre-order: the last node of its previous peer's sub-tree, else its
+ * parent.
  * \param tree the tree.
  * \param top the top node.
  * \param node the node to step from.
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
  * \retval ZOTREE_E_PATH node is top, or no node comes before it within top.
- * \retval ZOTREE_E_PARAM result is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PARAM result is null; and the other \ref wvtreen_node_access "node access
+ *   failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
-
 /** ZoTreePrevEx with top 1.
  * \param tree the tree.
  * \param node the node to step from.
@@ -675,13 +681,12 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreePrev(ZoTree *tree, uint32_t node, uint32_t
  * \param node the node to step from.
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
- * \retval ZOTREE_E_PATH node is top, the last child, or in no child list.
- * \retval ZOTREE_E_PARAM result is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PATH node is top, the last child, or never placed.
+ * \retval ZOTREE_E_PARAM result is null; and the other \ref wvtreen_node_access "node access
+ *   failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPeerEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
-
 /** ZoTreeNextPeerEx with top 1.
  * \param tree the tree.
  * \param node the node to step from.
@@ -695,19 +700,29 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPeer(ZoTree *tree, uint32_t node, uint
  * \param node the node to step from.
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
- * \retval ZOTREE_E_PATH node is top, the first child, or in no child list.
- * \retval ZOTREE_E_PARAM result is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PATH node is top, the first child, or never placed.
+ * \retval ZOTREE_E_PARAM result is null; and the other \ref wvtreen_node_access "node access
+ *   failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPeerEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
-
 /** ZoTreePrevPeerEx with top 1.
  * \param tree the tree.
  * \param node the node to step from.
  * \param[out] result receives the node reached; 0 on every failure.
  * \return As ZoTreePrevPeerEx (0, ZOTREE_E_PATH, ZOTREE_E_PARAM, ZOTREE_E_STALE). */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPeer(ZoTree *tree, uint32_t node, uint32_t *result);
+
+/** \} */
+
+/**
+ * \defgroup wvtreen_page_steps Page and level steps
+ * \brief Walks over the pages, or the nodes of one level, in pre-order.
+ *
+ * Every step gives the \ref wvtreen_step_results "step results"; the Ex forms are bounded by a
+ * \ref wvtreen_top_node "top node", the plain forms by the root.
+ * \{
+ */
 
 /** The first page (level 0) after node in pre-order.
  * \param tree the tree.
@@ -716,12 +731,11 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPeer(ZoTree *tree, uint32_t node, uint
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
  * \retval ZOTREE_E_PATH no page follows within top.
- * \retval ZOTREE_E_PARAM result is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PARAM result is null; and the other \ref wvtreen_node_access "node access
+ *   failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPageEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
-
 /** ZoTreeNextPageEx with top 1.
  * \param tree the tree.
  * \param node the node to step from.
@@ -736,12 +750,11 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextPage(ZoTree *tree, uint32_t node, uint
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
  * \retval ZOTREE_E_PATH no page comes before node within top.
- * \retval ZOTREE_E_PARAM result is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PARAM result is null; and the other \ref wvtreen_node_access "node access
+ *   failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPageEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
-
 /** ZoTreePrevPageEx with top 1.
  * \param tree the tree.
  * \param node the node to step from.
@@ -757,10 +770,10 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevPage(ZoTree *tree, uint32_t node, uint
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
  * \retval ZOTREE_E_PATH no node of the level follows within top.
- * \retval ZOTREE_E_PARAM result is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PARAM result is null; and the other \ref wvtreen_node_access "node access
+ *   failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextInLevelEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t level,
                                                     uint32_t *result);
 
@@ -772,10 +785,10 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextInLevelEx(ZoTree *tree, uint32_t top, 
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
  * \retval ZOTREE_E_PATH no node of the level comes before node within top.
- * \retval ZOTREE_E_PARAM result is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PARAM result is null; and the other \ref wvtreen_node_access "node access
+ *   failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevInLevelEx(ZoTree *tree, uint32_t top, uint32_t node, uint32_t level,
                                                     uint32_t *result);
 
@@ -793,17 +806,34 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextInLevel(ZoTree *tree, uint32_t node, u
  * \return As ZoTreePrevInLevelEx (0, ZOTREE_E_PATH, ZOTREE_E_PARAM, ZOTREE_E_STALE). */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevInLevel(ZoTree *tree, uint32_t node, uint32_t *result);
 
-/** The next peer of node as the view shows the tree: the children of parents of hidden levels run together,
- * across as many hidden levels as there are. \param tree the tree. \param top the top node. \param view the
- * view. \param node the node to step from. \param[out] result receives the node reached; 0 on every failure.
+/** \} */
+
+/**
+ * \defgroup wvtreen_view_steps View steps
+ * \brief Walks over the tree as a view shows it: visible peers, display rows, and the pages of a
+ * row (see \ref wvtreen_views).
+ *
+ * Every step gives the \ref wvtreen_step_results "step results"; the Ex forms are bounded by a
+ * \ref wvtreen_top_node "top node", the plain forms by the root.
+ * \{
+ */
+
+/** The next peer of node as the view shows the tree: the children of parents of hidden levels run
+ * together, across as many hidden levels as there are.
+ * \param tree the tree.
+ * \param top the top node.
+ * \param view the view.
+ * \param node the node to step from.
+ * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
- * \retval ZOTREE_E_PATH the list ends: at the edge of a shown parent, at top, or at a hidden parent without
- * children. \retval ZOTREE_E_PARAM result is null, view is null, and the other \ref wvtreen_node_access "node
- * access failures". \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref
- * wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PATH the list ends: at the edge of a shown parent, at top, or at a hidden parent
+ *   without children.
+ * \retval ZOTREE_E_PARAM result or view is null; and the other \ref wvtreen_node_access "node
+ *   access failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextVisiblePeerEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                         uint32_t node, uint32_t *result);
-
 /** ZoTreeNextVisiblePeerEx with top 1.
  * \param tree the tree.
  * \param view the view.
@@ -821,13 +851,12 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextVisiblePeer(ZoTree *tree, const ZoTree
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
  * \retval ZOTREE_E_PATH the list ends, as for ZoTreeNextVisiblePeerEx.
- * \retval ZOTREE_E_PARAM result is null, view is null, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PARAM result or view is null; and the other \ref wvtreen_node_access "node
+ *   access failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevVisiblePeerEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                         uint32_t node, uint32_t *result);
-
 /** ZoTreePrevVisiblePeerEx with top 1.
  * \param tree the tree.
  * \param view the view.
@@ -837,8 +866,9 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevVisiblePeerEx(ZoTree *tree, uint32_t t
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevVisiblePeer(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                                       uint32_t *result);
 
-/** The first node of the next display row: a shown branch, or the first page of a row of pagesPerRow pages. A
- * collapsed shown branch is passed over with its sub-tree; a page that is itself top gives 0 with *result 0.
+/** The first node of the next display row: a shown branch, or the first page of a row of
+ * pagesPerRow pages. A collapsed shown branch is passed over with its sub-tree; a page that is
+ * itself top gives 0 with *result 0.
  * \param tree the tree.
  * \param top the top node.
  * \param view the view.
@@ -846,13 +876,12 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevVisiblePeer(ZoTree *tree, const ZoTree
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
  * \retval ZOTREE_E_PATH no row follows within top.
- * \retval ZOTREE_E_PARAM result is null, view is null or its pagesPerRow is 0, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PARAM result or view is null, or its pagesPerRow is 0; node is a page never
+ *   placed; and the other \ref wvtreen_node_access "node access failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextRowEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                 uint32_t node, uint32_t *result);
-
 /** ZoTreeNextRowEx with top 1.
  * \param tree the tree.
  * \param view the view.
@@ -862,15 +891,21 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextRowEx(ZoTree *tree, uint32_t top, cons
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextRow(ZoTree *tree, const ZoTreeView *view, uint32_t node,
                                               uint32_t *result);
 
-/** The first node of the previous display row (see ZoTreeNextRowEx). A page that is itself top gives 0 with
- * *result 0. \param tree the tree. \param top the top node. \param view the view. \param node the node to
- * step from. \param[out] result receives the node reached; 0 on every failure. \retval 0 success. \retval
- * ZOTREE_E_PATH no row comes before node's within top. \retval ZOTREE_E_PARAM result is null, view is null or
- * its pagesPerRow is 0, and the other \ref wvtreen_node_access "node access failures". \retval ZOTREE_E_STALE
- * a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage "damaged tree". */
+/** The first node of the previous display row (see ZoTreeNextRowEx). A page that is itself top
+ * gives 0 with *result 0.
+ * \param tree the tree.
+ * \param top the top node.
+ * \param view the view.
+ * \param node the node to step from.
+ * \param[out] result receives the node reached; 0 on every failure.
+ * \retval 0 success.
+ * \retval ZOTREE_E_PATH no row comes before node's within top.
+ * \retval ZOTREE_E_PARAM result or view is null, or its pagesPerRow is 0; node is a page never
+ *   placed; and the other \ref wvtreen_node_access "node access failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevRowEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                 uint32_t node, uint32_t *result);
-
 /** ZoTreePrevRowEx with top 1.
  * \param tree the tree.
  * \param view the view.
@@ -888,13 +923,12 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevRow(ZoTree *tree, const ZoTreeView *vi
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
  * \retval ZOTREE_E_PATH node is a branch or top, or ends its row.
- * \retval ZOTREE_E_PARAM result is null, view is null or its pagesPerRow is 0, and the other
- *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_PARAM result or view is null, or its pagesPerRow is 0; node is a page never
+ *   placed; and the other \ref wvtreen_node_access "node access failures".
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextColEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                 uint32_t node, uint32_t *result);
-
 /** ZoTreeNextColEx with top 1.
  * \param tree the tree.
  * \param view the view.
@@ -911,14 +945,14 @@ WVTREEN_API int32_t ZOTREE_CALL ZoTreeNextCol(ZoTree *tree, const ZoTreeView *vi
  * \param node the node to step from.
  * \param[out] result receives the node reached; 0 on every failure.
  * \retval 0 success.
- * \retval ZOTREE_E_PATH node is a branch or top, or begins its row.
- * \retval ZOTREE_E_PARAM result is null, view is null or its pagesPerRow is 0, and the other
+ * \retval ZOTREE_E_PATH node is a branch or top, or begins its row (a page never placed begins
+ *   it).
+ * \retval ZOTREE_E_PARAM result or view is null, or its pagesPerRow is 0; and the other
  *   \ref wvtreen_node_access "node access failures".
- * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a
- *   \ref wvtreen_damage "damaged tree". */
+ * \retval ZOTREE_E_STALE a \ref wvtreen_slot_lookup "slot lookup failure" or a \ref wvtreen_damage
+ *   "damaged tree". */
 WVTREEN_API int32_t ZOTREE_CALL ZoTreePrevColEx(ZoTree *tree, uint32_t top, const ZoTreeView *view,
                                                 uint32_t node, uint32_t *result);
-
 /** ZoTreePrevColEx with top 1.
  * \param tree the tree.
  * \param view the view.
