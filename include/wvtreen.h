@@ -61,8 +61,7 @@
  * they are told of, and their result is then the status:
  *  - the high-water notification, sent when a record's index reaches the
  *    tree's high-water mark: a negative result fails the allocation (the
- *    record is taken away again), a positive one is returned with the record
- *    kept;
+ *    record is taken away again); a positive one is ignored;
  *  - the node-created notification: any non-zero result fails the creation,
  *    and the node is freed again (which sends the node-freed notification);
  *  - the node-freed notification: when one is set, its result is the status
