@@ -1,13 +1,16 @@
 # Compares the statuses that each function's documentation names with the
 # status codes that exist: the ZOTREE_E_* macros of HEADER, each of which
 # must have its text in TEXTS (the string table's X(id, text) list), and
-# each text a macro. Reads the XML that Doxygen writes into XML.
+# each text a macro; and, given CXX_HEADER, the enumerators of its enum
+# class status, each of which must stand for one of those codes. Reads the
+# XML that Doxygen writes into XML.
 #
-# A function's documentation names a status by a ZOTREE_E_* name anywhere
-# in it, and by every value of a \retval: a status name, a code's number
-# (-4501), or a non-negative result (0, 1). Anything else is reported at the
-# function's place, and the check fails.
-#   cmake -DXML=<dir> -DHEADER=<wvtreen.h> -DTEXTS=<status_texts.def> -P check_doc_statuses.cmake
+# A function's documentation names a status by a ZOTREE_E_* name or a
+# status::name anywhere in it, and by every value of a \retval: a status
+# name, a code's number (-4501), or a non-negative result (0, 1). Anything
+# else is reported at the function's place, and the check fails.
+#   cmake -DXML=<dir> -DHEADER=<wvtreen.h> -DTEXTS=<status_texts.def> [-DCXX_HEADER=<wvtreen.hpp>]
+#         -P check_doc_statuses.cmake
 cmake_minimum_required(VERSION 3.25)
 foreach(arg XML HEADER TEXTS)
   if(NOT ${arg})
@@ -41,6 +44,24 @@ foreach(id IN LISTS text_ids)
 endforeach()
 if(defines STREQUAL "")
   list(APPEND problems "${HEADER}: no ZOTREE_E_* status macros found")
+endif()
+
+# The C++ layer's names of the codes: "  name = ZOTREE_...," in its enum.
+set(cxx_names)
+if(CXX_HEADER)
+  file(READ ${CXX_HEADER} cxx)
+  string(REGEX MATCH "enum class status : int32_t {[^}]*}" enum "${cxx}")
+  string(REGEX MATCHALL "[a-z_]+ = ZOTREE_[A-Z_]+" enumerators "${enum}")
+  foreach(enumerator IN LISTS enumerators)
+    string(REGEX MATCH "^([a-z_]+) = (ZOTREE_[A-Z_]+)$" _ "${enumerator}")
+    list(APPEND cxx_names ${CMAKE_MATCH_1})
+    if(NOT CMAKE_MATCH_2 IN_LIST status_names)
+      list(APPEND problems "${CXX_HEADER}: status::${CMAKE_MATCH_1} stands for ${CMAKE_MATCH_2}, which is no status code")
+    endif()
+  endforeach()
+  if(cxx_names STREQUAL "")
+    list(APPEND problems "${CXX_HEADER}: no enum class status found")
+  endif()
 endif()
 
 # The text of an XML fragment, tags removed.
@@ -83,7 +104,16 @@ foreach(compound IN LISTS compounds)
     math(EXPR length "${stop} - ${start}")
     string(SUBSTRING "${member}" ${start} ${length} doc)
 
-    string(REGEX MATCHALL "ZOTREE_E_[A-Za-z0-9_]+" names "${doc}")
+    xml_text(text "${doc}")
+    string(REGEX MATCHALL "ZOTREE_E_[A-Za-z0-9_]+" names "${text}")
+    string(REGEX MATCHALL "(^|[^:A-Za-z0-9_])(wvtreen::)?status::[A-Za-z0-9_]+" cxx_named "${text}")
+    foreach(code IN LISTS cxx_named)
+      string(REGEX REPLACE "^.*status::" "" code "${code}")
+      if(NOT code IN_LIST cxx_names)
+        list(APPEND problems "${where}: ${name} names status::${code}, which is no status code")
+      endif()
+      list(APPEND named status::${code})
+    endforeach()
     foreach(code IN LISTS names)
       if(NOT code IN_LIST status_names)
         list(APPEND problems "${where}: ${name} names ${code}, which is no status code")
@@ -101,7 +131,9 @@ foreach(compound IN LISTS compounds)
       string(REGEX MATCHALL "<parametername>[^\n]*</parametername>" items "${list_xml}")
       foreach(item IN LISTS items)
         xml_text(value "${item}")
-        if(value IN_LIST status_names OR value IN_LIST status_numbers OR value MATCHES "^[0-9]+$")
+        string(REGEX REPLACE "^(wvtreen::)?status::" "" cxx_value "${value}")
+        if(value IN_LIST status_names OR value IN_LIST status_numbers OR value MATCHES "^[0-9]+$"
+           OR (value MATCHES "^(wvtreen::)?status::" AND cxx_value IN_LIST cxx_names))
           continue()
         endif()
         list(APPEND problems "${where}: ${name} gives \"${value}\" as a result, which is no status code")
@@ -119,5 +151,4 @@ if(problems)
 endif()
 list(REMOVE_DUPLICATES named)
 list(LENGTH named distinct)
-list(LENGTH status_names known)
-message(STATUS "${functions} functions name ${distinct} of the ${known} status codes, none unknown")
+message(STATUS "${functions} functions name ${distinct} distinct statuses, each a code that exists")

@@ -13,7 +13,8 @@ set(WVTREEN_DOCS_HEADERS
   ${PROJECT_SOURCE_DIR}/include/wvtreen.h
   ${PROJECT_SOURCE_DIR}/include/wvtreen_status.h
   ${PROJECT_SOURCE_DIR}/include/wvtreen_stream.h
-  ${PROJECT_SOURCE_DIR}/include/wvtreen_deep.h)
+  ${PROJECT_SOURCE_DIR}/include/wvtreen_deep.h
+  ${PROJECT_SOURCE_DIR}/include/wvtreen.hpp)
 set(WVTREEN_DOCS_SOURCES ${WVTREEN_DOCS_HEADERS} ${PROJECT_SOURCE_DIR}/docs/mainpage.dox)
 set(WVTREEN_DOCS_DIR ${PROJECT_BINARY_DIR}/docs)
 list(JOIN WVTREEN_DOCS_SOURCES " " WVTREEN_DOCS_INPUT)
@@ -52,10 +53,10 @@ if(WVTREEN_TESTS)
   set(wvtreen_docs_texts ${PROJECT_SOURCE_DIR}/tree/resources/status_texts.def)
   add_test(NAME doc_statuses COMMAND ${CMAKE_COMMAND} -DXML=${WVTREEN_DOCS_DIR}/xml
     -DHEADER=${PROJECT_SOURCE_DIR}/include/wvtreen.h -DTEXTS=${wvtreen_docs_texts}
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_doc_statuses.cmake)
+    -DCXX_HEADER=${PROJECT_SOURCE_DIR}/include/wvtreen.hpp -P ${PROJECT_SOURCE_DIR}/cmake/check_doc_statuses.cmake)
   add_test(NAME doc_statuses_check COMMAND ${CMAKE_COMMAND} -DDOXYGEN=${WVTREEN_DOXYGEN}
     -DDOXYFILE=${PROJECT_BINARY_DIR}/Doxyfile -DHEADER=${PROJECT_SOURCE_DIR}/include/wvtreen.h
-    -DTEXTS=${wvtreen_docs_texts} -DWORK=${PROJECT_BINARY_DIR}/doc_statuses_check
+    -DCXX_HEADER=${PROJECT_SOURCE_DIR}/include/wvtreen.hpp -DTEXTS=${wvtreen_docs_texts} -DWORK=${PROJECT_BINARY_DIR}/doc_statuses_check
     -P ${PROJECT_SOURCE_DIR}/cmake/check_doc_statuses_test.cmake)
   find_program(WVTREEN_MAN NAMES man)
   add_test(NAME doc_man_install COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
