@@ -221,10 +221,11 @@ cmd_abi_baseline() {
 # Debian's packages are), the Windows zip in build-win/ (the DLL as
 # shipped). llvm-14 has llvm-dlltool, which makes the MSVC import library.
 make_packages() {
-  need_packages dpkg-dev qt6-base-dev llvm-14
+  need_packages dpkg-dev qt6-base-dev llvm-14 doxygen
   need_windows_packages "${WIN_TOOLCHAIN[@]}"
   configure build-pkg -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_C_COMPILER=gcc \
-    -DCMAKE_CXX_COMPILER=g++ -DWVTREEN_ASSERTS=OFF -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF -DWVTREEN_QT=ON
+    -DCMAKE_CXX_COMPILER=g++ -DWVTREEN_ASSERTS=OFF -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF -DWVTREEN_QT=ON \
+    -DWVTREEN_DOCS=ON
   cmake --build build-pkg -j "$JOBS"
   rm -f build-pkg/*.deb build-pkg/*.tar.gz build-win/*.zip
   (cd build-pkg && cpack >/dev/null && cpack --config CPackSourceConfig.cmake >/dev/null)

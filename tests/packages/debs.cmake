@@ -19,7 +19,8 @@ set(lib "usr/lib/([^/]+/)?")
 set(packages libwvtreen1 libwvtreen-dev wvtree)
 set(libwvtreen1_holds "${lib}libwvtreen\\.so\\.1$")
 set(libwvtreen-dev_holds "usr/include/wvtreen\\.h$" "${lib}libwvtreen\\.so$" "${lib}pkgconfig/wvtreen\\.pc$"
-  "${lib}cmake/wvtreen/wvtreenConfig\\.cmake$")
+  "${lib}cmake/wvtreen/wvtreenConfig\\.cmake$" "usr/share/man/man3/ZoTreeNodeAdd\\.3$"
+  "usr/share/doc/wvtreen/html/index\\.html$")
 set(libwvtreen-dev_depends "libwvtreen1 \\(= ${VERSION}\\)")
 set(wvtree_holds "usr/bin/wvtree$" "usr/share/man/man1/wvtree\\.1$"
   "usr/share/bash-completion/completions/wvtree$" "usr/share/zsh/site-functions/_wvtree$")
