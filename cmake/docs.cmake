@@ -14,7 +14,8 @@ set(WVTREEN_DOCS_HEADERS
   ${PROJECT_SOURCE_DIR}/include/wvtreen_status.h
   ${PROJECT_SOURCE_DIR}/include/wvtreen_stream.h
   ${PROJECT_SOURCE_DIR}/include/wvtreen_deep.h
-  ${PROJECT_SOURCE_DIR}/include/wvtreen.hpp)
+  ${PROJECT_SOURCE_DIR}/include/wvtreen.hpp
+  ${PROJECT_SOURCE_DIR}/include/wvtreen_qt.hpp)
 set(WVTREEN_DOCS_SOURCES ${WVTREEN_DOCS_HEADERS} ${PROJECT_SOURCE_DIR}/docs/mainpage.dox)
 set(WVTREEN_DOCS_DIR ${PROJECT_BINARY_DIR}/docs)
 list(JOIN WVTREEN_DOCS_SOURCES " " WVTREEN_DOCS_INPUT)
@@ -39,11 +40,18 @@ add_custom_command(OUTPUT ${WVTREEN_DOCS_STAMP}
 add_custom_target(docs ALL DEPENDS ${WVTREEN_DOCS_STAMP})
 
 # The man pages and the HTML go with the headers, into the development
-# package. Only the pages of the library's own names are installed: Doxygen
-# also makes a page for each member of a structure (read, close, remove),
-# which would hide the C library's pages of those names.
+# packages: the Qt models' pages with their header (qt-dev, when they are
+# built), the rest with the library's (dev). Only the pages of the
+# library's own names are installed: Doxygen also makes a page for each
+# member of a structure (read, close, remove), which would hide the C
+# library's pages of those names.
 install(DIRECTORY ${WVTREEN_DOCS_DIR}/man/man3 DESTINATION ${CMAKE_INSTALL_MANDIR} COMPONENT dev
-  FILES_MATCHING PATTERN "Zo*.3" PATTERN "ZO*.3" PATTERN "zo*.3" PATTERN "wvtreen*.3" PATTERN "WVTREEN*.3")
+  FILES_MATCHING PATTERN "Zo*.3" PATTERN "ZO*.3" PATTERN "zo*.3" PATTERN "wvtreen*.3" PATTERN "WVTREEN*.3"
+  PATTERN "wvtreen_qt*" EXCLUDE)
+if(WVTREEN_QT)
+  install(DIRECTORY ${WVTREEN_DOCS_DIR}/man/man3 DESTINATION ${CMAKE_INSTALL_MANDIR} COMPONENT qt-dev
+    FILES_MATCHING PATTERN "wvtreen_qt*.3")
+endif()
 install(DIRECTORY ${WVTREEN_DOCS_DIR}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html COMPONENT dev)
 
 if(WVTREEN_TESTS)

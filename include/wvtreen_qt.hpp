@@ -1,4 +1,7 @@
-/*
+/**
+ * \file wvtreen_qt.hpp
+ * \brief Qt item models over a wvtreen tree.
+ *
  * wvtreen_qt.hpp: Qt item models over a wvtreen tree (library wvtreen_qt,
  * CMake target wvtreen::qt of the package's qt component; Qt 6 Core).
  *
@@ -70,86 +73,181 @@ enum Role : int {
 /// The MIME type of a drag: the tree's identity and the dragged node indices.
 inline constexpr const char *kNodesMimeType = "application/x-wvtreen-nodes";
 
+/// A tree behind a QTreeView: the root's children are the top rows and a
+/// branch's children its rows, one column (see the header's overview).
 class TreeModel : public QAbstractItemModel {
   Q_OBJECT
 public:
+  /// Gives a node's DisplayRole text.
   using Titles = std::function<QString(uint32_t node)>;
 
   /// A model over tree, which must outlive it and is not owned.
+  /// \param tree the tree.
+  /// \param parent the model's QObject parent.
   explicit TreeModel(ZoTree *tree, QObject *parent = nullptr);
+  /// Leaves the tree as it is.
   ~TreeModel() override;
 
+  /// The tree.
+  /// \return the tree the model was made over.
   ZoTree *tree() const { return tree_.get(); }
 
-  /// Replaces the titles of DisplayRole; an empty function restores the
-  /// default ("Page #N", "Section #N" for level 1, "Part #N" above, N the
-  /// node index). Emits dataChanged for every branch's rows.
+  /// Replaces the titles of DisplayRole. Emits dataChanged for every branch's
+  /// rows.
+  /// \param titles the titles; an empty function restores the default ("Page
+  ///   #N", "Section #N" for level 1, "Part #N" above, N the node index).
   void setTitles(Titles titles);
   /// The DisplayRole text of any node, placed or not.
+  /// \param node the node.
+  /// \return the title.
   QString title(uint32_t node) const;
   /// A role's value for a node (the models' data() without an index).
+  /// \param node the node.
+  /// \param role a Qt role or a Role.
+  /// \return the value; invalid for a role the model does not answer.
   QVariant nodeData(uint32_t node, int role) const;
 
-  /// The index of a node that stands in the tree, else an invalid one (the
-  /// root is the invalid index too).
+  /// The index of a node that stands in the tree.
+  /// \param node the node.
+  /// \return its index; an invalid one for a node not in the tree, and for the
+  ///   root.
   QModelIndex indexOf(uint32_t node) const;
-  /// The node of an index of this model; 1 (the root) for the invalid index,
-  /// 0 for an index of another model.
+  /// The node of an index of this model.
+  /// \param index the index.
+  /// \return its node; 1 (the root) for the invalid index, 0 for an index of
+  ///   another model.
   uint32_t nodeOf(const QModelIndex &index) const;
 
-  /// Places node (in no child list) after ref in pre-order, as
-  /// wvtreen::tree::add does, below any branch of a deep tree, making the
-  /// intermediate branches strict levels need. The library's status; into
-  /// *result (may be null) what tree::add gives: the first intermediate of
-  /// a higher add, else node (0 on failure).
+  /// Places node (in no child list) after ref in pre-order, as wvtreen::tree::add
+  /// does, below any branch of a deep tree, making the intermediate branches
+  /// strict levels need; every run of rows that changes is announced.
+  /// \param ref the node that node is to follow.
+  /// \param node the node to place.
+  /// \param[out] result may be null; receives what tree::add gives: the first
+  ///   intermediate of a higher add, else node (0 on failure).
+  /// \return the library's status: those of ZoDeepNodeAdd (ZOTREE_E_PARAM for
+  ///   a node already placed or the root, ZOTREE_E_PATH above the root's level,
+  ///   ZOTREE_E_NOMEM).
   int32_t addNode(uint32_t ref, uint32_t node, uint32_t *result = nullptr);
-  /// Moves a run of peers after dest, or to the front of dest when dest is
-  /// one level above them (ZoTreeNodeMoveEx): the number moved or a status.
+  /// Moves a run of peers after dest, or to the front of dest when dest is one
+  /// level above them (ZoTreeNodeMoveEx).
+  /// \param dest the node the run follows, or the branch it goes into.
+  /// \param src the run's first node.
+  /// \param count the most nodes moved.
+  /// \return the number moved, or a status of ZoTreeNodeMoveEx (ZOTREE_E_PARAM,
+  ///   ZOTREE_E_PATH, ZOTREE_E_NOMEM, ZOTREE_E_STALE, ZOTREE_E_INTERNAL).
   int32_t moveNodes(uint32_t dest, uint32_t src, uint32_t count);
   /// Hands node's children to its previous peer and frees it
-  /// (ZoTreeNodeExtract): 0 or a status.
+  /// (ZoTreeNodeExtract).
+  /// \param node the node.
+  /// \return 0, or a status of ZoTreeNodeExtract (ZOTREE_E_PATH for the root, a
+  ///   first child, or a previous peer without children).
   int32_t extractNode(uint32_t node);
-  /// Removes and frees a run of peers (ZoTreeNodeDelete): the number
-  /// deleted or a status.
+  /// Removes and frees a run of peers (ZoTreeNodeDelete).
+  /// \param node the run's first node.
+  /// \param count the most nodes deleted.
+  /// \return the number deleted, or a status of ZoTreeNodeDelete (ZOTREE_E_PATH
+  ///   for the root or a node never placed).
   int32_t deleteNodes(uint32_t node, uint32_t count);
-  /// Moves nodes (all of one level) so that they follow dest in this order,
-  /// or stand first in dest when dest is one level above them: what a drop
-  /// does. The number moved or the first failing status.
+  /// Moves nodes (all of one level) so that they follow dest in this order, or
+  /// stand first in dest when dest is one level above them: what a drop does.
+  /// \param dest the node they follow, or the branch they go into.
+  /// \param nodes the nodes, in their new order.
+  /// \return the number moved, or the first failing status (those of
+  ///   ZoTreeNodeMoveEx).
   int32_t moveNodesTo(uint32_t dest, const std::vector<uint32_t> &nodes);
   /// Resets the model after the tree was changed without it.
   void reload();
 
+  /// The index of a row.
+  /// \param row the row: the child's slot.
+  /// \param column 0.
+  /// \param parent the parent row; the invalid index for the top rows.
+  /// \return the index; invalid for a cell that does not exist.
   QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+  /// The parent row of an index.
+  /// \param child the index.
+  /// \return the parent's index; invalid for a top row.
   QModelIndex parent(const QModelIndex &child) const override;
+  /// The rows below parent.
+  /// \param parent the parent row; the invalid index for the top rows.
+  /// \return the parent's child count (0 for a page).
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+  /// The columns.
+  /// \param parent a row.
+  /// \return 1.
   int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+  /// A role's value for a cell: nodeData() of its node.
+  /// \param index the cell.
+  /// \param role a Qt role or a Role.
+  /// \return the value; invalid for an empty cell or a role not answered.
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-  /// "Title" for the one column's horizontal header; the row number (from
-  /// 1) for a vertical one.
+  /// "Title" for the one column's horizontal header; the row number (from 1)
+  /// for a vertical one.
+  /// \param section the column or row.
+  /// \param orientation horizontal or vertical.
+  /// \param role Qt::DisplayRole; others have no value.
+  /// \return the header's text.
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  /// What can be done with a cell.
+  /// \param index the cell.
+  /// \return enabled, selectable, draggable and a drop target; the invalid index (the root) only a drop
+  ///   target.
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   /// Qt's roles and "node", "level", "pageNumber".
+  /// \return the names by role.
   QHash<int, QByteArray> roleNames() const override;
 
-  /// kNodesMimeType, then text/plain.
+  /// The types of a drag.
+  /// \return kNodesMimeType, then text/plain.
   QStringList mimeTypes() const override;
-  /// A drag of the nodes: kNodesMimeType for this tree, text/plain (the
-  /// titles, one a line) for anyone.
+  /// A drag of the nodes: kNodesMimeType for this tree, text/plain (the titles,
+  /// one a line) for anyone.
+  /// \param indexes the dragged cells.
+  /// \return the data, owned by the caller.
   QMimeData *mimeData(const QModelIndexList &indexes) const override;
+  /// Whether a drop would be taken: a move of this tree's nodes to a place their
+  /// level fits.
+  /// \param data the drag.
+  /// \param action the drop action; only a move is taken.
+  /// \param row the row dropped before; -1 onto parent.
+  /// \param column the column.
+  /// \param parent the cell dropped on or into.
+  /// \return true when dropMimeData() would move the nodes.
   bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                        const QModelIndex &parent) const override;
+  /// Moves the dragged nodes to the drop's place (moveNodesTo()).
+  /// \param data the drag.
+  /// \param action the drop action; only a move is taken.
+  /// \param row the row dropped before; -1 onto parent.
+  /// \param column the column.
+  /// \param parent the cell dropped on or into.
+  /// \return true when the nodes moved, and for Qt::IgnoreAction.
   bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                     const QModelIndex &parent) override;
+  /// The drops taken.
+  /// \return Qt::MoveAction.
   Qt::DropActions supportedDropActions() const override;
+  /// The drags offered.
+  /// \return Qt::MoveAction.
   Qt::DropActions supportedDragActions() const override;
-  /// Deletes the rows, except right after a move drop: the view's removal of
-  /// the dragged rows then finds them already moved and leaves them.
+  /// Deletes the rows, except right after a move drop: the view's removal of the
+  /// dragged rows then finds them already moved and leaves them.
+  /// \param row the first row.
+  /// \param count the rows.
+  /// \param parent the parent row; the invalid index for the top rows.
+  /// \return true when the rows were deleted or had moved.
   bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
-  /// Decodes a drag of this tree; empty when it is not one.
+  /// Decodes a drag of this tree.
+  /// \param data the drag.
+  /// \return its nodes; empty when it is not one of this tree.
   std::vector<uint32_t> nodesOf(const QMimeData *data) const;
-  /// Where a drop at (row, parent) sends nodes of level: the dest of
-  /// moveNodesTo, or 0 when such a drop is refused.
+  /// Where a drop at (row, parent) sends nodes of a level.
+  /// \param level the nodes' level.
+  /// \param row the row dropped before; -1 onto parent.
+  /// \param parent the row dropped on or into.
+  /// \return the dest of moveNodesTo(), or 0 when such a drop is refused.
   uint32_t dropTarget(uint32_t level, int row, const QModelIndex &parent) const;
 
 private:
@@ -185,46 +283,111 @@ private:
 class RowIndex;
 struct RowEntry;
 
+/// The page grid of a TreeModel's tree: one row per display row of the
+/// library's row steps (see the header's overview).
 class RowModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   /// The page grid of source's tree, following source's signals.
+  /// \param source the tree model; it must outlive this one.
+  /// \param parent the model's QObject parent.
   explicit RowModel(TreeModel *source, QObject *parent = nullptr);
+  /// Stops following the source.
   ~RowModel() override;
 
+  /// The tree model followed.
+  /// \return the source.
   TreeModel *source() const { return source_; }
-  /// Pages per row, 1 to 1024 (a reset of the model).
+  /// Sets the pages per row (a reset of the model).
+  /// \param count 1 to 1024.
   void setPagesPerRow(int count);
+  /// The pages per row.
+  /// \return 1 to 1024.
   int pagesPerRow() const { return width_; }
-  /// Expands or collapses a branch (not the root): the rows below its header
-  /// are inserted or removed. A branch that is not shown keeps the state
-  /// for when it is.
+  /// Expands or collapses a branch (not the root): the rows below its header are
+  /// inserted or removed. A branch that is not shown keeps the state for when it
+  /// is.
+  /// \param node the branch.
+  /// \param expanded true to expand.
   void setExpanded(uint32_t node, bool expanded);
+  /// Whether a branch is expanded.
+  /// \param node the branch.
+  /// \return true when it is.
   bool isExpanded(uint32_t node) const;
-  /// The row showing node (its header row or the row holding the page), or -1.
+  /// The row showing a node: its header row, or the row holding the page.
+  /// \param node the node.
+  /// \return the row, or -1 when none shows it.
   int rowOf(uint32_t node) const;
-  /// The node shown at a cell, 0 for none.
+  /// The node shown at a cell.
+  /// \param row the row.
+  /// \param column the column.
+  /// \return the node, 0 for none.
   uint32_t nodeAt(int row, int column) const;
-  /// The grid's folds and width as a view of the library, covering every
-  /// node of the tree: for its row steps and range positions.
+  /// The grid's folds and width as a view of the library, covering every node of
+  /// the tree: for its row steps and range positions.
+  /// \return the view.
   const ZoTreeView *view() const;
 
+  /// The rows below parent.
+  /// \param parent the invalid index; any other has no rows.
+  /// \return the display rows.
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+  /// The columns.
+  /// \param parent the invalid index; any other has none.
+  /// \return pages per row.
   int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+  /// A role's value for a cell: nodeData() of its node.
+  /// \param index the cell.
+  /// \param role a Qt role or a Role.
+  /// \return the value; invalid for an empty cell or a role not answered.
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
   /// The column (from 1) horizontally; vertically, a page row's first page
   /// number, or the header row's title.
+  /// \param section the column or row.
+  /// \param orientation horizontal or vertical.
+  /// \param role Qt::DisplayRole; others have no value.
+  /// \return the header's text.
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  /// What can be done with a cell.
+  /// \param index the cell.
+  /// \return enabled, selectable, draggable and a drop target; an empty cell only a drop target, the invalid
+  ///   index nothing.
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   /// The tree model's roles: everything data() answers.
+  /// \return the names by role.
   QHash<int, QByteArray> roleNames() const override;
+  /// The types of a drag.
+  /// \return kNodesMimeType, then text/plain.
   QStringList mimeTypes() const override;
+  /// A drag of the nodes: kNodesMimeType for this tree, text/plain (the titles,
+  /// one a line) for anyone.
+  /// \param indexes the dragged cells.
+  /// \return the data, owned by the caller.
   QMimeData *mimeData(const QModelIndexList &indexes) const override;
+  /// Whether a drop would be taken: a move of this tree's nodes to a place their
+  /// level fits.
+  /// \param data the drag.
+  /// \param action the drop action; only a move is taken.
+  /// \param row the row dropped before; -1 onto parent.
+  /// \param column the column.
+  /// \param parent the cell dropped on or into.
+  /// \return true when dropMimeData() would move the nodes.
   bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                        const QModelIndex &parent) const override;
+  /// Moves the dragged nodes to the drop's place (moveNodesTo()).
+  /// \param data the drag.
+  /// \param action the drop action; only a move is taken.
+  /// \param row the row dropped before; -1 onto parent.
+  /// \param column the column.
+  /// \param parent the cell dropped on or into.
+  /// \return true when the nodes moved, and for Qt::IgnoreAction.
   bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                     const QModelIndex &parent) override;
+  /// The drops taken.
+  /// \return Qt::MoveAction.
   Qt::DropActions supportedDropActions() const override;
+  /// The drags offered.
+  /// \return Qt::MoveAction.
   Qt::DropActions supportedDragActions() const override;
 
 private:

@@ -30,7 +30,7 @@ if(QT)
   set(libwvtreen-qt1_holds "${lib}libwvtreen_qt\\.so\\.1$")
   set(libwvtreen-qt1_depends "libwvtreen1 \\(= ${VERSION}\\)" "libqt6core6")
   set(libwvtreen-qt-dev_holds "usr/include/wvtreen_qt\\.hpp$" "${lib}libwvtreen_qt\\.so$"
-    "${lib}cmake/wvtreen/wvtreenQtTargets\\.cmake$")
+    "${lib}cmake/wvtreen/wvtreenQtTargets\\.cmake$" "usr/share/man/man3/wvtreen_qt_TreeModel\\.3$")
   set(libwvtreen-qt-dev_depends "libwvtreen-dev \\(= ${VERSION}\\)" "libwvtreen-qt1 \\(= ${VERSION}\\)")
 endif()
 
