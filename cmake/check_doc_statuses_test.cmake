@@ -72,16 +72,19 @@ plant(planted "${header}" " * \\retval ZOTREE_E_PATH node's level is above the r
 check_case(unknown_name "${planted}" "${cxx_header}" "${texts}" "ZoTreeNodeAdd names ZOTREE_E_PLANTED, which is no status code")
 
 # An unknown status as a result, by name and by number, and a result that
-# is no status at all.
-plant(planted "${header}" " * \\param[out] level receives the level; untouched on failure.\n"
-  " * \\param[out] level receives the level; untouched on failure.\n * \\retval ZOTREE_E_LEVEL no level.\n")
-check_case(unknown_retval "${planted}" "${cxx_header}" "${texts}" "ZoTreeGetLevel names ZOTREE_E_LEVEL")
-plant(planted "${header}" " * \\param[out] level receives the level; untouched on failure.\n"
-  " * \\param[out] level receives the level; untouched on failure.\n * \\retval -4999 no level.\n")
-check_case(unknown_number "${planted}" "${cxx_header}" "${texts}" "ZoTreeGetLevel gives \"-4999\" as a result")
-plant(planted "${header}" " * \\param[out] level receives the level; untouched on failure.\n"
-  " * \\param[out] level receives the level; untouched on failure.\n * \\retval other values no level.\n")
-check_case(no_status "${planted}" "${cxx_header}" "${texts}" "ZoTreeGetLevel gives \"other\" as a result")
+# is no status at all: each \retval planted in ZoTreeGetLevel's
+# documentation, with what the report must say.
+set(level_doc " * \\param[out] level receives the level; untouched on failure.\n")
+foreach(case IN ITEMS "unknown_retval|ZOTREE_E_LEVEL|ZoTreeGetLevel names ZOTREE_E_LEVEL"
+    "unknown_number|-4999|ZoTreeGetLevel gives \"-4999\" as a result"
+    "no_status|other values|ZoTreeGetLevel gives \"other\" as a result")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 retval)
+  list(GET case 2 expected)
+  plant(planted "${header}" "${level_doc}" "${level_doc} * \\retval ${retval} no level.\n")
+  check_case(${name} "${planted}" "${cxx_header}" "${texts}" "${expected}")
+endforeach()
 
 # A status macro without a text, and a text without a macro.
 plant(planted "${texts}" "X(4524, \"Can't delete file.\")\n" "")
