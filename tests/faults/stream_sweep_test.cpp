@@ -134,7 +134,7 @@ std::string as_stream_record(ZoTree *tree, uint32_t index, bool *detached) {
   *detached = rec_is_detached(rec);
   std::string out(reinterpret_cast<const char *>(rec), kRecHeaderSize);
   if (!rec_is_branch(rec)) {
-    out.append(reinterpret_cast<const char *>(rec) + kLeafSlotHint, 4);
+    out.append(reinterpret_cast<const char *>(rec) + kPageSlotHint, 4);
   } else {
     uint32_t level = rec_level(rec);
     out.append(reinterpret_cast<const char *>(rec) + kBranchChildCount, 4 + 12 * level + 4);

@@ -54,7 +54,7 @@ NodeView read_node(ZoTree *tree, uint32_t index) {
   v.level = rec_level(rec);
   v.flags = rec_flags(rec);
   // A record too short for its level (damaged) shows only its header.
-  size_t need = v.level == 0 ? kLeafSize : branch_child_list_offset(v.level);
+  size_t need = v.level == 0 ? kPageSize : branch_child_list_offset(v.level);
   if (size >= need) {
     // A page held in blocks keeps its block's id; its stored slot is what
     // node info and saves show.

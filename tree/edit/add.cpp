@@ -14,8 +14,7 @@
 #include "position/refresh.h"
 #include "store/damage.h"
 #include "store/node_access.h"
-#include "store/node_free.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "store/pool.h"
 #include "store/record.h"
 

@@ -17,7 +17,7 @@
 #include "position/find_count.h"
 #include "store/damage.h"
 #include "store/node_access.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "store/record.h"
 
 namespace {
@@ -191,7 +191,7 @@ int32_t put_into_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t c
   if (status == 0) status = mark_members(tree, nodes, count, parent, false);
   if (status == 0) status = ancestor_update(tree, &chain, &run, count, +1);
   if (status != 0) return status;
-  page_blocks_insert(tree, list, slot, nodes, count);
+  blocks_insert(tree, list, slot, nodes, count);
   status = node_pin(tree, parent, &record);
   if (status != 0) return status;
   blocks_edited(record, list->count);
@@ -212,10 +212,10 @@ int32_t take_from_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t 
   status = node_pin(tree, parent, &record);
   if (status != 0) return status;
   PageBlocks *list = br_page_blocks(record);
-  page_blocks_remove(tree, list, slot, count, nodes);
+  blocks_remove(tree, list, slot, count, nodes);
   uint32_t left = list->count;
   blocks_edited(record, left);
-  if (left < page_blocks_from(tree) / 2) page_blocks_release(tree, parent, record);
+  if (page_blocks_undue(tree, left)) list_to_record(tree, parent, record);
   node_release(tree, parent);
   return mark_members(tree, nodes, count, 0, true);
 }
@@ -259,7 +259,7 @@ int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t coun
   for (uint32_t i = 0; i < count; ++i) br_set_child(record, slot + i, nodes[i]);
   // A long list of pages edited before its end moves into blocks; if it
   // cannot, it stays as it is.
-  if (page_blocks_due(tree, holder.level, newCount, slot < listed)) page_blocks_adopt(tree, parent, record);
+  if (page_blocks_due(tree, holder.level, newCount, slot < listed)) list_to_blocks(tree, parent, record);
   node_release(tree, parent);
   return 0;
 }
@@ -277,7 +277,7 @@ int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t cou
   uint8_t *record = nullptr;
   status = node_pin(tree, parent, &record);
   if (status != 0) return status;
-  for (uint32_t i = 0; i < count; ++i) nodes[i] = br_child(record, slot + i);
+  for (uint32_t i = 0; i < count; ++i) nodes[i] = list_child(record, slot + i);
   node_release(tree, parent);
   if (holder.inBlocks) return take_from_blocks(tree, parent, slot, count, nodes, holder);
 
@@ -293,7 +293,7 @@ int32_t children_take(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t cou
   br_move_children(record, slot + count, slot, listed - slot - count);
   br_set_child_count(record, listed - count);
   if (page_blocks_due(tree, holder.level, listed - count, slot + count < listed))
-    page_blocks_adopt(tree, parent, record);
+    list_to_blocks(tree, parent, record);
   node_release(tree, parent);
   return mark_members(tree, nodes, count, 0, true);
 }

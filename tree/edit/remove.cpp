@@ -9,7 +9,6 @@
 #include "store/counts.h"
 #include "store/damage.h"
 #include "store/node_access.h"
-#include "store/node_free.h"
 #include "store/record.h"
 
 namespace {

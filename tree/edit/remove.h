@@ -1,6 +1,6 @@
 // Taking nodes out of the tree: dissolving a node into its previous peer,
 // deleting runs of peers with their sub-trees, and removing empty branches
-// upward. A node taken out is freed (store/node_free.h); its free's status
+// upward. A node taken out is freed (node_free, store/node_access.h); its free's status
 // is never reported, since once out of its child list it counts as deleted.
 #ifndef WVTREEN_EDIT_REMOVE_H
 #define WVTREEN_EDIT_REMOVE_H

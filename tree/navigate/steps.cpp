@@ -91,9 +91,7 @@ int32_t last_descendant(ZoTree *tree, uint32_t node, uint32_t *result) {
 
 } // namespace
 
-int32_t next_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
-  uint8_t reachedLevel = 0;
-  if (next_step_quick(tree, top, node, result, &reachedLevel)) return 0;
+int32_t next_step_slow(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
   *result = 0;
   uint8_t *record = nullptr;
   int32_t status = node_pin(tree, node, &record);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "store/child_list.h"
 #include "store/node_access.h"
 #include "store/page_blocks.h"
 #include "store/record.h"
@@ -30,26 +31,31 @@ int32_t parent_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result)
 int32_t peer_step(ZoTree *tree, uint32_t top, uint32_t node, int offset, uint32_t *result);
 // Pre-order successor within top: the first child, else the next peer of
 // node or of its nearest ancestor below top that has one. kWalkEnd after
-// the last node of top's sub-tree; pin and lookup failures.
-int32_t next_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
+// the last node of top's sub-tree; pin and lookup failures. Inline below:
+// next_step_fast, then next_step_slow.
+inline int32_t next_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
+// next_step's full path, for callers whose fast step has just declined.
+int32_t next_step_slow(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 // Pre-order predecessor within top: the last node of the previous peer's
 // sub-tree, else the parent. kWalkEnd for top itself; pin and lookup
 // failures.
 int32_t prev_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 
-// ---- Quick forms ----
+// ---- Fast forms ----
 // The common case of a step on a sound tree whose slot hints are current,
-// inline for the walks. Each reads what the full step reads, pins every
-// record it reads once and writes nothing; when any check does not hold
-// (no record, a stale hint, the end of a list, top, a damaged record) it
-// answers false and the caller takes the full step, which then decides
-// alone, with the same result, messages and damage reports as ever.
+// inline for the walks: a cheap test that either answers, having pinned
+// every record it reads once, or declines (false) having changed nothing
+// a caller can see: no record, a stale hint, the end of a list, top, a
+// damaged record, or the tree's fast forms turned off. The caller then
+// takes the full step, which decides alone, with the same result, messages
+// and damage reports as ever. Their only writes are a list in blocks'
+// cursor and memo (store/page_blocks.h), which no answer depends on.
 
 // The child at slot of the branch parentIndex of level parentLevel, when its
 // record says so (it names the parent, stands a level below and hints slot):
 // the checked step down of position/refresh.h, when it needs no refresh.
-inline bool child_step_quick(ZoTree *tree, uint32_t parentIndex, uint32_t parentLevel, uint32_t child,
-                             uint32_t slot, uint32_t *result, uint8_t *resultLevel) {
+inline bool child_step_fast(ZoTree *tree, uint32_t parentIndex, uint32_t parentLevel, uint32_t child,
+                            uint32_t slot, uint32_t *result, uint8_t *resultLevel) {
   if (child == 0) return false;
   uint8_t *record = node_pin_found(tree, child);
   if (!record) return false;
@@ -62,10 +68,11 @@ inline bool child_step_quick(ZoTree *tree, uint32_t parentIndex, uint32_t parent
   return true;
 }
 
-// The next page after page (which keeps locator in its slot hint) under a
-// parent whose pages are held in blocks, when it names that parent.
-inline bool page_step_quick(ZoTree *tree, uint32_t parentIndex, uint8_t *parentRecord, uint32_t page,
-                            uint32_t locator, uint32_t *result, uint8_t *resultLevel) {
+// The next page after page (which keeps locator where its slot hint would
+// be) under a parent whose pages are held in blocks, when it names that
+// parent.
+inline bool page_step_fast(ZoTree *tree, uint32_t parentIndex, uint8_t *parentRecord, uint32_t page,
+                           uint32_t locator, uint32_t *result, uint8_t *resultLevel) {
   uint32_t slot = 0;
   PageBlocks *list = br_page_blocks(parentRecord);
   if (!page_blocks_slot(list, page, locator, &slot) || slot + 1 >= list->count) return false;
@@ -80,37 +87,40 @@ inline bool page_step_quick(ZoTree *tree, uint32_t parentIndex, uint8_t *parentR
   return true;
 }
 
-// next_step's quick form: the first child, or the next peer under the same
+// next_step's fast form: the first child, or the next peer under the same
 // parent. *resultLevel receives the level of the node reached.
-inline bool next_step_quick(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result,
-                            uint8_t *resultLevel) {
-  if (!tree || !tree->nodeTable) return false;
+inline bool next_step_fast(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result, uint8_t *resultLevel) {
+  if (!tree || !tree->nodeTable || !fast_forms_on(tree)) return false;
   uint8_t *record = node_pin_found(tree, node);
   if (!record) return false;
   uint32_t level = rec_level(record);
   uint32_t self = rec_index(record);
   uint32_t listed = listed_children(record);
-  uint32_t first = listed != 0 ? br_child(record, 0) : 0;
+  uint32_t first = listed != 0 ? list_child(record, 0) : 0;
   uint32_t parent = rec_parent(record);
   uint32_t hint = listed != 0 ? 0 : rec_slot_hint(record);
   node_release(tree, node);
-  if (listed != 0) return child_step_quick(tree, self, level, first, 0, result, resultLevel);
+  if (listed != 0) return child_step_fast(tree, self, level, first, 0, result, resultLevel);
   if (node == top || parent == 0) return false;
   uint8_t *parentRecord = node_pin_found(tree, parent);
   if (!parentRecord) return false;
   if (br_in_blocks(parentRecord)) {
-    bool stepped = level == 0 && page_step_quick(tree, parent, parentRecord, node, hint, result, resultLevel);
+    bool stepped = level == 0 && page_step_fast(tree, parent, parentRecord, node, hint, result, resultLevel);
     node_release(tree, parent);
     return stepped;
   }
-  uint32_t peers = listed_children(parentRecord);
-  // hint < peers first: a damaged hint of 2^32 - 1 must not wrap to 0.
-  bool placed = rec_level(parentRecord) == level + 1 && hint < peers && hint + 1 < peers &&
-                br_child(parentRecord, hint) == node;
+  // The hint names node first: a damaged hint of 2^32 - 1 must not wrap to 0.
+  bool placed = rec_level(parentRecord) == level + 1 && slot_hint_names(parentRecord, hint, node) &&
+                hint + 1 < listed_children(parentRecord);
   uint32_t next = placed ? br_child(parentRecord, hint + 1) : 0;
   uint32_t parentIndex = rec_index(parentRecord);
   node_release(tree, parent);
-  return child_step_quick(tree, parentIndex, level + 1, next, hint + 1, result, resultLevel);
+  return child_step_fast(tree, parentIndex, level + 1, next, hint + 1, result, resultLevel);
+}
+
+inline int32_t next_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result) {
+  uint8_t reachedLevel = 0;
+  return next_step_fast(tree, top, node, result, &reachedLevel) ? 0 : next_step_slow(tree, top, node, result);
 }
 
 #endif

@@ -8,7 +8,6 @@
 #include "store/damage.h"
 #include "store/handle.h"
 #include "store/node_access.h"
-#include "store/node_free.h"
 #include "store/pool.h"
 #include "store/record.h"
 
@@ -101,7 +100,7 @@ int32_t fill_record(RestoreRun *run, const StreamHeader *header) {
   } else {
     uint32_t level = header->level;
     size_t groups = stream_group_bytes(level);
-    std::memcpy(br_group(record, 0), run->body.bytes, groups);
+    std::memcpy(br_level_group(record, 0), run->body.bytes, groups);
     br_set_child_offset(record, branch_child_list_offset(level));
     br_set_child_capacity(record, header->entries);
     std::memcpy(br_children(record), run->body.bytes + groups, size_t(4) * header->entries);

@@ -11,7 +11,8 @@
 #include "position/refresh.h"
 #include "store/damage.h"
 #include "store/node_access.h"
-#include "store/page_blocks.h"
+#include "store/child_list.h"
+#include "store/list_form.h"
 #include "store/record.h"
 
 namespace {
@@ -36,13 +37,13 @@ int32_t read_level(ZoTree *tree, uint32_t node, uint32_t *level) {
 
 // A branch whose pages are held in blocks, copied as its plain record
 // would be: the fixed part, then its pages in order.
-void copy_blocks_record(const uint8_t *record, uint8_t *out) {
+void copy_blocks_record(uint8_t *record, uint8_t *out) {
   uint32_t level = rec_level(record);
   size_t fixed = branch_child_list_offset(level);
   std::memcpy(out, record, fixed);
   uint32_t count = br_child_count(record);
   for (uint32_t slot = 0; slot < count; ++slot)
-    put_u32(out + fixed + 4 * size_t(slot), br_child(record, slot));
+    put_u32(out + fixed + 4 * size_t(slot), list_child(record, slot));
 }
 
 // Copies the part of node's record that the stream holds into run->copy and
@@ -53,7 +54,7 @@ int32_t copy_record(SaveRun *run, uint32_t node, uint32_t *level) {
   int32_t status = node_pin(run->tree, node, &record);
   if (status != 0) return status;
   *level = rec_level(record);
-  size_t size = kLeafSize;
+  size_t size = kPageSize;
   if (rec_is_branch(record)) {
     size = record_size(*level, zotree_stream_child_entries(br_child_count(record)));
   }
@@ -67,7 +68,7 @@ int32_t copy_record(SaveRun *run, uint32_t node, uint32_t *level) {
   } else {
     std::memcpy(run->copy.bytes, record, size);
     // A page held in blocks keeps its block's id where its slot is saved.
-    if (*level == 0) put_u32(run->copy.bytes + kLeafSlotHint, stored_slot_hint(run->tree, record));
+    if (*level == 0) put_u32(run->copy.bytes + kPageSlotHint, stored_slot_hint(run->tree, record));
   }
   node_release(run->tree, node);
   return status;
@@ -115,13 +116,13 @@ int32_t next_saved(SaveRun *run, uint32_t cur, uint32_t curLevel, uint32_t *next
   if (!run->hasCut || curLevel > run->cut) {
     // The common step, with the level of the node reached: no second read.
     uint8_t level = 0;
-    if (next_step_quick(run->tree, 1, cur, &found, &level)) {
+    if (next_step_fast(run->tree, 1, cur, &found, &level)) {
       *nextLevel = level;
       if (level < run->startLevel) *next = found;
       *slotKnown = true;
       return 0;
     }
-    int32_t status = next_step(run->tree, 1, cur, &found);
+    int32_t status = next_step_slow(run->tree, 1, cur, &found);
     if (status == kWalkEnd) return 0;
     if (status != 0) return status;
   } else {

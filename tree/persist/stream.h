@@ -42,15 +42,15 @@ static_assert(ZOTREE_STREAM_OFFSET_PARENT == kRecParent && ZOTREE_STREAM_OFFSET_
               ZOTREE_STREAM_OFFSET_FLAGS == kRecFlags && ZOTREE_STREAM_OFFSET_INDEX == kRecIndex &&
               ZOTREE_STREAM_HEADER_SIZE == kRecHeaderSize);
 // A page is its record.
-static_assert(ZOTREE_STREAM_OFFSET_PAGE_SLOT_HINT == kLeafSlotHint && ZOTREE_STREAM_PAGE_SIZE == kLeafSize);
+static_assert(ZOTREE_STREAM_OFFSET_PAGE_SLOT_HINT == kPageSlotHint && ZOTREE_STREAM_PAGE_SIZE == kPageSize);
 // A branch's childCount takes the place of childOffset, right after the
 // header; the rest of the branch moves down by the two fields left out.
 constexpr uint32_t kStreamLeftOut = kBranchChildCount - kBranchChildOffset;
 static_assert(ZOTREE_STREAM_OFFSET_CHILD_COUNT == kBranchChildOffset &&
               ZOTREE_STREAM_BRANCH_HEADER_SIZE == kRecHeaderSize + 4);
-static_assert(ZOTREE_STREAM_OFFSET_GROUP(0) == kBranchGroups - kStreamLeftOut &&
+static_assert(ZOTREE_STREAM_OFFSET_GROUP(0) == kBranchLevelGroups - kStreamLeftOut &&
               ZOTREE_STREAM_OFFSET_CHILDREN(0) == kBranchFixedSize - kStreamLeftOut &&
-              ZOTREE_STREAM_GROUP_SIZE == kGroupSize);
+              ZOTREE_STREAM_GROUP_SIZE == kLevelGroupSize);
 static_assert(ZOTREE_STREAM_MAX_CHILDREN == kMaxChildren);
 
 // The highest index a stream may hold: the highest the tree ever keeps.

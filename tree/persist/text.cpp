@@ -42,7 +42,7 @@
 #include "position/find_count.h"
 #include "store/counts.h"
 #include "store/node_access.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "store/record.h"
 
 namespace {
@@ -189,7 +189,7 @@ int32_t find_level_node(ZoTree *tree, uint32_t node, uint32_t d, uint32_t *found
       expected = level + 1;
     } else if (lawful && level > d) {
       // The record's own size bounds the read, whatever its count says.
-      next = listed_children(record) != 0 ? br_child(record, 0) : 0;
+      next = listed_children(record) != 0 ? list_child(record, 0) : 0;
       expected = level - 1;
     }
     node_release(tree, cur);

@@ -59,7 +59,7 @@ int32_t probe_range(ZoTree *tree, uint32_t cur, uint8_t *curRecord, uint32_t pro
 // the child stays pinned on success. Pin and probe failures.
 int32_t probe_slot(ZoTree *tree, uint32_t cur, uint8_t *curRecord, uint32_t slot, uint32_t l, uint32_t *child,
                    uint8_t **childRecord, uint32_t *leadIn, uint32_t *count) {
-  *child = br_child(curRecord, slot);
+  *child = list_child(curRecord, slot);
   int32_t status = node_pin_listed(tree, *child, childRecord);
   if (status != 0) return status;
   // The probe's slot hint, at its place for a child one level below cur.
@@ -240,7 +240,7 @@ int32_t find_descendant(ZoTree *tree, uint32_t node, uint32_t position, uint32_t
         status = child_at_slot_under(tree, record, k, result);
       } else if (k < listed_children(record)) {
         // Not pinned: that would cost a cache miss on most finds.
-        *result = br_child(record, k);
+        *result = list_child(record, k);
       } else {
         status = ZOTREE_E_PATH;
       }

@@ -14,34 +14,36 @@
 
 #include "store/damage.h"
 #include "store/node_access.h"
-#include "store/page_blocks.h"
+#include "store/child_list.h"
 #include "store/record.h"
 
 // ---- Pieces used with the parent pinned ----
 
-int32_t refresh_slot_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
+int32_t refresh_slot_under_slow(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
                                 uint32_t hint, uint32_t *slot) {
   // Strict levels: a record not one level above the node is no parent of
   // it, whatever it lists. Checked first, it also makes every climb through
   // slot lookups rise a level per step, so no parent chain can loop.
   if (rec_level(parentRecord) != nodeLevel + 1) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   if (br_in_blocks(parentRecord)) {
-    uint32_t fresh = hint;
-    if (!page_blocks_slot(br_page_blocks(parentRecord), node, hint, slot, &fresh)) {
+    // Under a list in blocks the page keeps its locator where the hint is.
+    uint32_t locator = hint, fresh = hint;
+    if (!page_blocks_slot(br_page_blocks(parentRecord), node, locator, slot, &fresh)) {
       return WVTREEN_DAMAGED(ZOTREE_E_STALE);
     }
     // The page's place in its block moved since it was written: the next
     // lookup finds it without a search.
-    if (fresh != hint) {
+    if (fresh != locator) {
       uint8_t *record = node_pin_found(tree, node);
-      if (record) rec_set_slot_hint(record, fresh);
+      if (record) rec_set_locator(record, fresh);
       if (record) node_release(tree, node);
     }
     return 0;
   }
   uint32_t n = listed_children(parentRecord);
-  // Fast check: a hint that names the node is right, mark or no mark.
-  if (hint < n && br_child(parentRecord, hint) == node) {
+  // A hint that names the node is right, mark or no mark (and on a list that
+  // names it twice, it is the slot the node keeps).
+  if (slot_hint_names(parentRecord, hint, node)) {
     *slot = hint;
     return 0;
   }
@@ -67,7 +69,7 @@ int32_t refresh_slot_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t no
   return 0;
 }
 
-int32_t refresh_lead_in_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t l, uint32_t slot) {
+int32_t refresh_lead_in_under_slow(ZoTree *tree, uint8_t *parentRecord, uint32_t l, uint32_t slot) {
   if (rec_level(parentRecord) <= l) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint32_t u = br_valid_up_to(parentRecord, l);
   if (u > slot) return 0;
@@ -80,7 +82,7 @@ int32_t refresh_lead_in_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t
   uint32_t running = 0;
   if (u == 0) {
     if (n == 0) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-    uint32_t first = br_child(parentRecord, 0);
+    uint32_t first = list_child(parentRecord, 0);
     uint8_t *record = nullptr;
     int32_t status = node_pin_listed(tree, first, &record);
     if (status != 0) return status;
@@ -97,8 +99,8 @@ int32_t refresh_lead_in_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t
     // after the child at the mark has been pinned, so a failure names the
     // same node as a walk that pins both of every pair would.
     if (u >= n) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-    uint32_t at = br_child(parentRecord, u);
-    uint32_t before = br_child(parentRecord, u - 1);
+    uint32_t at = list_child(parentRecord, u);
+    uint32_t before = list_child(parentRecord, u - 1);
     uint8_t *atRecord = nullptr;
     uint8_t *beforeRecord = nullptr;
     int32_t status = node_pin_listed(tree, at, &atRecord);
@@ -123,7 +125,7 @@ int32_t refresh_lead_in_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t
   // previous child's lead-in and count, both just written or read.
   for (; u <= slot; ++u) {
     if (u >= n) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
-    uint32_t child = br_child(parentRecord, u);
+    uint32_t child = list_child(parentRecord, u);
     uint8_t *record = nullptr;
     int32_t status = node_pin_listed(tree, child, &record);
     if (status != 0) return status;
@@ -143,7 +145,7 @@ int32_t refresh_lead_in_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t
 
 int32_t child_at_slot_under(ZoTree *tree, uint8_t *parentRecord, uint32_t slot, uint32_t *child) {
   if (slot >= listed_children(parentRecord)) return ZOTREE_E_PATH;
-  uint32_t found = br_child(parentRecord, slot);
+  uint32_t found = list_child(parentRecord, slot);
   if (found == 0) return WVTREEN_DAMAGED(ZOTREE_E_STALE);
   uint8_t *record = nullptr;
   // A child without a record (below the cut of a partly saved branch) is

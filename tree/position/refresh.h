@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "store/child_list.h"
 #include "store/node_access.h"
 #include "store/record.h"
 #include "wvtreen.h"
@@ -31,22 +32,20 @@ int32_t position_refresh(ZoTree *tree, uint32_t node, uint32_t level);
 // level above the node, or does not list it at or after its mark, or when the
 // renumbering meets a child that does not name the parent or is not of the
 // node's level; pin failures. A parent whose pages are held in page blocks
-// knows every slot: hint is the page's block id, nothing is renumbered and
+// knows every slot: hint is the page's locator, nothing is renumbered and
 // its mark stays at its child count.
-int32_t refresh_slot_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
+int32_t refresh_slot_under_slow(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
                                 uint32_t hint, uint32_t *slot);
 // Inline for the common case, a hint that names the node under a parent one
-// level up; the full form makes the same checks again and does the rest.
+// level up; the full path makes the same checks again and does the rest.
 inline int32_t refresh_slot_under(ZoTree *tree, uint8_t *parentRecord, uint32_t node, uint32_t nodeLevel,
                                   uint32_t hint, uint32_t *slot) {
-  if (br_in_blocks(parentRecord))
-    return refresh_slot_under_full(tree, parentRecord, node, nodeLevel, hint, slot);
-  if (rec_level(parentRecord) == nodeLevel + 1 && hint < listed_children(parentRecord) &&
-      br_child(parentRecord, hint) == node) {
+  if (fast_forms_on(tree) && rec_level(parentRecord) == nodeLevel + 1 &&
+      slot_hint_names(parentRecord, hint, node)) {
     *slot = hint;
     return 0;
   }
-  return refresh_slot_under_full(tree, parentRecord, node, nodeLevel, hint, slot);
+  return refresh_slot_under_slow(tree, parentRecord, node, nodeLevel, hint, slot);
 }
 
 // Pins node and its parent and makes node's slotHint right under the parent,
@@ -62,11 +61,11 @@ int32_t refresh_own_slot(ZoTree *tree, uint32_t node, uint32_t *parent, uint8_t 
 // parent's mark of level l up to slot and raises the mark over it.
 // ZOTREE_E_STALE when the stretch runs past the list or meets a child with no
 // level-l group or that does not name the parent; pin failures.
-int32_t refresh_lead_in_under_full(ZoTree *tree, uint8_t *parentRecord, uint32_t l, uint32_t slot);
+int32_t refresh_lead_in_under_slow(ZoTree *tree, uint8_t *parentRecord, uint32_t l, uint32_t slot);
 // Inline for the common case, a lead-in below the parent's mark.
 inline int32_t refresh_lead_in_under(ZoTree *tree, uint8_t *parentRecord, uint32_t l, uint32_t slot) {
-  if (rec_level(parentRecord) > l && br_valid_up_to(parentRecord, l) > slot) return 0;
-  return refresh_lead_in_under_full(tree, parentRecord, l, slot);
+  if (fast_forms_on(tree) && rec_level(parentRecord) > l && br_valid_up_to(parentRecord, l) > slot) return 0;
+  return refresh_lead_in_under_slow(tree, parentRecord, l, slot);
 }
 
 // ---- Checked steps down ----

@@ -5,7 +5,7 @@
 #include "store/damage.h"
 #include "store/handle.h"
 #include "store/node_access.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "store/record.h"
 #include "store/view.h"
 
@@ -71,7 +71,7 @@ int32_t listed_child(ZoTree *tree, uint32_t node, uint32_t slot, uint32_t *child
   ScopedPin pin(tree, node);
   if (!pin.record) return pin.status;
   if (slot >= listed_children(pin.record)) return ZOTREE_E_PATH;
-  *child = br_child(pin.record, slot);
+  *child = list_child(pin.record, slot);
   return *child == 0 ? WVTREEN_DAMAGED(ZOTREE_E_STALE) : 0;
 }
 
@@ -79,7 +79,7 @@ int32_t listed_child(ZoTree *tree, uint32_t node, uint32_t slot, uint32_t *child
 // at its own slot hint as well: the list names it twice. A hint that names
 // another node is only stale (an edit moved the child since).
 bool listed_twice(const uint8_t *parentRecord, uint32_t slot, uint32_t child, uint32_t hint) {
-  return hint != slot && hint < listed_children(parentRecord) && br_child(parentRecord, hint) == child;
+  return hint != slot && slot_hint_names(parentRecord, hint, child);
 }
 
 // Checks that child, listed at slot of parent (of level parentLevel), is one

@@ -34,7 +34,11 @@ struct MessageReceiver {
 #endif
 
 struct ZoTree {
-  NodeTable *nodeTable;  // null until the first node access
+  NodeTable *nodeTable; // null until the first node access
+  // True: every fast form of a hot path (the inline common cases of steps,
+  // adds and slot lookups) hands straight to its full path. For tests, which
+  // run both ways and compare; never set otherwise.
+  bool fastFormsOff;
   uint32_t clientValue1; // attribute 265, the client's own
   uint32_t clientValue2; // attribute 266
   ZoTreeHighWaterProc highWaterProc;
@@ -53,7 +57,7 @@ struct ZoTree {
   PoolEntry *poolSpare; // entries given back, linked through next, for the next refill
   int32_t pinsHeld;     // pins outstanding, counted only by builds with WVTREEN_ASSERTS
   // Pages a level-1 branch's list must reach to move into page blocks
-  // (store/page_blocks.h); 0 means kPageBlocksFrom. Tests raise it to keep
+  // (store/list_form.h); 0 means kPageBlocksFrom. Tests raise it to keep
   // the renumbering path everywhere, or lower it to use blocks on small trees.
   uint32_t pageBlocksFrom;
   struct PageBlocks *pageBlocksOpen; // every tree's page blocks, freed by ZoTreeDone
@@ -66,5 +70,10 @@ struct ZoTree {
   MessageReceiver messages;
 #endif
 };
+
+// Whether the fast forms may run (ZoTree::fastFormsOff).
+inline bool fast_forms_on(const ZoTree *tree) { return !tree->fastFormsOff; }
+// For tests: turns the fast forms off or on again.
+inline void fast_forms_set(ZoTree *tree, bool on) { tree->fastFormsOff = !on; }
 
 #endif

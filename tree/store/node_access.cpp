@@ -1,5 +1,7 @@
-// Node access (store/node_access.h): pin and release, the bad-node message, record
-// allocation and resize, and node creation.
+// Node access (store/node_access.h): pin and release, the bad-node message,
+// record allocation and resize, node creation and freeing (the two call
+// each other: a refused creation frees the node, and a pin of the root
+// creates it), and ZoTreeNodeFree.
 #include "store/node_access.h"
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "platform/message.h"
 #include "platform/numtext.h"
 #include "store/handle.h"
-#include "store/node_free.h"
 #include "store/node_table.h"
 #include "store/notify.h"
 #include "store/record.h"
@@ -119,52 +120,44 @@ int32_t ensure_table(ZoTree *tree) {
   return table_make(tree);
 }
 
-// Pins the newest record of index; false when there is none.
-bool pin_existing(ZoTree *tree, uint32_t index, uint8_t **record) {
-  uint8_t *found = table_find(tree->nodeTable, index);
-  if (!found) return false;
-  arena_pin_add(found, +1);
-  pin_count_change(tree, +1);
-  *record = found;
-  return true;
-}
 
 } // namespace
 
 // ---- Pin and release ----
 
-int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
+int32_t node_pin_slow(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;
   int32_t status = ensure_table(tree);
   if (status != 0) return status;
-  if (pin_existing(tree, index, record)) return 0;
+  if ((*record = node_pin_found(tree, index))) return 0;
   if (index == 1) {
     status = node_create(tree, 1, 1);
     if (status != 0) return status;
-    if (pin_existing(tree, index, record)) return 0;
+    if ((*record = node_pin_found(tree, index))) return 0;
     return ZOTREE_E_PARAM;
   }
   show_bad_node(tree, index);
   return ZOTREE_E_PARAM;
 }
 
-int32_t node_pin_listed_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
+int32_t node_pin_listed_slow(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;
   int32_t status = ensure_table(tree);
   if (status != 0) return status;
-  if (pin_existing(tree, index, record)) return 0;
+  if ((*record = node_pin_found(tree, index))) return 0;
   show_bad_node(tree, index);
   return ZOTREE_E_PARAM;
 }
 
-int32_t node_pin_quiet_lookup(ZoTree *tree, uint32_t index, uint8_t **record) {
+int32_t node_pin_quiet_slow(ZoTree *tree, uint32_t index, uint8_t **record) {
   if (!tree || index == 0 || !record) return ZOTREE_E_PARAM;
   *record = nullptr;
   // Without a table there is no record to find, and none is made here.
   if (!tree->nodeTable) return ZOTREE_E_PARAM;
-  return pin_existing(tree, index, record) ? 0 : ZOTREE_E_PARAM;
+  *record = node_pin_found(tree, index);
+  return *record ? 0 : ZOTREE_E_PARAM;
 }
 
 // ---- Records ----
@@ -258,4 +251,65 @@ int32_t node_create(ZoTree *tree, uint32_t index, uint32_t level) {
     return status;
   }
   return 0;
+}
+
+// ---- Freeing ----
+
+namespace {
+
+// The child at slot of index and whether the walk should free it: false
+// past the last child, for a child already detached (freed before, or an
+// ancestor met again in a damaged tree), so no node is visited twice, and
+// for a child not exactly one level below, so the recursion goes down a
+// level per call and never deeper than 256 calls. A child without a record
+// is still handed on, so its failure is reported.
+bool next_child_to_free(ZoTree *tree, uint32_t index, uint32_t slot, bool *past_end, uint32_t *child) {
+  uint8_t *record = nullptr;
+  *past_end = true;
+  if (node_pin_quiet(tree, index, &record) != 0) return false;
+  uint32_t level = rec_level(record);
+  if (slot < listed_children(record)) {
+    *past_end = false;
+    *child = list_child(record, slot);
+  }
+  node_release(tree, index);
+  if (*past_end) return false;
+  uint8_t *childRecord = nullptr;
+  if (node_pin_quiet(tree, *child, &childRecord) != 0) return true;
+  bool descend = !rec_is_detached(childRecord) && rec_level(childRecord) + 1u == level;
+  node_release(tree, *child);
+  return descend;
+}
+
+} // namespace
+
+int32_t node_free(ZoTree *tree, uint32_t node) {
+  if (tree) ++tree->changes;
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, node, &record);
+  if (status != 0) return status;
+  rec_set_detached(record, true);
+  node_release(tree, node);
+
+  // The child count is read afresh before each step: a notification may
+  // change the list. Nothing stays pinned across the recursion.
+  int32_t childStatus = 0;
+  bool pastEnd = false;
+  for (uint32_t slot = 0; !pastEnd; ++slot) {
+    uint32_t child = 0;
+    if (!next_child_to_free(tree, node, slot, &pastEnd, &child)) continue;
+    int32_t s = node_free(tree, child);
+    if (s != 0) childStatus = s;
+  }
+
+  bool sent = false;
+  int32_t freed = notify_node_freed(tree, node, &sent);
+  return sent ? freed : childStatus;
+}
+
+// ---- Export of node_free ----
+
+extern "C" WVTREEN_API int32_t ZOTREE_CALL ZoTreeNodeFree(ZoTree *tree, uint32_t node) {
+  EXPORT_PIN_CHECK(tree);
+  return node_free(tree, node);
 }

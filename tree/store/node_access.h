@@ -1,5 +1,6 @@
 // Node access: the one module through which every other part of the library
-// pins and releases records, allocates and resizes them, and creates nodes.
+// pins and releases records, allocates and resizes them, and creates and
+// frees nodes. No other file looks a record up in the node table.
 //
 // A record pointer is valid only while its node is pinned and no resize of
 // that node has happened since it was taken: after a resize, pin again.
@@ -13,6 +14,7 @@
 
 #include "platform/assert.h"
 #include "store/arena.h"
+#include "store/child_list.h"
 #include "store/handle.h"
 #include "store/node_table.h"
 #include "store/record.h"
@@ -24,31 +26,10 @@ inline void pin_count_change(ZoTree *tree, int32_t change) {
   if (WVTREEN_ASSERTS) tree->pinsHeld += change;
 }
 
-// node_pin's full path: every case but a record already in the table.
-int32_t node_pin_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
-
-// Pins index and gives its record. ZOTREE_E_PARAM for a null tree or index 0;
-// makes the node table on first use (ZOTREE_E_NOMEM); the first access of
-// index 1 creates the root (level 1); any other unknown index shows the
-// bad-node message and gives ZOTREE_E_PARAM.
-// Inline for the common case, a record in the table: three loads and the
-// pin count, which shares the record's cache line.
-inline int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record) {
-  if (tree && record && tree->nodeTable) {
-    // Index 0 has no record: its slot is never filled.
-    uint8_t *found = table_find(tree->nodeTable, index);
-    if (found) {
-      arena_pin_add(found, +1);
-      pin_count_change(tree, +1);
-      *record = found;
-      return 0;
-    }
-  }
-  return node_pin_lookup(tree, index, record);
-}
 // The record of index, pinned, when the table holds one; else null, with
-// nothing pinned, shown or made. The table must exist. For the quick forms
-// of hot paths, which leave every other case to their full forms.
+// nothing pinned, shown or made. The table must exist. The step every pin
+// variant begins with: three loads and the pin count, which shares the
+// record's cache line.
 inline uint8_t *node_pin_found(ZoTree *tree, uint32_t index) {
   uint8_t *found = table_find(tree->nodeTable, index);
   if (found) {
@@ -57,36 +38,45 @@ inline uint8_t *node_pin_found(ZoTree *tree, uint32_t index) {
   }
   return found;
 }
+
+// The common case of every pin variant below, a record already in the
+// table: pins it into *record, or answers false having written nothing.
+// Each variant hands every other case to its _slow full path.
+inline bool node_pin_fast(ZoTree *tree, uint32_t index, uint8_t **record) {
+  // Index 0 has no record: its slot is never filled.
+  uint8_t *found = tree && record && tree->nodeTable ? node_pin_found(tree, index) : nullptr;
+  if (!found) return false;
+  *record = found;
+  return true;
+}
+
+// Pins index and gives its record. ZOTREE_E_PARAM for a null tree or index 0;
+// makes the node table on first use (ZOTREE_E_NOMEM); the first access of
+// index 1 creates the root (level 1); any other unknown index shows the
+// bad-node message and gives ZOTREE_E_PARAM.
+int32_t node_pin_slow(ZoTree *tree, uint32_t index, uint8_t **record);
+inline int32_t node_pin(ZoTree *tree, uint32_t index, uint8_t **record) {
+  return node_pin_fast(tree, index, record) ? 0 : node_pin_slow(tree, index, record);
+}
 // As node_pin, but an unknown index gives ZOTREE_E_PARAM quietly: no message,
 // no root creation, and no table is made (without one no record exists).
 // For checks that only ask whether a record exists.
-int32_t node_pin_quiet_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
+int32_t node_pin_quiet_slow(ZoTree *tree, uint32_t index, uint8_t **record);
 inline int32_t node_pin_quiet(ZoTree *tree, uint32_t index, uint8_t **record) {
-  if (tree && record && tree->nodeTable) {
-    uint8_t *found = node_pin_found(tree, index);
-    if (found) {
-      *record = found;
-      return 0;
-    }
-  }
-  return node_pin_quiet_lookup(tree, index, record);
+  return node_pin_fast(tree, index, record) ? 0 : node_pin_quiet_slow(tree, index, record);
 }
 // As node_pin, but index 1 without a record is refused like any other
 // unknown index instead of creating the root. For the entries of a child
 // list, read while the list's record is pinned: the root's creation would
 // call the client (the node-created notification), and the client may
 // resize that record. No sound list holds index 1.
-int32_t node_pin_listed_lookup(ZoTree *tree, uint32_t index, uint8_t **record);
+int32_t node_pin_listed_slow(ZoTree *tree, uint32_t index, uint8_t **record);
 inline int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record) {
-  if (tree && record && tree->nodeTable) {
-    uint8_t *found = node_pin_found(tree, index);
-    if (found) {
-      *record = found;
-      return 0;
-    }
-  }
-  return node_pin_listed_lookup(tree, index, record);
+  return node_pin_fast(tree, index, record) ? 0 : node_pin_listed_slow(tree, index, record);
 }
+// The record of index, which the caller holds pinned, found again after a
+// resize replaced it (record_resize); not pinned a second time.
+inline uint8_t *node_record_again(ZoTree *tree, uint32_t index) { return table_find(tree->nodeTable, index); }
 // Unpins index; an index without a record is ignored. Pins are counted only
 // in builds with WVTREEN_ASSERTS (store/arena.h): elsewhere a release costs
 // nothing.
@@ -146,16 +136,6 @@ struct PinBalanceCheck {
 #define EXPORT_PIN_CHECK(tree) PinBalanceCheck pinBalanceCheck(tree)
 // Size in bytes of a pinned record.
 inline size_t node_record_size(const uint8_t *record) { return arena_record_size(record); }
-// Entries of a pinned record's child list that may be read: childCount, cut
-// to what the record really holds; 0 for a page. Every read of a child list
-// is bounded by it, so a damaged count never sends a read past the record.
-inline uint32_t listed_children(const uint8_t *record) {
-  if (rec_level(record) == 0) return 0;
-  if (br_in_blocks(record)) return br_child_count(record);
-  uint32_t room = br_child_room(record, node_record_size(record));
-  uint32_t count = br_child_count(record);
-  return count < room ? count : room;
-}
 // What one pin of a node tells a step that reads it and lets it go again
 // before its next call.
 struct NodeSummary {
@@ -201,5 +181,16 @@ int32_t record_resize(ZoTree *tree, uint32_t index, uint32_t level, uint32_t cap
 // Record allocation with capacity 1, branch initialisation and the
 // node-created notification, whose refusal frees the node and is returned.
 int32_t node_create(ZoTree *tree, uint32_t index, uint32_t level);
+
+// ---- Freeing (records stay: they are released only with the tree) ----
+
+// Marks node and everything below it freed: the detached flag top-down, the
+// node-freed notification bottom-up. Records stay and the node stays in its
+// parent's child list. Returns node access's failure for node, else the
+// notification's result when one is set, else the last failure among the
+// children (0 when none failed). The walk descends only to children exactly
+// one level below and not yet detached, so it visits no node twice and
+// recurses at most 256 deep on any tree.
+int32_t node_free(ZoTree *tree, uint32_t node);
 
 #endif

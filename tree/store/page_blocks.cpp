@@ -4,72 +4,70 @@
 // moves that block's later entries; one that overflows spreads the block
 // and the new pages evenly over as few blocks as hold them (full blocks
 // when it appends at the list's end, so a list built by appends is dense),
-// and a remove that leaves a block under half full merges it with a
+// and a remove that leaves a block under kMergeBelow merges it with a
 // neighbour when the two fit in one. Only entries that change blocks are
-// given the new block's id and place. The starts of the blocks (below) turn a slot
-// into a block and back; they are recounted, in O(blocks), only when blocks
-// come or go, which happens once per many entries moved.
+// placed anew. The starts of the blocks (below) turn a slot into a block and
+// back: an edit that keeps the blocks adds its change to the starts after
+// each block it touched, a few dozen entries each; they are recounted, in
+// O(blocks), only when blocks come or go, which happens once per many
+// entries moved.
 //
 // Everything an edit needs is reserved first (page_blocks_reserve), so the
 // edit itself cannot fail: put and take stay all or nothing.
 #include "store/page_blocks.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/alloc.h"
-#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {
 
 constexpr uint32_t kNoCursor = UINT32_MAX;
-// Child entries a record in blocks keeps: room for the pointer to them.
-constexpr uint32_t kPointerEntries = (sizeof(PageBlocks *) + 3) / 4;
 // Spare blocks an edit leaves reserved for the next one.
 constexpr uint32_t kSparesKept = 1;
 
 // ---- Where each block starts ----
 //
-// Blocks form groups of kGroupBlocks: groupStart[g] counts the pages before
-// group g, blockStart[b] those before block b within its group. A slot's
+// Blocks form spans of kSpanBlocks: spanStart[g] counts the pages before
+// span g, blockStart[b] those before block b within its span. A slot's
 // block is found by two branch-free counts over at most a few dozen
 // entries each (the compiler makes vector compares of them), and an edit
-// of one block adds its change to the later entries of its group and to the
-// later groups: a tree of three levels (groups, blocks, pages) whose fan-out
+// of one block adds its change to the later entries of its span and to the
+// later spans: a tree of three levels (spans, blocks, pages) whose fan-out
 // keeps every lookup and every edit to a few dozen steps at 65,535 pages.
 
-uint32_t group_count(const PageBlocks *list) { return (list->blockCount + kGroupBlocks - 1) / kGroupBlocks; }
+uint32_t span_count(const PageBlocks *list) { return (list->blockCount + kSpanBlocks - 1) / kSpanBlocks; }
 
 // Pages in the blocks before order.
 uint32_t slots_before(const PageBlocks *list, uint32_t order) {
-  return list->groupStart[order / kGroupBlocks] + list->blockStart[order];
+  return list->spanStart[order / kSpanBlocks] + list->blockStart[order];
 }
 
 // Adds delta to the starts of every block after order.
 void starts_add(PageBlocks *list, uint32_t order, int64_t delta) {
-  uint32_t group = order / kGroupBlocks;
-  uint32_t groupEnd = (group + 1) * kGroupBlocks;
-  uint32_t end = groupEnd < list->blockCount ? groupEnd : list->blockCount;
+  uint32_t span = order / kSpanBlocks;
+  uint32_t spanEnd = (span + 1) * kSpanBlocks;
+  uint32_t end = spanEnd < list->blockCount ? spanEnd : list->blockCount;
   auto d = uint32_t(delta);
   for (uint32_t b = order + 1; b < end; ++b) list->blockStart[b] += d;
-  uint32_t groups = group_count(list);
-  for (uint32_t g = group + 1; g < groups; ++g) list->groupStart[g] += d;
+  uint32_t spans = span_count(list);
+  for (uint32_t g = span + 1; g < spans; ++g) list->spanStart[g] += d;
 }
 
 // Renumbers every block's order and recounts every start, in O(blocks).
 void blocks_reindex(PageBlocks *list) {
   list->cursorOrder = kNoCursor;
   list->memoPage = 0;
-  uint32_t total = 0, inGroup = 0;
+  uint32_t total = 0, inSpan = 0;
   for (uint32_t b = 0; b < list->blockCount; ++b) {
-    if (b % kGroupBlocks == 0) {
-      list->groupStart[b / kGroupBlocks] = total;
-      inGroup = 0;
+    if (b % kSpanBlocks == 0) {
+      list->spanStart[b / kSpanBlocks] = total;
+      inSpan = 0;
     }
     list->order[b]->order = b;
-    list->blockStart[b] = inGroup;
-    inGroup += list->order[b]->used;
+    list->blockStart[b] = inSpan;
+    inSpan += list->order[b]->used;
     total += list->order[b]->used;
   }
 }
@@ -86,12 +84,12 @@ void locate(PageBlocks *list, uint32_t slot, uint32_t *order, uint32_t *offset) 
       return;
     }
   }
-  uint32_t groups = group_count(list);
-  uint32_t group = 0;
-  for (uint32_t g = 1; g < groups; ++g) group += list->groupStart[g] <= slot ? 1 : 0;
-  uint32_t rest = slot - list->groupStart[group];
-  uint32_t first = group * kGroupBlocks;
-  uint32_t end = first + kGroupBlocks < list->blockCount ? first + kGroupBlocks : list->blockCount;
+  uint32_t spans = span_count(list);
+  uint32_t span = 0;
+  for (uint32_t g = 1; g < spans; ++g) span += list->spanStart[g] <= slot ? 1 : 0;
+  uint32_t rest = slot - list->spanStart[span];
+  uint32_t first = span * kSpanBlocks;
+  uint32_t end = first + kSpanBlocks < list->blockCount ? first + kSpanBlocks : list->blockCount;
   uint32_t at = first;
   for (uint32_t b = first + 1; b < end; ++b) at += list->blockStart[b] <= rest ? 1 : 0;
   list->cursorOrder = at;
@@ -146,7 +144,7 @@ void trim_spares(PageBlocks *list) {
 // The order, id, free-id and start arrays share one allocation.
 size_t room_bytes(uint32_t room) {
   return size_t(room) * (2 * sizeof(PageBlock *) + 2 * sizeof(uint32_t)) +
-         size_t(room / kGroupBlocks + 1) * sizeof(uint32_t);
+         size_t(room / kSpanBlocks + 1) * sizeof(uint32_t);
 }
 
 // Room for blocks blocks in all. False when memory is short, unchanged.
@@ -160,14 +158,14 @@ bool grow_room(PageBlocks *list, uint32_t blocks) {
   auto **byId = order + room;
   auto *freeIds = reinterpret_cast<uint32_t *>(byId + room);
   auto *blockStart = freeIds + room;
-  auto *groupStart = blockStart + room;
+  auto *spanStart = blockStart + room;
   uint32_t old = list->room;
   if (old != 0) {
     std::memcpy(order, list->order, sizeof(PageBlock *) * list->blockCount);
     std::memcpy(byId, list->byId, sizeof(PageBlock *) * old);
     std::memcpy(freeIds, list->freeIds, sizeof(uint32_t) * list->freeIdCount);
     std::memcpy(blockStart, list->blockStart, sizeof(uint32_t) * list->blockCount);
-    std::memcpy(groupStart, list->groupStart, sizeof(uint32_t) * (old / kGroupBlocks + 1));
+    std::memcpy(spanStart, list->spanStart, sizeof(uint32_t) * (old / kSpanBlocks + 1));
     block_release(list->order);
   }
   // The new ids, highest first, so that ids are drawn lowest first.
@@ -176,7 +174,7 @@ bool grow_room(PageBlocks *list, uint32_t blocks) {
   list->byId = byId;
   list->freeIds = freeIds;
   list->blockStart = blockStart;
-  list->groupStart = groupStart;
+  list->spanStart = spanStart;
   list->room = room;
   return true;
 }
@@ -184,14 +182,9 @@ bool grow_room(PageBlocks *list, uint32_t blocks) {
 // What the page at entry i of block keeps in its slot hint.
 uint32_t locator_of(const PageBlock *block, uint32_t i) { return block->id << kOffsetBits | i; }
 
-// Gives every page of block from entry from on the block's id.
-void give_ids(ZoTree *tree, const PageBlock *block, uint32_t from) {
-  for (uint32_t i = from; i < block->used; ++i) {
-    uint8_t *record = node_pin_found(tree, block->pages[i]);
-    if (!record) continue;
-    rec_set_slot_hint(record, locator_of(block, i));
-    node_release(tree, block->pages[i]);
-  }
+// Tells every page of block from entry from on its locator.
+void give_ids(const PagePlacer &placer, const PageBlock *block, uint32_t from) {
+  for (uint32_t i = from; i < block->used; ++i) placer.place(placer.context, block->pages[i], locator_of(block, i));
 }
 
 void list_free(PageBlocks *list) {
@@ -218,7 +211,7 @@ void list_unlink(ZoTree *tree, PageBlocks *list) {
 // Spreads total entries over the blocks order[first ..
 // first + n), evenly, or filling each but the last when dense; entries from
 // keepUpTo on in the first block, and all of the others, change blocks.
-void spread(ZoTree *tree, PageBlocks *list, const uint32_t *entries, uint32_t first, uint32_t n,
+void spread(const PagePlacer &placer, PageBlocks *list, const uint32_t *entries, uint32_t first, uint32_t n,
             uint32_t total, bool dense, uint32_t keepUpTo) {
   uint32_t at = 0;
   for (uint32_t i = 0; i < n; ++i) {
@@ -228,7 +221,7 @@ void spread(ZoTree *tree, PageBlocks *list, const uint32_t *entries, uint32_t fi
     std::memcpy(block->pages, entries + at, sizeof(uint32_t) * share);
     block->used = share;
     at += share;
-    give_ids(tree, block, i == 0 ? keepUpTo : 0);
+    give_ids(placer, block, i == 0 ? keepUpTo : 0);
   }
 }
 
@@ -236,7 +229,7 @@ void spread(ZoTree *tree, PageBlocks *list, const uint32_t *entries, uint32_t fi
 
 // ---- Lookups ----
 
-uint32_t page_blocks_child_located(PageBlocks *list, uint32_t slot) {
+uint32_t page_blocks_child_slow(PageBlocks *list, uint32_t slot) {
   WVTREEN_ASSERT(slot < list->count);
   if (slot >= list->count) return 0;
   uint32_t order = 0, offset = 0;
@@ -264,8 +257,8 @@ uint32_t find_in_block(const PageBlock *block, uint32_t page) {
 
 } // namespace
 
-bool page_blocks_slot_found(PageBlocks *list, uint32_t page, uint32_t locator, uint32_t *slot,
-                            uint32_t *fresh) {
+bool page_blocks_slot_slow(PageBlocks *list, uint32_t page, uint32_t locator, uint32_t *slot,
+                           uint32_t *fresh) {
   uint32_t id = locator >> kOffsetBits;
   if (id >= list->room || !list->byId[id]) return false;
   const PageBlock *block = list->byId[id];
@@ -310,8 +303,8 @@ int32_t page_blocks_reserve(PageBlocks *list, uint32_t count) {
   return 0;
 }
 
-void page_blocks_insert(ZoTree *tree, PageBlocks *list, uint32_t slot, const uint32_t *pages,
-                        uint32_t count) {
+void page_blocks_insert(PageBlocks *list, uint32_t slot, const uint32_t *pages, uint32_t count,
+                        const PagePlacer &placer) {
   if (count == 0) return;
   if (list->blockCount == 0) {
     list->order[0] = take_spare(list);
@@ -330,12 +323,7 @@ void page_blocks_insert(ZoTree *tree, PageBlocks *list, uint32_t slot, const uin
     starts_add(list, order, count);
     list->cursorOrder = kNoCursor;
     list->memoPage = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint8_t *record = node_pin_found(tree, pages[i]);
-      if (!record) continue;
-      rec_set_slot_hint(record, locator_of(block, offset + i));
-      node_release(tree, pages[i]);
-    }
+    for (uint32_t i = 0; i < count; ++i) placer.place(placer.context, pages[i], locator_of(block, offset + i));
     return;
   }
   // The block's entries with the new ones in their place, spread anew.
@@ -351,13 +339,41 @@ void page_blocks_insert(ZoTree *tree, PageBlocks *list, uint32_t slot, const uin
                sizeof(PageBlock *) * (list->blockCount - order - 1));
   for (uint32_t i = 1; i < n; ++i) list->order[order + i] = take_spare(list);
   list->blockCount += n - 1;
-  spread(tree, list, merged, order, n, total, dense, offset);
+  spread(placer, list, merged, order, n, total, dense, offset);
   blocks_reindex(list);
   trim_spares(list);
   drop_scratch(list);
 }
 
-void page_blocks_remove(ZoTree *tree, PageBlocks *list, uint32_t slot, uint32_t count, uint32_t *pages) {
+namespace {
+
+constexpr uint32_t kNoPair = UINT32_MAX;
+
+// Whether a block at order from..end (exclusive) was emptied.
+bool any_emptied(const PageBlocks *list, uint32_t from, uint32_t end) {
+  for (uint32_t b = from; b < end; ++b) {
+    if (list->order[b]->used == 0) return true;
+  }
+  return false;
+}
+
+// The first of the pairs (at - 1, at) and (at, at + 1) that merges: the two
+// fit in one block and one of them is under kMergeBelow; else kNoPair.
+uint32_t merge_pair(const PageBlocks *list, uint32_t at) {
+  for (uint32_t pair = at > 0 ? at - 1 : 0; pair + 1 < list->blockCount && pair <= at; ++pair) {
+    const PageBlock *left = list->order[pair];
+    const PageBlock *right = list->order[pair + 1];
+    if (left->used + right->used > kBlockPages) continue;
+    if (left->used >= kMergeBelow && right->used >= kMergeBelow) continue;
+    return pair;
+  }
+  return kNoPair;
+}
+
+} // namespace
+
+void page_blocks_remove(PageBlocks *list, uint32_t slot, uint32_t count, uint32_t *pages,
+                        const PagePlacer &placer) {
   if (count == 0) return;
   uint32_t first = 0, offset = 0;
   locate(list, slot, &first, &offset);
@@ -371,23 +387,18 @@ void page_blocks_remove(ZoTree *tree, PageBlocks *list, uint32_t slot, uint32_t 
                  sizeof(uint32_t) * (block->used - offset - take));
     block->used -= take;
     taken += take;
+    starts_add(list, order, -int64_t(take));
   }
   list->count -= count;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t *record = node_pin_found(tree, pages[i]);
-    if (!record) continue;
-    rec_set_slot_hint(record, slot + i);
-    node_release(tree, pages[i]);
-  }
-  // One block touched, and still at least half full (or alone): only its
-  // count changes.
-  PageBlock *block = list->order[first];
-  if (order == first + 1 && (block->used * 2 >= kBlockPages || list->blockCount == 1)) {
-    starts_add(list, first, -int64_t(count));
-    list->cursorOrder = kNoCursor;
-    list->memoPage = 0;
-    return;
-  }
+  list->cursorOrder = kNoCursor;
+  list->memoPage = 0;
+  for (uint32_t i = 0; i < count; ++i) placer.place(placer.context, pages[i], slot + i);
+  // While no block comes or goes, the starts just counted are all that
+  // changed: one block touched and still at least half full (or alone), or
+  // no block emptied and none that merges.
+  const PageBlock *block = list->order[first];
+  if (order == first + 1 && (block->used >= kMergeBelow || list->blockCount == 1)) return;
+  if (!any_emptied(list, first, order) && merge_pair(list, first) == kNoPair) return;
   // Emptied blocks leave; then the first touched block, or the one now in
   // its place, merges with a neighbour when the two fit in one.
   uint32_t kept = first;
@@ -400,64 +411,34 @@ void page_blocks_remove(ZoTree *tree, PageBlocks *list, uint32_t slot, uint32_t 
     }
   }
   list->blockCount = kept;
-  uint32_t at = first < list->blockCount ? first : list->blockCount;
-  for (uint32_t pair = at > 0 ? at - 1 : 0; pair + 1 < list->blockCount && pair <= at; ++pair) {
+  uint32_t pair = merge_pair(list, first < list->blockCount ? first : list->blockCount);
+  if (pair != kNoPair) {
     PageBlock *left = list->order[pair];
     PageBlock *right = list->order[pair + 1];
-    if (left->used + right->used > kBlockPages) continue;
-    if (left->used * 2 >= kBlockPages && right->used * 2 >= kBlockPages) continue;
     uint32_t from = left->used;
     std::memcpy(left->pages + from, right->pages, sizeof(uint32_t) * right->used);
     left->used += right->used;
-    give_ids(tree, left, from);
+    give_ids(placer, left, from);
     give_back(list, right);
     std::memmove(list->order + pair + 1, list->order + pair + 2,
                  sizeof(PageBlock *) * (list->blockCount - pair - 2));
     --list->blockCount;
-    break;
   }
   blocks_reindex(list);
 }
 
-// ---- Changing form ----
+// ---- Making and freeing ----
 
-namespace {
-
-// Every entry of the branch's list is a page that names it, listed once.
-// Reads only, so a list refused keeps every cached value as it was; sorted
-// is room for n entries.
-bool list_fit_for_blocks(ZoTree *tree, uint32_t branch, const uint8_t *record, uint32_t n, uint32_t *sorted) {
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t page = br_child(record, i);
-    uint8_t *child = page != 0 ? node_pin_found(tree, page) : nullptr;
-    if (!child) return false;
-    bool fits = rec_parent(child) == branch && rec_level(child) == 0;
-    node_release(tree, page);
-    if (!fits) return false;
-    sorted[i] = page;
-  }
-  std::sort(sorted, sorted + n);
-  return std::adjacent_find(sorted, sorted + n) == sorted + n;
+PageBlocks *page_blocks_new() {
+  auto *list = static_cast<PageBlocks *>(block_alloc(sizeof(PageBlocks), true));
+  if (list) list->cursorOrder = kNoCursor;
+  return list;
 }
 
-} // namespace
+void page_blocks_discard(PageBlocks *list) { list_free(list); }
 
-bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record) {
-  uint32_t n = br_child_count(record);
-  if (rec_level(record) != 1 || br_in_blocks(record) || n == 0 || listed_children(record) != n ||
-      uint64_t(n) * 4 < sizeof(PageBlocks *)) {
-    return false;
-  }
-  auto *list = static_cast<PageBlocks *>(block_alloc(sizeof(PageBlocks), true));
-  if (!list) return false;
-  list->cursorOrder = kNoCursor;
-  auto *sorted = static_cast<uint32_t *>(block_alloc(sizeof(uint32_t) * n, false));
-  bool fits = sorted && list_fit_for_blocks(tree, branch, record, n, sorted);
-  block_release(sorted);
-  if (!fits) {
-    list_free(list);
-    return false;
-  }
+bool page_blocks_fill(ZoTree *tree, PageBlocks *list, const uint8_t *record, uint32_t n,
+                      const PagePlacer &placer) {
   // Dense blocks, as a list built by appends would have.
   uint32_t blocks = (n + kBlockPages - 1) / kBlockPages;
   bool made = grow_room(list, blocks + 2);
@@ -479,52 +460,18 @@ bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record) {
     PageBlock *block = list->order[i / kBlockPages];
     block->pages[block->used++] = br_child(record, i);
   }
-  for (uint32_t b = 0; b < blocks; ++b) give_ids(tree, list->order[b], 0);
+  for (uint32_t b = 0; b < blocks; ++b) give_ids(placer, list->order[b], 0);
   list->count = n;
   blocks_reindex(list);
   list->openNext = tree->pageBlocksOpen;
   if (list->openNext) list->openNext->openPrev = list;
   tree->pageBlocksOpen = list;
-  // The record gives back its list's room, keeping a pointer's worth; if
-  // that copy cannot be made, the record keeps its room unused.
-  if (record_resize(tree, branch, 1, kPointerEntries) == 0) {
-    record = table_find(tree->nodeTable, branch);
-    br_set_child_capacity(record, kPointerEntries);
-  }
-  br_set_page_blocks(record, list);
-  br_set_valid_up_to(record, 0, n);
   return true;
 }
 
-bool page_blocks_release(ZoTree *tree, uint32_t branch, uint8_t *record) {
-  PageBlocks *list = br_page_blocks(record);
-  uint32_t n = list->count;
-  size_t listStart = branch_child_list_offset(rec_level(record));
-  // Room for the pages and a half again, as a list grows; the pointer's
-  // worth at least. If that copy cannot be made, the list stays in blocks.
-  uint32_t capacity = n + n / 2 > kPointerEntries ? n + n / 2 : kPointerEntries;
-  if (listStart + size_t(4) * capacity > node_record_size(record)) {
-    if (record_resize(tree, branch, rec_level(record), capacity) != 0) return false;
-    record = table_find(tree->nodeTable, branch);
-  }
-  br_set_child_capacity(record, capacity);
-  uint32_t slot = 0;
-  uint8_t *entries = br_children(record);
-  for (uint32_t b = 0; b < list->blockCount; ++b) {
-    const PageBlock *block = list->order[b];
-    for (uint32_t i = 0; i < block->used; ++i, ++slot) {
-      put_u32(entries + 4 * size_t(slot), block->pages[i]);
-      uint8_t *page = node_pin_found(tree, block->pages[i]);
-      if (!page) continue;
-      rec_set_slot_hint(page, slot);
-      node_release(tree, block->pages[i]);
-    }
-  }
-  br_set_child_offset(record, uint32_t(listStart));
-  br_set_valid_up_to(record, 0, n);
+void page_blocks_free(ZoTree *tree, PageBlocks *list) {
   list_unlink(tree, list);
   list_free(list);
-  return true;
 }
 
 void page_blocks_free_all(ZoTree *tree) {
@@ -542,19 +489,4 @@ void page_blocks_footprint(const ZoTree *tree, size_t *bytes, size_t *pages) {
               (list->room != 0 ? room_bytes(list->room) : 0) + sizeof(uint32_t) * list->scratchRoom;
     *pages += list->count;
   }
-}
-
-uint32_t stored_slot_hint(ZoTree *tree, const uint8_t *record) {
-  uint32_t hint = rec_slot_hint(record);
-  uint32_t parent = rec_parent(record);
-  if (rec_level(record) != 0 || parent == 0 || !tree->nodeTable) return hint;
-  uint8_t *parentRecord = node_pin_found(tree, parent);
-  if (!parentRecord) return hint;
-  uint32_t slot = hint;
-  if (br_in_blocks(parentRecord) &&
-      !page_blocks_slot(br_page_blocks(parentRecord), rec_index(record), hint, &slot)) {
-    slot = hint;
-  }
-  node_release(tree, parent);
-  return slot;
 }

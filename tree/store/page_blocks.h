@@ -1,23 +1,18 @@
 // Page blocks: the counted form of a long list of pages.
 //
-// A level-1 branch whose list has reached pageBlocksFrom pages keeps it,
-// from its first edit before its end on, in blocks outside its record: a tree of three levels (groups of
-// blocks, blocks of up to 128 pages, pages) in which every block knows how many pages come before it, so that
-// an edit moves the entries of a block or two, not the list's tail, and a page's slot or the page at a slot
-// is found in a few dozen steps at any length, without renumbering anything.
+// A level-1 branch's long list of pages can be kept in blocks outside its
+// record (store/list_form.h decides when): a tree of three levels (spans of
+// blocks, blocks of up to kBlockPages pages, pages) in which every block
+// knows how many pages come before it, so that an edit moves the entries of
+// a block or two, not the list's tail, and a page's slot or the page at a
+// slot is found in a few dozen steps at any length, without renumbering
+// anything.
 //
-// How a branch record says so (store/record.h owns the bytes): childOffset
-// is kListInBlocks, and the first pointer-sized bytes of its child list
-// hold the PageBlocks. childCount stays the list's length. A page listed
-// there keeps in its slotHint field its block's id and its place in the
-// block, not a slot: every reader of a page's slot hint either asks
-// page_blocks_slot or shows stored_slot_hint.
-// The branch's mark of level 0 stays at its child count: every slot is
-// known, and saves and node info show real slots for these pages.
-//
-// Only lists built by edits move into blocks, and only when every entry is
-// a page of the branch listed once; a list that is not (a damaged stream's)
-// keeps the renumbering path, with its checks.
+// A page listed here keeps a locator in its record where a slot hint would
+// be: its block's id and its place in the block when last written, which
+// edits of the block may have moved. This module holds the blocks alone and
+// pins nothing: an edit tells each page whose locator changes through the
+// caller's PagePlacer, which writes the record (store/list_form.cpp).
 #ifndef WVTREEN_STORE_PAGE_BLOCKS_H
 #define WVTREEN_STORE_PAGE_BLOCKS_H
 
@@ -26,35 +21,26 @@
 
 #include "store/handle.h"
 
-// List length at which a level-1 branch's pages move into blocks, chosen by
-// measurement (docs/performance.md): below it the plain list in the record
-// with its lazily renumbered slot hints is as fast. A list in blocks goes
-// back to the record once it falls below half of it.
-constexpr uint32_t kPageBlocksFrom = 256;
-// Never: the renumbering path everywhere (the tests' reference).
-constexpr uint32_t kPageBlocksNever = UINT32_MAX;
-// Blocks per group of the index over the blocks.
-constexpr uint32_t kGroupBlocks = 32;
-// Pages per block: an edit moves at most this many entries. A page's slot
-// hint holds its block's id above kOffsetBits bits of its place in the
-// block when last written, which edits of the block may have moved.
+// Pages per block: an edit moves at most this many entries, and a locator
+// keeps a page's place in its block in kOffsetBits bits under the block's id.
 constexpr uint32_t kOffsetBits = 7;
 constexpr uint32_t kBlockPages = 1u << kOffsetBits;
 static_assert(kBlockPages % 16 == 0, "blocks are searched sixteen entries at a time");
+// A block under this many pages merges with a neighbour when the two fit in
+// one: blocks then stay half full on the whole, and a take that empties
+// most of a block leaves no run of near-empty blocks for lookups to cross.
+constexpr uint32_t kMergeBelow = kBlockPages / 2;
+// Blocks per span of the index over the blocks: a list of 65,535 pages has
+// at most 1,024 blocks (every block half full), 32 spans, so both counts of
+// a lookup stay within a few dozen compares.
+constexpr uint32_t kSpanBlocks = 32;
 
-inline uint32_t page_blocks_from(const ZoTree *tree) {
-  return tree->pageBlocksFrom != 0 ? tree->pageBlocksFrom : kPageBlocksFrom;
-}
-// For tests: sets the list length at which pages move into blocks.
-inline void page_blocks_set_from(ZoTree *tree, uint32_t pages) { tree->pageBlocksFrom = pages; }
-// Whether the list of a branch of level, count entries long after an edit,
-// should move into blocks: a level-1 list of pages that has reached the
-// threshold and was edited before its end. A list only ever appended to (or
-// cut at its end) keeps its plain form: there every slot hint stays right,
-// and reads are cheapest.
-inline bool page_blocks_due(const ZoTree *tree, uint32_t level, uint32_t count, bool beforeEnd) {
-  return level == 1 && beforeEnd && count >= page_blocks_from(tree);
-}
+// Where an edit of the blocks tells a page what its record's slot hint
+// field now holds: its locator, or its former slot for a page taken out.
+struct PagePlacer {
+  void (*place)(void *context, uint32_t page, uint32_t value);
+  void *context;
+};
 
 struct PageBlock {
   uint32_t used;        // pages in use
@@ -71,8 +57,8 @@ struct PageBlocks {
   uint32_t blockCount;  // blocks in use, in order[0 .. blockCount)
   uint32_t room;        // entries of order, byId, freeIds and blockStart
   PageBlock **order;    // blocks in list order
-  uint32_t *blockStart; // pages before each block within its group
-  uint32_t *groupStart; // pages before each group of kGroupBlocks blocks
+  uint32_t *blockStart; // pages before each block within its span
+  uint32_t *spanStart;  // pages before each span of kSpanBlocks blocks
   PageBlock **byId;     // block of each id; null for a free id
   uint32_t *freeIds;    // ids not in use, freeIdCount of them
   uint32_t freeIdCount;
@@ -88,9 +74,9 @@ struct PageBlocks {
 
 // ---- Lookups ----
 
-// The page at slot (below count). Inline for a walk's next slot, which
-// lies in the block found last.
-uint32_t page_blocks_child_located(PageBlocks *list, uint32_t slot);
+// The page at slot (below count); moves the cursor and the memo. Inline for
+// a walk's next slot, which lies in the block found last.
+uint32_t page_blocks_child_slow(PageBlocks *list, uint32_t slot);
 inline uint32_t page_blocks_child(PageBlocks *list, uint32_t slot) {
   if (list->cursorOrder < list->blockCount && slot >= list->cursorStart) {
     const PageBlock *block = list->order[list->cursorOrder];
@@ -100,58 +86,58 @@ inline uint32_t page_blocks_child(PageBlocks *list, uint32_t slot) {
       return list->memoPage;
     }
   }
-  return page_blocks_child_located(list, slot);
+  return page_blocks_child_slow(list, slot);
 }
 // The slot of page, whose slot hint field holds locator (block id and
 // place); false when the list does not hold page in that block (a page of
 // another list, taken out, or named by a damaged record). *fresh, when not
-// null, receives the locator as it should read now.
-// Inline for the page found last, as a walk asks for the page it reached.
-bool page_blocks_slot_found(PageBlocks *list, uint32_t page, uint32_t locator, uint32_t *slot,
-                            uint32_t *fresh);
+// null, receives the locator as it should read now. Moves the cursor and
+// the memo. Inline for the page found last, as a walk asks for the page it
+// reached.
+bool page_blocks_slot_slow(PageBlocks *list, uint32_t page, uint32_t locator, uint32_t *slot,
+                           uint32_t *fresh);
 inline bool page_blocks_slot(PageBlocks *list, uint32_t page, uint32_t locator, uint32_t *slot,
                              uint32_t *fresh = nullptr) {
   if (page == list->memoPage && page != 0) {
     *slot = list->memoSlot;
     return true;
   }
-  return page_blocks_slot_found(list, page, locator, slot, fresh);
+  return page_blocks_slot_slow(list, page, locator, slot, fresh);
 }
 
-// ---- Edits (callers: put and take children) ----
+// ---- Edits (caller: store/list_form.cpp) ----
 
 // Makes sure the next insert of count pages cannot fail. ZOTREE_E_NOMEM,
 // with the list unchanged.
 int32_t page_blocks_reserve(PageBlocks *list, uint32_t count);
-// Inserts count pages at slot (0..count) and gives each its block's id;
-// page_blocks_reserve(count) must have succeeded just before.
-void page_blocks_insert(ZoTree *tree, PageBlocks *list, uint32_t slot, const uint32_t *pages, uint32_t count);
-// Removes count pages from slot on into pages, each given its former slot
-// as its slot hint.
-void page_blocks_remove(ZoTree *tree, PageBlocks *list, uint32_t slot, uint32_t count, uint32_t *pages);
+// Inserts count pages at slot (0..count) and places each page whose
+// locator changes; page_blocks_reserve(count) must have succeeded just
+// before.
+void page_blocks_insert(PageBlocks *list, uint32_t slot, const uint32_t *pages, uint32_t count,
+                        const PagePlacer &placer);
+// Removes count pages from slot on into pages, placing each at its former
+// slot, and the pages a merge moves at their new locators.
+void page_blocks_remove(PageBlocks *list, uint32_t slot, uint32_t count, uint32_t *pages,
+                        const PagePlacer &placer);
 
-// ---- Changing form ----
+// ---- Making and freeing ----
 
-// Moves the list of branch, a level-1 record pinned as record, into page
-// blocks when every entry is a page that names it, listed once, and gives
-// back the record's list room (the record is replaced by a smaller copy:
-// callers find it again by index). Best effort: false, with the list as it
-// was, when it is not or memory is short (the renumbering path serves it
-// then).
-bool page_blocks_adopt(ZoTree *tree, uint32_t branch, uint8_t *record);
-// Moves the pages of branch (record, held in blocks) back into its record,
-// resized to hold them, giving each its slot; the blocks are freed. False,
-// with nothing changed, when memory is short. The record may be replaced.
-bool page_blocks_release(ZoTree *tree, uint32_t branch, uint8_t *record);
+// An empty list, or null when memory is short.
+PageBlocks *page_blocks_new();
+// Frees a list that page_blocks_fill has not taken.
+void page_blocks_discard(PageBlocks *list);
+// Fills the new list with the n entries of record's list in the record (a
+// pinned level-1 branch), in dense blocks, places every page and opens the
+// list in tree. False when memory is short, with the list freed.
+bool page_blocks_fill(ZoTree *tree, PageBlocks *list, const uint8_t *record, uint32_t n,
+                      const PagePlacer &placer);
+// Closes and frees a filled list.
+void page_blocks_free(ZoTree *tree, PageBlocks *list);
 // Frees every list of the tree (ZoTreeDone).
 void page_blocks_free_all(ZoTree *tree);
 
 // Bytes the tree's page blocks take (blocks, spares, arrays, scratch) and
 // the pages they list, for the memory figures.
 void page_blocks_footprint(const ZoTree *tree, size_t *bytes, size_t *pages);
-
-// The slot hint of a pinned record as a stored value reads: a page in
-// blocks shows its slot, any other record its field.
-uint32_t stored_slot_hint(ZoTree *tree, const uint8_t *record);
 
 #endif

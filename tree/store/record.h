@@ -12,7 +12,9 @@
 //   4       1     level       0
 //   5       1     flags       client bits; 0x20 is the detached flag
 //   6       4     index       the record's own node index
-//   10      4     slotHint    last known slot in the parent's child list
+//   10      4     slotHint    last known slot in the parent's child list;
+//                             under a list in page blocks, the page's
+//                             locator instead (below)
 //
 // Branch (level L, 1..255), 26 + 12*L + 4*K bytes for a child capacity K:
 //   OFFSET      SIZE  FIELD
@@ -23,7 +25,7 @@
 //   10          4     childOffset    26 + 12*L
 //   14          4     childCapacity  entries allocated in the child list
 //   18          4     childCount     entries in use
-//   22 + 12*l   12    level group l, for l = 0 .. L-1:
+//   22 + 12*l   12    level group l (one level's counts), l = 0 .. L-1:
 //                       +0 leadIn      descendants of level l of the parent
 //                                      that stand before this branch
 //                       +4 levelCount  descendants of level l of this branch
@@ -35,7 +37,9 @@
 //
 // A level-1 branch whose pages are held in page blocks (store/page_blocks.h)
 // has childOffset kListInBlocks, and its child list's first bytes hold the
-// pointer to them; its pages keep their block's id in slotHint.
+// pointer to them. Its pages keep a locator (their block's id and their
+// place in it) where a slot hint would be: the field holds one or the
+// other by the parent's form, and each has its own accessor.
 //
 // A saved branch stream writes the same fields in the same order, less
 // childOffset and childCapacity; the stream code owns that difference.
@@ -49,7 +53,10 @@
 
 #include "platform/assert.h"
 #include "store/arena.h"
-#include "store/page_blocks.h"
+
+// Held outside the record, behind a pointer in its child list
+// (store/page_blocks.h); this file only stores the pointer.
+struct PageBlocks;
 
 // ---- Raw little-endian access ----
 
@@ -72,13 +79,13 @@ enum : uint32_t {
   kRecFlags = 5,
   kRecIndex = 6,
   kRecHeaderSize = 10, // parent, level, flags, index
-  kLeafSlotHint = 10,
-  kLeafSize = 14,
+  kPageSlotHint = 10,
+  kPageSize = 14,
   kBranchChildOffset = 10,
   kBranchChildCapacity = 14,
   kBranchChildCount = 18,
-  kBranchGroups = 22,
-  kGroupSize = 12,
+  kBranchLevelGroups = 22,
+  kLevelGroupSize = 12,
   kBranchFixedSize = 26, // everything but the level groups and child list
 };
 
@@ -91,10 +98,11 @@ constexpr uint32_t kMaxLevel = 255;
 constexpr uint32_t kLevelCount = kMaxLevel + 1;
 
 static_assert(kRecHeaderSize == kRecIndex + 4, "the header ends with the index");
-static_assert(kLeafSize == kLeafSlotHint + 4, "a page ends with its slot hint");
-static_assert(kBranchChildCount + 4 == kBranchGroups, "the level groups follow childCount");
-static_assert(kBranchFixedSize == kBranchGroups + 4, "the fixed part holds the slot hint after the groups");
-static_assert(kGroupSize == 3 * 4, "a level group holds leadIn, levelCount and validUpTo");
+static_assert(kPageSize == kPageRecordSize, "a page record fills one page slot of the arena");
+static_assert(kPageSize == kPageSlotHint + 4, "a page ends with its slot hint");
+static_assert(kBranchChildCount + 4 == kBranchLevelGroups, "the level groups follow childCount");
+static_assert(kBranchFixedSize == kBranchLevelGroups + 4, "the fixed part holds the slot hint after the groups");
+static_assert(kLevelGroupSize == 3 * 4, "a level group holds leadIn, levelCount and validUpTo");
 
 constexpr uint8_t kFlagDetached = 0x20;
 // Child lists count their entries in 16 bits.
@@ -104,12 +112,12 @@ constexpr uint32_t kMaxChildren = 65535;
 // 26 + 12*level + 4*capacity. Computed in size_t so no level/capacity pair
 // can wrap.
 inline size_t record_size(uint32_t level, uint32_t capacity) {
-  if (level == 0) return kLeafSize;
-  return size_t(kBranchFixedSize) + size_t(kGroupSize) * level + size_t(4) * capacity;
+  if (level == 0) return kPageSize;
+  return size_t(kBranchFixedSize) + size_t(kLevelGroupSize) * level + size_t(4) * capacity;
 }
 
-inline uint32_t branch_child_list_offset(uint32_t level) { return kBranchFixedSize + kGroupSize * level; }
-inline uint32_t branch_slot_hint_offset(uint32_t level) { return kBranchGroups + kGroupSize * level; }
+inline uint32_t branch_child_list_offset(uint32_t level) { return kBranchFixedSize + kLevelGroupSize * level; }
+inline uint32_t branch_slot_hint_offset(uint32_t level) { return kBranchLevelGroups + kLevelGroupSize * level; }
 
 // ---- Common fields ----
 
@@ -137,7 +145,7 @@ inline void rec_set_header(uint8_t *record, const uint8_t *bytes) {
 // branch.
 inline uint32_t rec_slot_hint_offset(const uint8_t *record) {
   uint32_t level = rec_level(record);
-  return level == 0 ? uint32_t(kLeafSlotHint) : kBranchGroups + kGroupSize * level;
+  return level == 0 ? uint32_t(kPageSlotHint) : kBranchLevelGroups + kLevelGroupSize * level;
 }
 inline uint32_t rec_slot_hint(const uint8_t *record) {
   return get_u32(record + rec_slot_hint_offset(record));
@@ -145,6 +153,9 @@ inline uint32_t rec_slot_hint(const uint8_t *record) {
 inline void rec_set_slot_hint(uint8_t *record, uint32_t v) {
   put_u32(record + rec_slot_hint_offset(record), v);
 }
+// A page listed in page blocks keeps its locator in the same field.
+inline uint32_t rec_locator(const uint8_t *page) { return get_u32(page + kPageSlotHint); }
+inline void rec_set_locator(uint8_t *page, uint32_t v) { put_u32(page + kPageSlotHint, v); }
 
 // ---- Lists held in page blocks ----
 
@@ -155,7 +166,7 @@ constexpr uint32_t kListInBlocks = UINT32_MAX;
 inline bool br_in_blocks(const uint8_t *record) {
   return rec_is_branch(record) && get_u32(record + kBranchChildOffset) == kListInBlocks;
 }
-inline PageBlocks *br_page_blocks(const uint8_t *record) {
+inline PageBlocks *br_page_blocks(uint8_t *record) {
   PageBlocks *list;
   std::memcpy(&list, record + branch_child_list_offset(rec_level(record)), sizeof list);
   return list;
@@ -193,23 +204,23 @@ inline void br_set_child_count(uint8_t *record, uint32_t v) { put_u32(record + k
 // up to the child list: the branch fields a stream keeps after the header.
 inline const uint8_t *br_count_and_groups(const uint8_t *record) { return record + kBranchChildCount; }
 
-inline uint8_t *br_group(uint8_t *record, uint32_t l) {
+inline uint8_t *br_level_group(uint8_t *record, uint32_t l) {
   WVTREEN_ASSERT(l < rec_level(record));
-  return record + kBranchGroups + kGroupSize * l;
+  return record + kBranchLevelGroups + kLevelGroupSize * l;
 }
-inline const uint8_t *br_group(const uint8_t *record, uint32_t l) {
+inline const uint8_t *br_level_group(const uint8_t *record, uint32_t l) {
   WVTREEN_ASSERT(l < rec_level(record));
-  return record + kBranchGroups + kGroupSize * l;
+  return record + kBranchLevelGroups + kLevelGroupSize * l;
 }
-inline uint32_t br_lead_in(const uint8_t *record, uint32_t l) { return get_u32(br_group(record, l)); }
-inline void br_set_lead_in(uint8_t *record, uint32_t l, uint32_t v) { put_u32(br_group(record, l), v); }
-inline uint32_t br_level_count(const uint8_t *record, uint32_t l) { return get_u32(br_group(record, l) + 4); }
+inline uint32_t br_lead_in(const uint8_t *record, uint32_t l) { return get_u32(br_level_group(record, l)); }
+inline void br_set_lead_in(uint8_t *record, uint32_t l, uint32_t v) { put_u32(br_level_group(record, l), v); }
+inline uint32_t br_level_count(const uint8_t *record, uint32_t l) { return get_u32(br_level_group(record, l) + 4); }
 inline void br_set_level_count(uint8_t *record, uint32_t l, uint32_t v) {
-  put_u32(br_group(record, l) + 4, v);
+  put_u32(br_level_group(record, l) + 4, v);
 }
-inline uint32_t br_valid_up_to(const uint8_t *record, uint32_t l) { return get_u32(br_group(record, l) + 8); }
+inline uint32_t br_valid_up_to(const uint8_t *record, uint32_t l) { return get_u32(br_level_group(record, l) + 8); }
 inline void br_set_valid_up_to(uint8_t *record, uint32_t l, uint32_t v) {
-  put_u32(br_group(record, l) + 8, v);
+  put_u32(br_level_group(record, l) + 8, v);
 }
 
 // The child list is found from the level, never from the stored
@@ -218,8 +229,10 @@ inline uint8_t *br_children(uint8_t *record) { return record + branch_child_list
 inline const uint8_t *br_children(const uint8_t *record) {
   return record + branch_child_list_offset(rec_level(record));
 }
+// An entry of a list held in the record; store/child_list.h reads lists of
+// either form.
 inline uint32_t br_child(const uint8_t *record, uint32_t slot) {
-  if (br_in_blocks(record)) return page_blocks_child(br_page_blocks(record), slot);
+  WVTREEN_ASSERT(!br_in_blocks(record));
   WVTREEN_ASSERT(br_slots_fit(record, uint64_t(slot) + 1));
   return get_u32(br_children(record) + 4 * slot);
 }
