@@ -51,7 +51,7 @@
 #include <vector>
 
 #include "store/node_access.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "wvtreen.h"
 #include "wvtreen.hpp"
 #include "wvtreen_deep.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "support/tree_fixture.h"
 #include "support/view_model.h"
 #include "wvtreen.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "driver.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "support/walk_compare.h"
 #include "wvtreen.h"
 #include "wvtreen_stream.h"

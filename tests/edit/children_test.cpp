@@ -7,7 +7,7 @@
 
 #include "edit/children.h"
 #include "platform/alloc.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "store/record.h"
 #include "support/test_helpers.h"
 #include "support/tree_fixture.h"

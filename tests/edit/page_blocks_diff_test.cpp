@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "store/node_access.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "store/record.h"
 #include "wvtreen.h"
 #include "wvtreen_deep.h"

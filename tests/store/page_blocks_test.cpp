@@ -12,7 +12,7 @@
 #include "platform/alloc.h"
 #include "position/find_count.h"
 #include "store/node_access.h"
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "store/record.h"
 #include "support/test_helpers.h"
 #include "support/tree_fixture.h"

@@ -15,8 +15,8 @@
 
 #include "edit/children.h"
 #include "store/handle.h"
+#include "store/list_form.h"
 #include "store/node_access.h"
-#include "store/page_blocks.h"
 #include "store/record.h"
 
 namespace {
@@ -65,7 +65,7 @@ NodeView read_node(ZoTree *tree, uint32_t index) {
       v.childCapacity = br_in_blocks(rec) ? v.childCount : br_child_capacity(rec);
       v.room = br_in_blocks(rec) ? v.childCount : br_child_room(rec, size);
       uint32_t listed = listed_children(rec);
-      for (uint32_t i = 0; i < listed; ++i) v.children.push_back(br_child(rec, i));
+      for (uint32_t i = 0; i < listed; ++i) v.children.push_back(list_child(rec, i));
       for (uint32_t l = 0; l < v.level; ++l) {
         v.leadIn.push_back(br_lead_in(rec, l));
         v.levelCount.push_back(br_level_count(rec, l));

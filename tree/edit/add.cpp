@@ -12,9 +12,10 @@
 #include "platform/alloc.h"
 #include "position/find_count.h"
 #include "position/refresh.h"
+#include "store/child_list.h"
 #include "store/damage.h"
-#include "store/node_access.h"
 #include "store/list_form.h"
+#include "store/node_access.h"
 #include "store/pool.h"
 #include "store/record.h"
 
@@ -23,6 +24,7 @@ namespace {
 // ---- Private helpers ----
 
 int32_t node_add(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result);
+int32_t node_add_slow(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result);
 
 // True when node stands in a child list: its parent index names an existing
 // branch that lists it. The root always counts as placed, since it can never
@@ -176,21 +178,23 @@ int32_t add_higher(ZoTree *tree, uint32_t reference, uint32_t refLevel, uint32_t
   return split_after(tree, parent, curSlot, later, node);
 }
 
-// The common adds, quickly: a free node after a peer (its next peer) or
-// after a branch one level up (its first child), into a list with room,
-// under a chain of ancestors whose slot hints are current. The reference's
-// slot is looked up as node_slot does (an append finds the hint of the page
-// added just before stale, and renumbers it); a failure of that lookup is
-// the add's, as on the full path, which would meet it first too. Then makes
-// exactly the changes children_put would make (parent index, detached flag,
-// counts and marks up the chain, the list) once every check has passed, and
-// answers false, having written nothing more, whenever anything differs (no
-// record, a stale ancestor hint, a full list, a damaged record); node_add
-// then takes its full path, which decides alone. A full list grows as in
-// children_put, after the same checks; its failure is the add's. *status is
-// set when true.
-bool add_quick(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result, int32_t *status) {
-  if (!tree || !tree->nodeTable || node == 1) return false;
+// The plan of the common adds, by cheap checks: a free node after a peer
+// (its next peer) or after a branch one level up (its first child), into a
+// plain list with room in its count, under a chain of ancestors whose slot
+// hints name them. The reference's slot is looked up as node_slot does (an
+// append finds the hint of the page added just before stale, and renumbers
+// it); a failure of that lookup is the add's, as on the full path, which
+// would meet it first too: *status then says so. Otherwise true when every
+// check holds and *plan is the plan children_put would make; false, with
+// nothing written, whenever anything differs (no record, a stale ancestor
+// hint, a list in blocks or due to move into them, a damaged record, the
+// fast forms off), and the full path decides alone.
+// The plan's run is *nodeSlot, which must outlive it.
+bool add_plan_fast(ZoTree *tree, uint32_t reference, const uint32_t *nodeSlot, PutPlan *plan,
+                   int32_t *status) {
+  uint32_t node = *nodeSlot;
+  *status = 0;
+  if (!tree || !tree->nodeTable || !fast_forms_on(tree) || node == 1) return false;
   uint8_t *refRecord = node_pin_found(tree, reference);
   if (!refRecord) return false;
   uint8_t *nodeRecord = node_pin_found(tree, node);
@@ -206,98 +210,57 @@ bool add_quick(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result
     holder = rec_parent(refRecord);
     holderRecord = node_pin_found(tree, holder);
     ok = holderRecord && rec_level(holderRecord) == refLevel + 1;
-    if (ok) {
-      uint32_t refSlot = 0;
-      int32_t found =
+    uint32_t refSlot = 0;
+    if (ok)
+      *status =
           refresh_slot_under(tree, holderRecord, reference, refLevel, rec_slot_hint(refRecord), &refSlot);
-      if (found != 0) {
-        node_release(tree, holder);
-        node_release(tree, node);
-        node_release(tree, reference);
-        if (result) *result = 0;
-        *status = found;
-        return true;
-      }
-      slot = refSlot + 1;
-    }
+    slot = refSlot + 1;
     if (holderRecord) node_release(tree, holder);
   } else {
     ok = false;
   }
   node_release(tree, reference);
-  // The holder: a list whose count is what it holds, with room for one more.
+  if (*status != 0) {
+    node_release(tree, node);
+    return false;
+  }
+  // The holder: a plain list whose count is what it holds, with room for
+  // one more in its count, that stays plain after the put.
   uint32_t listed = 0;
   if (ok) {
     listed = br_child_count(holderRecord);
-    ok = listed_children(holderRecord) == listed && listed < kMaxChildren && slot <= listed;
-    // Page blocks, and a list an edit before its end moves into them, are
-    // put's to edit.
-    ok = ok && !br_in_blocks(holderRecord) &&
-         !page_blocks_due(tree, rec_level(holderRecord), listed + 1, slot < listed);
+    ok = !br_in_blocks(holderRecord) && listed_children(holderRecord) == listed && listed < kMaxChildren &&
+         slot <= listed && !page_blocks_due(tree, rec_level(holderRecord), listed + 1, slot < listed);
   }
-  // The chain: each ancestor one level up, listing the one below at its hint.
-  uint32_t chain[kLevelCount];
-  uint32_t marks[kLevelCount];
-  uint32_t length = 0;
   if (ok) {
-    chain[length] = holder;
-    marks[length++] = slot;
+    plan->parent = holder;
+    plan->slot = slot;
+    plan->count = 1;
+    plan->nodes = nodeSlot;
+    plan->holder = {rec_level(holderRecord), listed, br_child_capacity(holderRecord),
+                    br_child_room(holderRecord, node_record_size(holderRecord)), false};
+    plan->run.level = level;
+    for (uint32_t l = 0; l < level; ++l) plan->run.sums[l] = br_level_count(nodeRecord, l);
+    // The chain: each ancestor one level up, naming the one below at its hint.
+    Chain &chain = plan->chain;
+    chain.length = 0;
+    chain.links[chain.length++] = {holder, slot};
     uint8_t *cur = holderRecord;
     uint32_t curIndex = holder;
     for (uint32_t up = rec_parent(cur); ok && up != 0; up = rec_parent(cur)) {
       uint8_t *upRecord = node_pin_found(tree, up);
       uint32_t hint = rec_slot_hint(cur);
-      ok = upRecord && rec_level(upRecord) == rec_level(cur) + 1u && hint < listed_children(upRecord) &&
-           br_child(upRecord, hint) == curIndex;
+      ok =
+          upRecord && rec_level(upRecord) == rec_level(cur) + 1u && slot_hint_names(upRecord, hint, curIndex);
       if (upRecord) node_release(tree, up);
       if (!ok) break;
-      chain[length] = up;
-      marks[length++] = hint + 1;
+      chain.links[chain.length++] = {up, hint + 1};
       cur = upRecord;
       curIndex = up;
     }
   }
-  if (!ok) {
-    if (nodeRecord) node_release(tree, node);
-    return false;
-  }
-  // Every check has passed: the growth and the writes children_put makes, in
-  // its order.
-  uint32_t capacity = br_child_capacity(holderRecord);
-  if (capacity <= listed || br_child_room(holderRecord, node_record_size(holderRecord)) <= listed) {
-    capacity = grown_capacity(listed + 1);
-    int32_t grown = record_resize(tree, holder, rec_level(holderRecord), capacity);
-    if (grown != 0) {
-      node_release(tree, node);
-      if (result) *result = 0;
-      *status = grown;
-      return true;
-    }
-  }
-  uint32_t sums[kMaxLevel];
-  for (uint32_t l = 0; l < level; ++l) sums[l] = br_level_count(nodeRecord, l);
-  ++tree->changes; // as children_put counts its changes
-  rec_set_parent(nodeRecord, holder);
-  rec_set_detached(nodeRecord, false);
-  node_release(tree, node);
-  for (uint32_t i = 0; i < length; ++i) {
-    uint8_t *record = node_pin_found(tree, chain[i]);
-    for (uint32_t l = 0; l <= level; ++l) {
-      uint32_t delta = l == level ? 1 : sums[l];
-      br_set_level_count(record, l, br_level_count(record, l) + delta);
-      if (br_valid_up_to(record, l) > marks[i]) br_set_valid_up_to(record, l, marks[i]);
-    }
-    node_release(tree, chain[i]);
-  }
-  uint8_t *record = node_pin_found(tree, holder);
-  br_set_child_capacity(record, capacity);
-  br_set_child_count(record, listed + 1);
-  br_move_children(record, slot, slot + 1, listed - slot);
-  br_set_child(record, slot, node);
-  node_release(tree, holder);
-  if (result) *result = node;
-  *status = 0;
-  return true;
+  if (nodeRecord) node_release(tree, node);
+  return ok;
 }
 
 // Places node directly after reference in pre-order. *result (may be null)
@@ -308,8 +271,22 @@ bool add_quick(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result
 // ZOTREE_E_PATH above the root's level; ZOTREE_E_NOMEM; failures part-way
 // leave the intermediates already placed.
 int32_t node_add(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result) {
-  int32_t quick = 0;
-  if (add_quick(tree, reference, node, result, &quick)) return quick;
+  PutPlan plan;
+  int32_t status = 0;
+  bool planned = add_plan_fast(tree, reference, &node, &plan, &status);
+  if (planned) {
+    ++tree->changes; // where children_put counts its change: before the commit
+    status = put_commit(tree, plan);
+  }
+  if (planned || status != 0) {
+    if (result) *result = status == 0 ? node : 0;
+    return status;
+  }
+  return node_add_slow(tree, reference, node, result);
+}
+
+// node_add's full path.
+int32_t node_add_slow(ZoTree *tree, uint32_t reference, uint32_t node, uint32_t *result) {
   NodeSummary ref, self;
   int32_t status = node_read(tree, reference, &ref);
   if (status != 0) return status;

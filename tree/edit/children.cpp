@@ -16,8 +16,8 @@
 
 #include "position/find_count.h"
 #include "store/damage.h"
-#include "store/node_access.h"
 #include "store/list_form.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {
@@ -27,24 +27,6 @@ namespace {
 // with ZOTREE_E_PATH when it is handed a node that cannot go there (the
 // caller's mistake). A macro, so that the report names the site.
 #define EDIT_REFUSAL(status) ((status) == ZOTREE_E_STALE ? WVTREEN_DAMAGED(status) : (status))
-
-// What a run brings to (or takes from) each ancestor: its own level and,
-// for each level below, the sum of its members' counts of that level.
-struct RunCounts {
-  uint32_t level;           // the members' level
-  uint32_t sums[kMaxLevel]; // sums[l] for l < level
-};
-
-// One ancestor to adjust and the mark its levels are lowered to.
-struct ChainLink {
-  uint32_t node; // the ancestor
-  uint32_t mark; // the edit's slot in the holder, one past the path's child above
-};
-
-struct Chain {
-  uint32_t length;              // links in use
-  ChainLink links[kLevelCount]; // the holder first, the root last; levels rise strictly up it
-};
 
 // Pins every member of the run once: each must be of the given level, and
 // its counts of every lower level are added up. wrongLevel for a member of
@@ -131,15 +113,6 @@ int32_t mark_members(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t p
   return 0;
 }
 
-// What put and take learn of the holder before they change anything.
-struct Holder {
-  uint32_t level;    // the holder's level; the run's is one below
-  uint32_t count;    // children listed
-  uint32_t capacity; // childCapacity
-  uint32_t room;     // entries the record has room for
-  bool inBlocks;     // its pages are held in page blocks
-};
-
 // The opening that put and take share, for a run of count nodes: reads the
 // holder's level and list, refusing a page (notBranch) and a record whose
 // count does not fit it (ZOTREE_E_STALE). ZOTREE_E_PARAM for a null array
@@ -177,25 +150,24 @@ void blocks_edited(uint8_t *record, uint32_t count) {
   br_set_valid_up_to(record, 0, count);
 }
 
-// put's second half for a holder in page blocks: the blocks are reserved
-// first (its only failure, ZOTREE_E_NOMEM, changes nothing), then the same
-// writes as the plain list's.
-int32_t put_into_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes,
-                        const RunCounts &run, const Chain &chain) {
+// put's commit for a holder in page blocks: the blocks are reserved first
+// (its only failure, ZOTREE_E_NOMEM, changes nothing), then the same writes
+// as the plain list's.
+int32_t put_into_blocks(ZoTree *tree, const PutPlan &plan) {
   uint8_t *record = nullptr;
-  int32_t status = node_pin(tree, parent, &record);
+  int32_t status = node_pin(tree, plan.parent, &record);
   if (status != 0) return status;
   PageBlocks *list = br_page_blocks(record);
-  node_release(tree, parent);
-  status = page_blocks_reserve(list, count);
-  if (status == 0) status = mark_members(tree, nodes, count, parent, false);
-  if (status == 0) status = ancestor_update(tree, &chain, &run, count, +1);
+  node_release(tree, plan.parent);
+  status = page_blocks_reserve(list, plan.count);
+  if (status == 0) status = mark_members(tree, plan.nodes, plan.count, plan.parent, false);
+  if (status == 0) status = ancestor_update(tree, &plan.chain, &plan.run, plan.count, +1);
   if (status != 0) return status;
-  blocks_insert(tree, list, slot, nodes, count);
-  status = node_pin(tree, parent, &record);
+  blocks_insert(tree, list, plan.slot, plan.nodes, plan.count);
+  status = node_pin(tree, plan.parent, &record);
   if (status != 0) return status;
   blocks_edited(record, list->count);
-  node_release(tree, parent);
+  node_release(tree, plan.parent);
   return 0;
 }
 
@@ -224,44 +196,56 @@ int32_t take_from_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t 
 
 // ---- Put ----
 
-int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes) {
-  if (count == 0) return 0;
-  if (tree) ++tree->changes;
-  Holder holder = {};
-  int32_t status = open_edit(tree, parent, count, nodes, ZOTREE_E_PATH, &holder);
+int32_t put_plan(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes,
+                 PutPlan *plan) {
+  int32_t status = open_edit(tree, parent, count, nodes, ZOTREE_E_PATH, &plan->holder);
   if (status != 0) return status;
-  uint32_t listed = holder.count;
+  uint32_t listed = plan->holder.count;
   if (slot > listed || listed + count > kMaxChildren) return ZOTREE_E_PARAM;
-  RunCounts run;
-  Chain chain;
-  status = plan_edit(tree, parent, slot, count, nodes, holder, ZOTREE_E_PATH, &run, &chain);
-  if (status != 0) return status;
+  plan->parent = parent;
+  plan->slot = slot;
+  plan->count = count;
+  plan->nodes = nodes;
+  return plan_edit(tree, parent, slot, count, nodes, plan->holder, ZOTREE_E_PATH, &plan->run, &plan->chain);
+}
 
+int32_t put_commit(ZoTree *tree, const PutPlan &plan) {
+  if (plan.holder.inBlocks) return put_into_blocks(tree, plan);
+  const Holder &holder = plan.holder;
+  uint32_t listed = holder.count, slot = plan.slot, count = plan.count;
   uint32_t newCount = listed + count;
-  if (holder.inBlocks) return put_into_blocks(tree, parent, slot, count, nodes, run, chain);
   uint32_t newCapacity = holder.capacity;
+  int32_t status = 0;
   if (holder.capacity < newCount || holder.room < newCount) {
     newCapacity = grown_capacity(newCount);
-    status = record_resize(tree, parent, holder.level, newCapacity);
+    status = record_resize(tree, plan.parent, holder.level, newCapacity);
     if (status != 0) return status;
   }
 
-  status = mark_members(tree, nodes, count, parent, false);
-  if (status == 0) status = ancestor_update(tree, &chain, &run, count, +1);
+  status = mark_members(tree, plan.nodes, count, plan.parent, false);
+  if (status == 0) status = ancestor_update(tree, &plan.chain, &plan.run, count, +1);
   if (status != 0) return status;
   uint8_t *record = nullptr;
-  status = node_pin(tree, parent, &record);
+  status = node_pin(tree, plan.parent, &record);
   if (status != 0) return status;
   // The new size first: the list's entries are written within it.
   br_set_child_capacity(record, newCapacity);
   br_set_child_count(record, newCount);
   br_move_children(record, slot, slot + count, listed - slot);
-  for (uint32_t i = 0; i < count; ++i) br_set_child(record, slot + i, nodes[i]);
+  for (uint32_t i = 0; i < count; ++i) br_set_child(record, slot + i, plan.nodes[i]);
   // A long list of pages edited before its end moves into blocks; if it
   // cannot, it stays as it is.
-  if (page_blocks_due(tree, holder.level, newCount, slot < listed)) list_to_blocks(tree, parent, record);
-  node_release(tree, parent);
+  if (page_blocks_due(tree, holder.level, newCount, slot < listed)) list_to_blocks(tree, plan.parent, record);
+  node_release(tree, plan.parent);
   return 0;
+}
+
+int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes) {
+  if (count == 0) return 0;
+  if (tree) ++tree->changes;
+  PutPlan plan;
+  int32_t status = put_plan(tree, parent, slot, count, nodes, &plan);
+  return status != 0 ? status : put_commit(tree, plan);
 }
 
 // ---- Take ----

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "store/record.h"
 #include "wvtreen.h"
 
 // Capacity for a list that must hold count entries. Ahead by 2 below 6
@@ -40,6 +41,59 @@ inline uint32_t grown_capacity(uint32_t count) {
 // levels do not rise; node access and slot lookup failures. Nothing changes
 // on failure.
 int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes);
+// ---- Put in two halves: the plan, which changes nothing, and the commit ----
+// children_put is put_plan then put_commit. A fast form of an edit that
+// puts (the common add) makes its own plan by cheaper checks and commits
+// it here, so its writes are put's own.
+
+// What put and take learn of the holder before they change anything.
+struct Holder {
+  uint32_t level;    // the holder's level; the run's is one below
+  uint32_t count;    // children listed
+  uint32_t capacity; // childCapacity
+  uint32_t room;     // entries the record has room for
+  bool inBlocks;     // its pages are held in page blocks
+};
+
+// What a run brings to (or takes from) each ancestor: its own level and,
+// for each level below, the sum of its members' counts of that level.
+struct RunCounts {
+  uint32_t level;           // the members' level
+  uint32_t sums[kMaxLevel]; // sums[l] for l < level
+};
+
+// One ancestor to adjust and the mark its levels are lowered to.
+struct ChainLink {
+  uint32_t node; // the ancestor
+  uint32_t mark; // the edit's slot in the holder, one past the path's child above
+};
+
+struct Chain {
+  uint32_t length;              // links in use
+  ChainLink links[kLevelCount]; // the holder first, the root last; levels rise strictly up it
+};
+
+// A put that every check has passed: count nodes of the run's level, in no
+// child list, go to slot of parent, whose list has room in its count for
+// them; chain holds parent and every ancestor with its mark.
+struct PutPlan {
+  uint32_t parent;
+  uint32_t slot;
+  uint32_t count;
+  const uint32_t *nodes;
+  Holder holder;
+  RunCounts run;
+  Chain chain;
+};
+
+// children_put's checks and lookups; writes nothing but refreshed
+// positions. Its failures.
+int32_t put_plan(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes,
+                 PutPlan *plan);
+// children_put's changes for a plan: the list's growth, whose failure
+// (ZOTREE_E_NOMEM) changes nothing, then every write.
+int32_t put_commit(ZoTree *tree, const PutPlan &plan);
+
 // Removes the children at slot .. slot+count-1 into nodes, closes the gap
 // and marks them detached (they keep naming parent). ZOTREE_E_STALE when
 // the run does not lie within the child list, for a page as parent, a child

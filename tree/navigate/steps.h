@@ -89,7 +89,8 @@ inline bool page_step_fast(ZoTree *tree, uint32_t parentIndex, uint8_t *parentRe
 
 // next_step's fast form: the first child, or the next peer under the same
 // parent. *resultLevel receives the level of the node reached.
-inline bool next_step_fast(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result, uint8_t *resultLevel) {
+inline bool next_step_fast(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result,
+                           uint8_t *resultLevel) {
   if (!tree || !tree->nodeTable || !fast_forms_on(tree)) return false;
   uint8_t *record = node_pin_found(tree, node);
   if (!record) return false;

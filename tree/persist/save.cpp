@@ -9,10 +9,10 @@
 #include "navigate/steps.h"
 #include "persist/stream.h"
 #include "position/refresh.h"
-#include "store/damage.h"
-#include "store/node_access.h"
 #include "store/child_list.h"
+#include "store/damage.h"
 #include "store/list_form.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {

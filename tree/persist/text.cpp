@@ -41,8 +41,8 @@
 #include "platform/numtext.h"
 #include "position/find_count.h"
 #include "store/counts.h"
-#include "store/node_access.h"
 #include "store/list_form.h"
+#include "store/node_access.h"
 #include "store/record.h"
 
 namespace {

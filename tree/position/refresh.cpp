@@ -12,9 +12,9 @@
 // so the values below every mark are right at all times.
 #include "position/refresh.h"
 
+#include "store/child_list.h"
 #include "store/damage.h"
 #include "store/node_access.h"
-#include "store/child_list.h"
 #include "store/record.h"
 
 // ---- Pieces used with the parent pinned ----

@@ -4,8 +4,8 @@
 // view's byte, any bit of 0xF0 means the record's byte, with the whole mask (low bits included).
 #include "store/damage.h"
 #include "store/handle.h"
-#include "store/node_access.h"
 #include "store/list_form.h"
+#include "store/node_access.h"
 #include "store/record.h"
 #include "store/view.h"
 

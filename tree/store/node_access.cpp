@@ -120,7 +120,6 @@ int32_t ensure_table(ZoTree *tree) {
   return table_make(tree);
 }
 
-
 } // namespace
 
 // ---- Pin and release ----

@@ -184,7 +184,8 @@ uint32_t locator_of(const PageBlock *block, uint32_t i) { return block->id << kO
 
 // Tells every page of block from entry from on its locator.
 void give_ids(const PagePlacer &placer, const PageBlock *block, uint32_t from) {
-  for (uint32_t i = from; i < block->used; ++i) placer.place(placer.context, block->pages[i], locator_of(block, i));
+  for (uint32_t i = from; i < block->used; ++i)
+    placer.place(placer.context, block->pages[i], locator_of(block, i));
 }
 
 void list_free(PageBlocks *list) {
@@ -323,7 +324,8 @@ void page_blocks_insert(PageBlocks *list, uint32_t slot, const uint32_t *pages, 
     starts_add(list, order, count);
     list->cursorOrder = kNoCursor;
     list->memoPage = 0;
-    for (uint32_t i = 0; i < count; ++i) placer.place(placer.context, pages[i], locator_of(block, offset + i));
+    for (uint32_t i = 0; i < count; ++i)
+      placer.place(placer.context, pages[i], locator_of(block, offset + i));
     return;
   }
   // The block's entries with the new ones in their place, spread anew.

@@ -101,7 +101,8 @@ static_assert(kRecHeaderSize == kRecIndex + 4, "the header ends with the index")
 static_assert(kPageSize == kPageRecordSize, "a page record fills one page slot of the arena");
 static_assert(kPageSize == kPageSlotHint + 4, "a page ends with its slot hint");
 static_assert(kBranchChildCount + 4 == kBranchLevelGroups, "the level groups follow childCount");
-static_assert(kBranchFixedSize == kBranchLevelGroups + 4, "the fixed part holds the slot hint after the groups");
+static_assert(kBranchFixedSize == kBranchLevelGroups + 4,
+              "the fixed part holds the slot hint after the groups");
 static_assert(kLevelGroupSize == 3 * 4, "a level group holds leadIn, levelCount and validUpTo");
 
 constexpr uint8_t kFlagDetached = 0x20;
@@ -116,8 +117,12 @@ inline size_t record_size(uint32_t level, uint32_t capacity) {
   return size_t(kBranchFixedSize) + size_t(kLevelGroupSize) * level + size_t(4) * capacity;
 }
 
-inline uint32_t branch_child_list_offset(uint32_t level) { return kBranchFixedSize + kLevelGroupSize * level; }
-inline uint32_t branch_slot_hint_offset(uint32_t level) { return kBranchLevelGroups + kLevelGroupSize * level; }
+inline uint32_t branch_child_list_offset(uint32_t level) {
+  return kBranchFixedSize + kLevelGroupSize * level;
+}
+inline uint32_t branch_slot_hint_offset(uint32_t level) {
+  return kBranchLevelGroups + kLevelGroupSize * level;
+}
 
 // ---- Common fields ----
 
@@ -214,11 +219,15 @@ inline const uint8_t *br_level_group(const uint8_t *record, uint32_t l) {
 }
 inline uint32_t br_lead_in(const uint8_t *record, uint32_t l) { return get_u32(br_level_group(record, l)); }
 inline void br_set_lead_in(uint8_t *record, uint32_t l, uint32_t v) { put_u32(br_level_group(record, l), v); }
-inline uint32_t br_level_count(const uint8_t *record, uint32_t l) { return get_u32(br_level_group(record, l) + 4); }
+inline uint32_t br_level_count(const uint8_t *record, uint32_t l) {
+  return get_u32(br_level_group(record, l) + 4);
+}
 inline void br_set_level_count(uint8_t *record, uint32_t l, uint32_t v) {
   put_u32(br_level_group(record, l) + 4, v);
 }
-inline uint32_t br_valid_up_to(const uint8_t *record, uint32_t l) { return get_u32(br_level_group(record, l) + 8); }
+inline uint32_t br_valid_up_to(const uint8_t *record, uint32_t l) {
+  return get_u32(br_level_group(record, l) + 8);
+}
 inline void br_set_valid_up_to(uint8_t *record, uint32_t l, uint32_t v) {
   put_u32(br_level_group(record, l) + 8, v);
 }
