@@ -170,12 +170,27 @@ char status_char(int32_t status) {
 struct Transcript {
   std::string row;
   std::vector<std::string> calls; // calls[i] made row[i]; "" for a space
+  // Every call in full, a line each: its status, the results it may write
+  // (watched), the damage reports so far and the site of the last, and what
+  // add() appends (texts, saved bytes). The same calls with and without
+  // the fast forms must give the same trace.
+  std::string trace;
+  std::vector<const uint32_t *> watched;
 
   int32_t note(ZoTree *tree, const std::string &call, int32_t status) {
     EXPECT_TRUE(no_pins(tree)) << call << " left a pin";
     row += status_char(status);
     calls.push_back(call);
+    trace += call + " = " + std::to_string(status);
+    for (const uint32_t *value : watched) trace += " " + std::to_string(*value);
+    DamageSite site = damage_last_site();
+    trace += " damage " + std::to_string(damage_count()) +
+             (site.file ? std::string(" at ") + site.file : "") + ":" + std::to_string(site.line) + "\n";
     return status;
+  }
+  void add(const void *bytes, size_t size) {
+    trace.append(static_cast<const char *>(bytes), size);
+    trace += '\n';
   }
   void space() {
     row += ' ';
@@ -210,6 +225,7 @@ void query(Transcript *log, ZoTree *tree, uint32_t n, int limit) {
   ZoTreeView pagesHidden = {flags, sizeof flags, {0, 1, 0, 1, 0, 0, 0, 0}, 1};
   Transcript &t = *log;
   uint32_t out = 0, count = 0;
+  t.watched = {&out, &count};
   walk_ends(log, tree, ZoTreeNext, n, limit, "ZoTreeNext");
   walk_ends(log, tree, ZoTreePrev, n, limit, "ZoTreePrev");
   walk_ends(log, tree, ZoTreeNextPeer, n, limit, "ZoTreeNextPeer");
@@ -249,6 +265,7 @@ void query(Transcript *log, ZoTree *tree, uint32_t n, int limit) {
   t.space();
   ZoTreeNodeInfo info{};
   NOTE(t, tree, ZoTreeGetInfo(tree, &shownAll, n, &info, sizeof info));
+  t.add(&info, sizeof info);
   NOTE(t, tree, ZoTreeTestFlag(tree, &shownAll, n, 0x10));
   NOTE(t, tree, ZoTreeFlagChildren(tree, &shownAll, n, 0x10, 1, 0));
   NOTE(t, tree, ZoTreeFlagChildren(tree, &shownAll, n, ZOTREE_VIEW_EXPANDED, 1, 0));
@@ -256,12 +273,16 @@ void query(Transcript *log, ZoTree *tree, uint32_t n, int limit) {
   std::vector<char> text(16384);
   for (const char *templ : {"COUNTS", "@n @N TreeVersion", "@0 @1 @2 @01 @12 @23 @10 @21", "#9#99"}) {
     NOTE(t, tree, ZoTreeStringEx(tree, n, text.data(), 0, templ, nullptr, nullptr));
+    t.add(text.data(), std::strlen(text.data()));
     NOTE(t, tree, ZoTreeStringEx(tree, n, text.data(), 9, templ, nullptr, nullptr));
+    t.add(text.data(), std::strlen(text.data()));
   }
   t.space();
   for (uint32_t depth : {0u, 1u, 2u}) {
     Bytes saved;
-    if (NOTE(t, tree, ZoTreeSaveBranch(tree, n, depth, &saved, &kMemOps)) == 0) {
+    int32_t status = NOTE(t, tree, ZoTreeSaveBranch(tree, n, depth, &saved, &kMemOps));
+    t.add(saved.data.data(), saved.data.size());
+    if (status == 0) {
       // What a damaged tree writes reads back.
       ZoTree *copy = nullptr;
       ASSERT_EQ(ZoTreeNew(&copy), 0);
@@ -275,17 +296,18 @@ void query(Transcript *log, ZoTree *tree, uint32_t n, int limit) {
 // removals and frees; the statuses go to log.
 void edit(Transcript *log, ZoTree *tree, const std::vector<uint32_t> &nodes) {
   Transcript &t = *log;
+  uint32_t fresh = 0, position = 0, result = 0;
+  t.watched = {&fresh, &position, &result};
   for (uint32_t n : nodes) {
     for (uint32_t m : nodes) {
       NOTE(t, tree, ZoTreeNodeMoveEx(tree, m, n, 3));
       NOTE(t, tree, ZoTreeNodeMoveEx(tree, m, n, 0xFFFFFFFF));
     }
-    uint32_t fresh = 0;
     if (NOTE(t, tree, ZoTreeNodeNew(tree, 0, &fresh)) == 0)
-      NOTE(t, tree, ZoTreeNodeAdd(tree, n, fresh, nullptr));
+      NOTE(t, tree, ZoTreeNodeAdd(tree, n, fresh, &result));
     if (NOTE(t, tree, ZoTreeNodeNew(tree, 2, &fresh)) == 0)
-      NOTE(t, tree, ZoTreeNodeAdd(tree, n, fresh, nullptr));
-    uint32_t position = n;
+      NOTE(t, tree, ZoTreeNodeAdd(tree, n, fresh, &result));
+    position = n;
     if (NOTE(t, tree, ZoTreeNodeNew(tree, 3, &fresh)) == 0)
       NOTE(t, tree, ZoTreeInsert(tree, &position, fresh));
     t.space();
@@ -538,11 +560,15 @@ std::vector<HostileCase> hostile_cases() {
 
 class Hostile : public testing::TestWithParam<HostileCase> {};
 
-TEST_P(Hostile, EveryExportComesBack) {
-  const HostileCase &c = GetParam();
+// Restores the case's stream into a fresh tree, its fast forms on or off,
+// and puts each of its nodes through query() and then all of them through
+// edit(): a transcript for each node and one for the edits.
+std::vector<Transcript> run_case(const HostileCase &c, bool fast) {
   ZoTree *tree = nullptr;
-  ASSERT_EQ(ZoTreeNew(&tree), 0);
+  EXPECT_EQ(ZoTreeNew(&tree), 0);
+  fast_forms_set(tree, fast);
   Bytes bytes{c.bytes, 0};
+  damage_reset();
   testing::internal::CaptureStderr(); // bad-node messages for missing nodes
   EXPECT_EQ(ZoTreeRestoreBranch(tree, &bytes, &kMemOps), c.restored);
   int limit = 4 * int(c.nodes.size()) + 8;
@@ -551,6 +577,30 @@ TEST_P(Hostile, EveryExportComesBack) {
   edit(&rows.back(), tree, c.nodes);
   EXPECT_EQ(ZoTreeDone(tree), 0);
   testing::internal::GetCapturedStderr();
+  return rows;
+}
+
+// The first line where two traces differ, with its number.
+std::string first_difference(const std::string &a, const std::string &b) {
+  size_t at = 0, line = 1;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) line += a[at++] == '\n';
+  auto line_at = [&](const std::string &s) {
+    size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+    from = from == std::string::npos || at == 0 ? 0 : from + 1;
+    return s.substr(from, s.find('\n', from) - from);
+  };
+  return "line " + std::to_string(line) + ": fast \"" + line_at(a) + "\", full \"" + line_at(b) + "\"";
+}
+
+TEST_P(Hostile, EveryExportComesBack) {
+  const HostileCase &c = GetParam();
+  std::vector<Transcript> rows = run_case(c, true);
+  // Without the fast forms every call answers alike, to the damage site.
+  std::vector<Transcript> full = run_case(c, false);
+  for (size_t i = 0; i < rows.size() && i < full.size(); ++i) {
+    EXPECT_TRUE(rows[i].trace == full[i].trace) << "row " << i << " differs without the fast forms at "
+                                                << first_difference(rows[i].trace, full[i].trace);
+  }
   ASSERT_EQ(c.statuses.size(), rows.size()) << "one row of statuses for each node and one for the edits";
   for (size_t i = 0; i < rows.size(); ++i) {
     expect_row(rows[i], c.statuses[i],

@@ -26,11 +26,11 @@ std::string fill(const std::string &pattern, const std::map<char, uint32_t> &nam
   return out;
 }
 
-struct EditAdd : TreeTest {};
+struct EditAdd : BothWaysTreeTest {};
 
 // ---- Higher nodes that split what held the reference ----
 
-TEST_F(EditAdd, HigherNodeSplitsWithoutIntermediate) {
+TEST_P(EditAdd, HigherNodeSplitsWithoutIntermediate) {
   // A: B (D: p1 p2, F: p3); E of level 2 after p2.
   build_tree(tree, "3(2(1(0 0) 1(0)))"); // A1 B2 D3 p1=4 p2=5 F6 p3=7
   uint32_t e = free_node(tree, 2), result = 77;
@@ -42,7 +42,7 @@ TEST_F(EditAdd, HigherNodeSplitsWithoutIntermediate) {
   EXPECT_TREE_OK(tree);
 }
 
-TEST_F(EditAdd, HigherNodeSplitsThroughIntermediate) {
+TEST_P(EditAdd, HigherNodeSplitsThroughIntermediate) {
   // A: B (D (H: p1 p2, F)); E of level 3 after p2 makes Y of level 2.
   build_tree(tree, "4(3(2(1(0 0) 1)))"); // A1 B2 D3 H4 p1=5 p2=6 F7
   uint32_t e = free_node(tree, 3), result = 77;
@@ -69,7 +69,7 @@ struct AddCase {
   bool resultIsI;     // result is the intermediate rather than N
 };
 
-TEST_F(EditAdd, PlacesByLevels) {
+TEST_P(EditAdd, PlacesByLevels) {
   const AddCase cases[] = {
       // A page after a page: next slot, later pages move up.
       {"2(1(0 0 0))", 3, 0, "1(2(3 N 4 5))", 0, false},
@@ -98,7 +98,7 @@ TEST_F(EditAdd, PlacesByLevels) {
   for (const AddCase &c : cases) {
     SCOPED_TRACE(std::string(c.outline) + " after " + std::to_string(c.reference));
     ZoTree *t = nullptr;
-    ASSERT_EQ(ZoTreeNew(&t), 0);
+    ASSERT_EQ(new_tree(&t), 0);
     build_tree(t, c.outline);
     uint32_t node = free_node(t, c.level), result = 0;
     CreatedNodes created;
@@ -114,7 +114,7 @@ TEST_F(EditAdd, PlacesByLevels) {
   }
 }
 
-TEST_F(EditAdd, InsertAdvancesItsPosition) {
+TEST_P(EditAdd, InsertAdvancesItsPosition) {
   build_tree(tree, "2(1)"); // 1 2
   uint32_t pos = 2;
   uint32_t a = free_node(tree, 0), b = free_node(tree, 0);
@@ -127,7 +127,7 @@ TEST_F(EditAdd, InsertAdvancesItsPosition) {
 
   // In the higher case the position lands on the intermediate.
   ZoTree *t = nullptr;
-  ASSERT_EQ(ZoTreeNew(&t), 0);
+  ASSERT_EQ(new_tree(&t), 0);
   build_tree(t, "4(3(2(1(0 0) 1)))");
   uint32_t e = free_node(t, 3);
   pos = 6;
@@ -140,7 +140,7 @@ TEST_F(EditAdd, InsertAdvancesItsPosition) {
 
 // ---- Refusals and the result rules ----
 
-TEST_F(EditAdd, UnreadableNodesLeaveResultAlone) {
+TEST_P(EditAdd, UnreadableNodesLeaveResultAlone) {
   build_tree(tree, "2(1(0))");
   uint32_t node = free_node(tree, 0), result = 77;
   EXPECT_EQ(ZoTreeNodeAdd(tree, 0, node, &result), ZOTREE_E_PARAM);
@@ -153,7 +153,7 @@ TEST_F(EditAdd, UnreadableNodesLeaveResultAlone) {
   EXPECT_EQ(shape(tree), fill("1(2(3 N))", {{'N', node}}));
 }
 
-TEST_F(EditAdd, RefusalsChangeNothing) {
+TEST_P(EditAdd, RefusalsChangeNothing) {
   struct Refusal {
     const char *outline;
     uint32_t reference, level;
@@ -167,7 +167,7 @@ TEST_F(EditAdd, RefusalsChangeNothing) {
   for (const Refusal &c : cases) {
     SCOPED_TRACE(std::string(c.outline) + " level " + std::to_string(c.level));
     ZoTree *t = nullptr;
-    ASSERT_EQ(ZoTreeNew(&t), 0);
+    ASSERT_EQ(new_tree(&t), 0);
     build_tree(t, c.outline);
     std::string before = shape(t);
     uint32_t node = free_node(t, c.level), result = 77;
@@ -179,7 +179,7 @@ TEST_F(EditAdd, RefusalsChangeNothing) {
   }
 }
 
-TEST_F(EditAdd, RefusesANodeThatIsAlreadyListed) {
+TEST_P(EditAdd, RefusesANodeThatIsAlreadyListed) {
   build_tree(tree, "2(1(0 0) 1(0))"); // 1 2(3 4) 5(6)
   std::string before = shape(tree);
   uint32_t result = 77;
@@ -201,7 +201,7 @@ TEST_F(EditAdd, RefusesANodeThatIsAlreadyListed) {
   EXPECT_EQ(shape(tree), "1(2(4) 5(6 3))");
 }
 
-TEST_F(EditAdd, PlacesARestoredNodeWhoseSavedParentDoesNotHoldIt) {
+TEST_P(EditAdd, PlacesARestoredNodeWhoseSavedParentDoesNotHoldIt) {
   build_tree(tree, "2(1(0) 1)"); // 1 2(3) 4
   // Saved parents: one absent from this tree, one present that lists other
   // children.
@@ -224,7 +224,7 @@ TEST_F(EditAdd, PlacesARestoredNodeWhoseSavedParentDoesNotHoldIt) {
 
 // ---- Level-1 intermediates: the pool refuses level 1 ----
 
-TEST_F(EditAdd, LevelOneIntermediateBelowKeepsTheHigherOnes) {
+TEST_P(EditAdd, LevelOneIntermediateBelowKeepsTheHigherOnes) {
   build_tree(tree, "4(3)"); // 1 2
   uint32_t page = free_node(tree, 0), result = 77;
   CreatedNodes created;
@@ -244,7 +244,7 @@ TEST_F(EditAdd, LevelOneIntermediateBelowKeepsTheHigherOnes) {
   EXPECT_TREE_OK(tree);
 }
 
-TEST_F(EditAdd, LevelOneIntermediateAboveChangesNothing) {
+TEST_P(EditAdd, LevelOneIntermediateAboveChangesNothing) {
   build_tree(tree, "3(2(1(0 0)))"); // 1 2 3 4 5
   std::string before = shape(tree);
   uint32_t node = free_node(tree, 2), result = 77;
@@ -264,13 +264,15 @@ TEST_F(EditAdd, LevelOneIntermediateAboveChangesNothing) {
 // in fill: N the new node, I the first intermediate) with result 0, and
 // every node it created either in the tree or detached. Returns the
 // patterns seen on failure.
-std::set<std::string> fault_every_allocation(const char *outline, uint32_t reference, uint32_t level,
-                                             const std::set<std::string> &allowed, const char *success) {
+std::set<std::string> fault_every_allocation(bool fast, const char *outline, uint32_t reference,
+                                             uint32_t level, const std::set<std::string> &allowed,
+                                             const char *success) {
   std::set<std::string> seen;
   for (uint32_t n = 1;; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     ZoTree *t = nullptr;
     EXPECT_EQ(ZoTreeNew(&t), 0);
+    fast_forms_set(t, fast);
     build_tree(t, outline);
     uint32_t node = free_node(t, level), result = 77;
     CreatedNodes created;
@@ -310,31 +312,37 @@ std::set<std::string> fault_every_allocation(const char *outline, uint32_t refer
   }
 }
 
-TEST(EditAddFaults, IntermediateWhoseSplitFailsIsTakenOutAgain) {
+class EditAddFaults : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EditAddFaults, IntermediateWhoseSplitFailsIsTakenOutAgain) {
   // A: B (D (H: p1 p2, F)), E of level 3 after p2: Y is placed into B and takes F; then E is
   // placed into A and takes Y. Any of these steps may fail.
   const std::string unchanged = "1(2(3(4(5 6) 7)))";
   const std::string yPlaced = "1(2(3(4(5 6)) I(7)))";
   const std::string ePlaced = "1(2(3(4(5 6)) I(7)) N)";
   std::set<std::string> seen = fault_every_allocation(
-      "4(3(2(1(0 0) 1)))", 6, 3, {unchanged, yPlaced, ePlaced}, "1(2(3(4(5 6))) N(I(7)))");
+      GetParam(), "4(3(2(1(0 0) 1)))", 6, 3, {unchanged, yPlaced, ePlaced}, "1(2(3(4(5 6))) N(I(7)))");
   EXPECT_EQ(seen, (std::set<std::string>{unchanged, yPlaced, ePlaced}));
 }
 
-TEST(EditAddFaults, SplitChildrenGoBackWhenTheyCannotMove) {
+TEST_P(EditAddFaults, SplitChildrenGoBackWhenTheyCannotMove) {
   // Taking 4 and 5 under the new branch must grow its child list: when
   // that fails they return to 2 at their old slot, and N stays placed.
   const std::string unchanged = "1(2(3 4 5))";
   const std::string nPlaced = "1(2(3 4 5) N)";
   std::set<std::string> seen =
-      fault_every_allocation("2(1(0 0 0))", 3, 1, {unchanged, nPlaced}, "1(2(3) N(4 5))");
+      fault_every_allocation(GetParam(), "2(1(0 0 0))", 3, 1, {unchanged, nPlaced}, "1(2(3) N(4 5))");
   EXPECT_EQ(seen, (std::set<std::string>{unchanged, nPlaced}));
 }
 
-TEST(EditAddFaults, BelowChainFailsBeforeAnythingIsPlaced) {
+TEST_P(EditAddFaults, BelowChainFailsBeforeAnythingIsPlaced) {
   // The intermediate's own placement grows 2's list; nothing else allocates.
-  std::set<std::string> seen = fault_every_allocation("4(3(2))", 2, 1, {"1(2(3))"}, "1(2(I(N) 3))");
+  std::set<std::string> seen =
+      fault_every_allocation(GetParam(), "4(3(2))", 2, 1, {"1(2(3))"}, "1(2(I(N) 3))");
   EXPECT_EQ(seen.size(), 1u);
 }
+
+INSTANTIATE_BOTH_WAYS(EditAdd);
+INSTANTIATE_BOTH_WAYS(EditAddFaults);
 
 } // namespace

@@ -7,6 +7,12 @@
 // a page's slot hint as stored (GetInfo's slot), which the reference renews
 // only when asked for positions; the "COUNTS" text shows both and is left out.
 //
+// The same sessions also run both ways: the reference then keeps page
+// blocks at the same threshold but has every fast form turned off, and
+// nothing may differ at all: statuses, results, saved bytes with their
+// marks, and the damage reports each call makes (how many, and where the
+// last fired).
+//
 // A failure names the session's seed and the operation under way; run
 //   WVTREEN_DIFF_SEED=<seed> wvtreen_tests --gtest_filter=PageBlocksDiff.<test>
 // to replay that one session.
@@ -21,8 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "store/node_access.h"
+#include "store/damage.h"
+#include "store/handle.h"
 #include "store/list_form.h"
+#include "store/node_access.h"
 #include "store/record.h"
 #include "wvtreen.h"
 #include "wvtreen_deep.h"
@@ -83,11 +91,12 @@ using TreeHandle = std::unique_ptr<ZoTree, TreeDone>;
 // An empty tree with a root of rootLevel (0: no record yet, for a restore),
 // pages moving into blocks from blocksFrom on, and (natively) silent
 // bad-node messages: the queries probe indices the tree does not hold.
-TreeHandle make_tree(uint32_t rootLevel, uint32_t blocksFrom) {
+TreeHandle make_tree(uint32_t rootLevel, uint32_t blocksFrom, bool fast = true) {
   ZoTree *tree = nullptr;
   int32_t status = rootLevel <= 1 ? ZoTreeNew(&tree) : ZoDeepTreeNew(&tree, rootLevel);
   if (status != 0) return nullptr;
   page_blocks_set_from(tree, blocksFrom);
+  fast_forms_set(tree, fast);
 #if !defined(_WIN32)
   wvtreenSetMessageHandler(tree, nullptr, nullptr);
 #endif
@@ -272,7 +281,8 @@ struct Tally {
 
 class Session {
 public:
-  Session(uint32_t rootLevel, uint32_t seed, Tally *tally);
+  // fastForms: the pair differs in its fast forms alone (see the top).
+  Session(uint32_t rootLevel, uint32_t seed, Tally *tally, bool fastForms);
   // Runs the session; false after the first difference (already reported).
   bool run();
 
@@ -320,6 +330,7 @@ private:
   void restore_and_sweep(const ZoDeepBuffer &ref, const ZoDeepBuffer &blk, uint32_t top);
 
   uint32_t rootLevel_, seed_;
+  bool exact_; // the pair differs in its fast forms alone: nothing may differ
   Tally *tally_;
   std::mt19937 rng_;
   uint32_t threshold_, operations_, targetPages_ = 0;
@@ -339,12 +350,12 @@ private:
   uint32_t rangeHigh_ = 0;
 };
 
-Session::Session(uint32_t rootLevel, uint32_t seed, Tally *tally)
-    : rootLevel_(rootLevel), seed_(seed), tally_(tally), rng_(seed) {
+Session::Session(uint32_t rootLevel, uint32_t seed, Tally *tally, bool fastForms)
+    : rootLevel_(rootLevel), seed_(seed), exact_(fastForms), tally_(tally), rng_(seed) {
   threshold_ = 2 + rng_() % 39;
   operations_ = 12 + rng_() % 28;
   longSession_ = rootLevel == 1 && rng_() % 12 == 0;
-  ref_ = make_tree(rootLevel, kPageBlocksNever);
+  ref_ = exact_ ? make_tree(rootLevel, threshold_, false) : make_tree(rootLevel, kPageBlocksNever);
   blk_ = make_tree(rootLevel, threshold_);
   live_ = {ref_.get(), blk_.get(), threshold_, "edited trees"};
   viewFlags_.resize(kViewBytes);
@@ -366,8 +377,8 @@ std::string Session::where() const {
   const char *test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::ostringstream out;
   out << "session seed " << seed_ << " (root level " << rootLevel_ << ", threshold " << threshold_
-      << "), during " << op_ << "\nreplay: WVTREEN_DIFF_SEED=" << seed_
-      << " wvtreen_tests --gtest_filter=PageBlocksDiff." << test;
+      << (exact_ ? ", the reference without fast forms" : "") << "), during " << op_
+      << "\nreplay: WVTREEN_DIFF_SEED=" << seed_ << " wvtreen_tests --gtest_filter=PageBlocksDiff." << test;
   return out.str();
 }
 
@@ -381,14 +392,24 @@ void Session::fail(const Pair &p, const std::string &what) {
 template <class Call, class... Args>
 bool Session::same(const Pair &p, Call call, const char *name, Args... args) {
   if (failed_) return false;
-  Answer a = call(p.ref), b = call(p.blk);
+  // The damage reports of each call: how many, and where the last fired.
+  auto reports = [](ZoTree *t, Call &c, Answer *out) {
+    damage_reset();
+    *out = c(t);
+    DamageSite site = damage_last_site();
+    return std::to_string(damage_count()) + " at " + (site.file ? site.file : "-") + ":" +
+           std::to_string(site.line);
+  };
+  Answer a, b;
+  std::string damageA = reports(p.ref, call, &a), damageB = reports(p.blk, call, &b);
   last_ = a;
-  if (a == b) return true;
+  if (a == b && (!exact_ || damageA == damageB)) return true;
   std::ostringstream what;
   what << name << "(";
   const char *sep = "";
   ((what << sep << args, sep = ", "), ...);
   what << "): reference " << a << ", blocks " << b;
+  if (exact_) what << "; damage reports: reference " << damageA << ", blocks " << damageB;
   fail(p, what.str());
   return false;
 }
@@ -402,7 +423,7 @@ void Session::probe_info(const Pair &p, uint32_t node) {
   auto info = [&](ZoTree *t) {
     ZoTreeNodeInfo i = {0xEE, 0xEE, kUnwritten, kUnwritten};
     int32_t status = ZoTreeGetInfo(t, &view_, node, &i, sizeof i);
-    return answer(status, i.level, i.flags, i.childCount, i.level == 0 ? 0 : i.slot);
+    return answer(status, i.level, i.flags, i.childCount, i.level == 0 && !exact_ ? 0 : i.slot);
   };
   if (!same(p, info, "ZoTreeGetInfo [level, flags, childCount, branch slot]", node)) return;
   ZoTreeNodeInfo page = {}, parent = {};
@@ -531,19 +552,22 @@ void Session::probe_view(const Pair &p, uint32_t top, uint32_t node) {
 
 // Level tokens: finds, counts and totals of the node's line.
 void Session::probe_text(const Pair &p, uint32_t node) {
-  const char *templ = "@0 @02 @03 @10 @21";
-  std::string texts[2];
-  int32_t statuses[2];
-  ZoTree *trees[2] = {p.ref, p.blk};
-  for (int k = 0; k < 2; ++k) {
-    char out[256] = {};
-    statuses[k] = ZoTreeStringEx(trees[k], node, out, int32_t(sizeof out), templ, nullptr, nullptr);
-    texts[k] = out;
+  // "COUNTS" shows stored slot hints and marks: alike only both ways.
+  for (const char *templ : {"@0 @02 @03 @10 @21", "COUNTS"}) {
+    if (!exact_ && std::string(templ) == "COUNTS") continue;
+    std::string texts[2];
+    int32_t statuses[2];
+    ZoTree *trees[2] = {p.ref, p.blk};
+    for (int k = 0; k < 2; ++k) {
+      std::vector<char> out(4096);
+      statuses[k] = ZoTreeStringEx(trees[k], node, out.data(), int32_t(out.size()), templ, nullptr, nullptr);
+      texts[k] = out.data();
+    }
+    if (statuses[0] != statuses[1] || texts[0] != texts[1])
+      fail(p, "ZoTreeStringEx(" + std::to_string(node) + ", \"" + templ + "\"): reference " +
+                  std::to_string(statuses[0]) + " \"" + texts[0] + "\", blocks " +
+                  std::to_string(statuses[1]) + " \"" + texts[1] + "\"");
   }
-  if (statuses[0] != statuses[1] || texts[0] != texts[1])
-    fail(p, "ZoTreeStringEx(" + std::to_string(node) + ", \"" + templ + "\"): reference " +
-                std::to_string(statuses[0]) + " \"" + texts[0] + "\", blocks " + std::to_string(statuses[1]) +
-                " \"" + texts[1] + "\"");
 }
 
 // Every query about one node; the text, slow to expand, only when asked.
@@ -846,7 +870,10 @@ bool Session::same_streams(const ZoDeepBuffer &ref, const ZoDeepBuffer &blk) {
     if (!unsound[k].empty()) fail(live_, std::string(faults[k][0]) + "unsound mark: " + unsound[k]);
   }
   if (failed_) return false;
-  std::vector<uint8_t> x = without_marks(ref, a), y = without_marks(blk, b);
+  std::vector<uint8_t> x =
+      exact_ ? std::vector<uint8_t>(ref.bytes, ref.bytes + ref.size) : without_marks(ref, a);
+  std::vector<uint8_t> y =
+      exact_ ? std::vector<uint8_t>(blk.bytes, blk.bytes + blk.size) : without_marks(blk, b);
   if (x == y) return true;
   size_t at = 0;
   while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
@@ -876,7 +903,8 @@ void Session::save_and_compare(uint32_t node, uint32_t depth, bool restore) {
 // stream cut short of the pages names children it does not hold, so only
 // complete saves come here.
 void Session::restore_and_sweep(const ZoDeepBuffer &ref, const ZoDeepBuffer &blk, uint32_t top) {
-  TreeHandle r = make_tree(0, kPageBlocksNever), k = make_tree(0, threshold_);
+  TreeHandle r = exact_ ? make_tree(0, threshold_, false) : make_tree(0, kPageBlocksNever);
+  TreeHandle k = make_tree(0, threshold_);
   if (!r || !k) {
     fail(live_, "no tree for the restore");
     return;
@@ -930,17 +958,17 @@ bool Session::run() {
 
 // Runs sessions of seeds 1 .. count with roots of rootLevel, stopping at the
 // first that fails; WVTREEN_DIFF_SEED runs that one seed alone.
-void run_sessions(uint32_t rootLevel, uint32_t count) {
+void run_sessions(uint32_t rootLevel, uint32_t count, bool fastForms = false) {
   // WVTREEN_DIFF_SCALE=k runs k times as many seeds, for a longer soak.
   if (const char *scale = std::getenv("WVTREEN_DIFF_SCALE"))
     count *= uint32_t(std::strtoul(scale, nullptr, 10));
   Tally tally;
   if (const char *replay = std::getenv("WVTREEN_DIFF_SEED")) {
-    Session(rootLevel, uint32_t(std::strtoul(replay, nullptr, 10)), &tally).run();
+    Session(rootLevel, uint32_t(std::strtoul(replay, nullptr, 10)), &tally, fastForms).run();
     return;
   }
   for (uint32_t seed = 1; seed <= count; ++seed) {
-    if (!Session(rootLevel, seed, &tally).run()) return;
+    if (!Session(rootLevel, seed, &tally, fastForms).run()) return;
   }
   // The sessions did what they are for: lists went into blocks and out again,
   // edits were made and refused, saves compared and restored.
@@ -959,5 +987,11 @@ TEST(PageBlocksDiff, FlatLists) { run_sessions(1, 6000); }
 TEST(PageBlocksDiff, RootLevel2) { run_sessions(2, 2500); }
 
 TEST(PageBlocksDiff, RootLevel3) { run_sessions(3, 1500); }
+
+TEST(PageBlocksDiff, FlatListsBothWays) { run_sessions(1, 6000, true); }
+
+TEST(PageBlocksDiff, RootLevel2BothWays) { run_sessions(2, 2500, true); }
+
+TEST(PageBlocksDiff, RootLevel3BothWays) { run_sessions(3, 1500, true); }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-class Steps : public TreeTest {};
+class Steps : public BothWaysTreeTest {};
 
 using StepEx = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, uint32_t, uint32_t *);
 using Step = int32_t(ZOTREE_CALL *)(ZoTree *, uint32_t, uint32_t *);
@@ -41,7 +41,7 @@ std::vector<uint32_t> walk(ZoTree *tree, StepEx step, uint32_t top, uint32_t sta
   }
 }
 
-TEST_F(Steps, PreorderWalksBothWaysMatchModel) {
+TEST_P(Steps, PreorderWalksBothWaysMatchModel) {
   const char *outlines[] = {
       "1",
       "1(0 0 0)",
@@ -50,7 +50,7 @@ TEST_F(Steps, PreorderWalksBothWaysMatchModel) {
   };
   for (const char *outline : outlines) {
     ZoTree *t = nullptr;
-    ASSERT_EQ(ZoTreeNew(&t), 0);
+    ASSERT_EQ(new_tree(&t), 0);
     std::vector<uint32_t> nodes = build_tree(t, outline);
     // Every node as top: its sub-tree forward from it, backward from its end.
     for (uint32_t top : nodes) {
@@ -69,7 +69,7 @@ TEST_F(Steps, PreorderWalksBothWaysMatchModel) {
   }
 }
 
-TEST_F(Steps, PlainFormsUseTheRoot) {
+TEST_P(Steps, PlainFormsUseTheRoot) {
   // nodes: 1, 2(3 4), 5(6)
   build_tree(tree, "2(1(0 0) 1(0))");
   struct Case {
@@ -89,7 +89,7 @@ TEST_F(Steps, PlainFormsUseTheRoot) {
   }
 }
 
-TEST_F(Steps, ParentAndPeerEnds) {
+TEST_P(Steps, ParentAndPeerEnds) {
   // nodes: 1, 2(3 4), 5(6)
   build_tree(tree, "2(1(0 0) 1(0))");
   expect_step(tree, ZoTreeParentEx, 1, 3, 0, 2);
@@ -117,7 +117,7 @@ TEST_F(Steps, ParentAndPeerEnds) {
   EXPECT_TREE_OK(tree);
 }
 
-TEST_F(Steps, PreorderEdges) {
+TEST_P(Steps, PreorderEdges) {
   // nodes: 1, 2(3(4 5) 6), 7, 8(9(10))
   build_tree(tree, "3(2(1(0 0) 1) 2 2(1(0)))");
   expect_step(tree, ZoTreeNextEx, 1, 6, 0, 7); // empty branch: on to the next peer
@@ -136,7 +136,7 @@ TEST_F(Steps, PreorderEdges) {
   EXPECT_TREE_OK(tree);
 }
 
-TEST_F(Steps, LookupFailuresPassThrough) {
+TEST_P(Steps, LookupFailuresPassThrough) {
   // nodes: 1, 2(3 4), 5(6)
   build_tree(tree, "2(1(0 0) 1(0))");
   uint32_t taken = 0;
@@ -150,7 +150,7 @@ TEST_F(Steps, LookupFailuresPassThrough) {
   EXPECT_TREE_OK(tree);
 }
 
-TEST_F(Steps, DamagedListsEndTheDescent) {
+TEST_P(Steps, DamagedListsEndTheDescent) {
   // nodes: 1, 2(3), 4(5). Nodes 2 and 4 are made to list each other, so
   // the descent through last children of 2 would never reach a page.
   build_tree(tree, "2(1(0) 1(0))");
@@ -162,13 +162,13 @@ TEST_F(Steps, DamagedListsEndTheDescent) {
   EXPECT_NE(check_tree(tree), "");
 }
 
-TEST_F(Steps, DamagedHintsNeverLeadOutOfTheList) {
+TEST_P(Steps, DamagedHintsNeverLeadOutOfTheList) {
   // A page's slot hint at the edges of the 32-bit range, at the list's end
   // and one past it: a step from it gives the next page (the hint is looked
   // up again) or reports damage, and never reads outside its parent.
   for (uint32_t hint : {0xFFFFFFFFu, 0xFFFFFFFEu, 0x7FFFFFFFu, 3u, 4u}) {
     ZoTreeDone(tree);
-    ASSERT_EQ(ZoTreeNew(&tree), 0);
+    ASSERT_EQ(new_tree(&tree), 0);
     std::vector<uint32_t> made = build_tree(tree, "2(1(0 0 0))");
     uint32_t first = made[2], second = made[3];
     poke(first, [hint](uint8_t *r) { rec_set_slot_hint(r, hint); });
@@ -180,5 +180,7 @@ TEST_F(Steps, DamagedHintsNeverLeadOutOfTheList) {
     }
   }
 }
+
+INSTANTIATE_BOTH_WAYS(Steps);
 
 } // namespace

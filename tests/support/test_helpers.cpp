@@ -64,3 +64,7 @@ std::vector<uint32_t> BalancedTreeTest::pages(uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) made.push_back(make_node(tree, 0));
   return made;
 }
+
+std::string both_ways_name(const ::testing::TestParamInfo<bool> &info) {
+  return info.param ? "Fast" : "Full";
+}

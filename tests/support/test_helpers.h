@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/alloc.h"
+#include "store/handle.h"
 #include "store/node_access.h"
 #include "wvtreen.h"
 
@@ -33,6 +34,26 @@ protected:
 
   ZoTree *tree = nullptr;
 };
+
+// A TreeTest whose cases run both ways: with the tree's fast forms (the
+// parameter true) and with every fast form off, so that each expectation
+// holds for the full paths alone too. Trees a case makes itself come from
+// new_tree, set the same way. INSTANTIATE_BOTH_WAYS(Suite) runs a suite so.
+class BothWaysTreeTest : public TreeTest, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    TreeTest::SetUp();
+    fast_forms_set(tree, GetParam());
+  }
+  int32_t new_tree(ZoTree **made) const {
+    int32_t status = ZoTreeNew(made);
+    if (status == 0) fast_forms_set(*made, GetParam());
+    return status;
+  }
+};
+std::string both_ways_name(const ::testing::TestParamInfo<bool> &info);
+#define INSTANTIATE_BOTH_WAYS(suite)                                                                         \
+  INSTANTIATE_TEST_SUITE_P(BothWays, suite, ::testing::Bool(), both_ways_name)
 
 // A TreeTest that also requires every block allocated during the test to be
 // given back by its end, and makes fresh pages in no child list.
