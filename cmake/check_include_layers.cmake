@@ -1,14 +1,20 @@
-# Fails when a file under tree/ includes a header of a higher layer. The
-# folders are layers, lowest first:
+# Fails when a file under tree/ includes a header of a higher layer, or when
+# modules include each other in a circle. The folders are layers, lowest
+# first:
 #   platform, resources   system services; the status texts
-#   store                 nodes, the pool, the cache
+#   store                 the handle, the node table, records, node access,
+#                         child lists, the pool, counts, flags, notifications
 #   position              counts and positions
 #   navigate              walks
 #   edit                  changes to the tree
 #   persist               streams and text
 # A file may include its own layer and lower ones, and the public headers.
-# Reports file:line of each include that points up, and any file or
-# included header in a folder that is not a layer.
+# A module is a header and its source (store/record.h, store/record.cpp);
+# within a layer too, no module may reach itself again through includes.
+# The tree handle (store/handle) is left out of that: its making and
+# teardown reach every module that keeps memory for a tree.
+# Reports file:line of each include that points up, any file or included
+# header in a folder that is not a layer, and each circle of modules.
 #   cmake [-DTREE=<dir>] -P check_include_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/code_lines.cmake)
@@ -37,8 +43,49 @@ function(layer_of path out)
   set(${out} "${layer}" PARENT_SCOPE)
 endfunction()
 
+# The module of a path under TREE: its path without the extension.
+function(module_of path out)
+  file(RELATIVE_PATH rel ${TREE} ${path})
+  string(REGEX REPLACE "\\.[^./]*$" "" rel "${rel}")
+  set(${out} "${rel}" PARENT_SCOPE)
+endfunction()
+set(kHandle store/handle)
+
+# The shortest circle of includes (deps_<module>) from start back to start,
+# start first and last; empty when there is none.
+function(circle_through start out)
+  set(queue ${deps_${start}})
+  set(visited ${queue})
+  foreach(next IN LISTS queue)
+    set(from_${next} ${start})
+  endforeach()
+  set(circle "")
+  while(queue)
+    list(POP_FRONT queue at)
+    if(at STREQUAL start)
+      set(circle ${start})
+      set(step ${from_${start}})
+      while(NOT step STREQUAL start)
+        list(PREPEND circle ${step})
+        set(step ${from_${step}})
+      endwhile()
+      list(PREPEND circle ${start})
+      break()
+    endif()
+    foreach(next IN LISTS deps_${at})
+      if(NOT next IN_LIST visited)
+        list(APPEND visited ${next})
+        set(from_${next} ${at})
+        list(APPEND queue ${next})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "${circle}" PARENT_SCOPE)
+endfunction()
+
 set(found 0)
 set(files_read 0)
+set(modules "")
 wvtreen_tree_sources(${TREE} files)
 foreach(file IN LISTS files)
   math(EXPR files_read "${files_read} + 1")
@@ -51,6 +98,8 @@ foreach(file IN LISTS files)
     continue()
   endif()
   wvtreen_code_lines(${file} lines)
+  module_of(${file} from)
+  list(APPEND modules ${from})
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
@@ -76,9 +125,32 @@ foreach(file IN LISTS files)
     elseif(rank_${layer} GREATER rank_${own})
       message("${where}:${number}: ${own} includes ${name} of the higher layer ${layer}")
       math(EXPR found "${found} + 1")
+    else()
+      module_of(${header} to)
+      if(NOT to STREQUAL from AND NOT from STREQUAL kHandle AND NOT to STREQUAL kHandle)
+        list(APPEND deps_${from} ${to})
+      endif()
     endif()
   endforeach()
 endforeach()
 
-wvtreen_check_verdict(${TREE} ${files_read} ${found} "includes up the layers or files outside them"
-  "every include points down the layers")
+# Each circle of modules, once: the shortest way from a module back to it.
+list(REMOVE_DUPLICATES modules)
+list(SORT modules)
+set(in_circle "")
+foreach(module IN LISTS modules)
+  if(module IN_LIST in_circle)
+    continue()
+  endif()
+  circle_through(${module} circle)
+  if(circle)
+    list(APPEND in_circle ${circle})
+    list(JOIN circle " -> " shown)
+    message("tree/${module}: modules include each other: ${shown}")
+    math(EXPR found "${found} + 1")
+  endif()
+endforeach()
+
+wvtreen_check_verdict(${TREE} ${files_read} ${found}
+  "includes up the layers, files outside them or circles of modules"
+  "every include points down the layers, and no modules include each other in a circle")

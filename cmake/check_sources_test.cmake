@@ -184,6 +184,38 @@ check("layers: faults" ${layers_script} ${tree}
   "tree/gadgets/odd.h: not in one of the layers"
   "tree/persist/odd.cpp:1: includes gadgets/odd.h, which is not in one of the layers")
 
+# Modules that include each other, two in one layer and three across a
+# header and sources; the tree handle may reach every module and be
+# included by every one.
+write_clean_tree(${tree})
+file(WRITE ${tree}/store/a.h [==[
+#pragma once
+#include "store/b.h"
+]==])
+file(WRITE ${tree}/store/b.cpp [==[
+#include "store/a.h"
+]==])
+file(WRITE ${tree}/position/one.cpp [==[
+#include "position/two.h"
+]==])
+file(WRITE ${tree}/position/two.h [==[
+#pragma once
+#include "position/count.h"
+]==])
+file(WRITE ${tree}/position/count.cpp [==[
+#include "position/count.h"
+#include "position/one.h"
+]==])
+file(WRITE ${tree}/store/handle.cpp [==[
+#include "store/node.h"
+]==])
+file(WRITE ${tree}/store/node.cpp [==[
+#include "store/handle.h"
+]==])
+check("layers: circles" ${layers_script} ${tree}
+  "tree/store/a: modules include each other: store/a -> store/b -> store/a"
+  "tree/position/count: modules include each other: position/count -> position/one -> position/two -> position/count")
+
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} source check cases failed")
 endif()
