@@ -198,6 +198,7 @@ int32_t take_from_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t 
 
 int32_t put_plan(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes,
                  PutPlan *plan) {
+  plan->holder = {};
   int32_t status = open_edit(tree, parent, count, nodes, ZOTREE_E_PATH, &plan->holder);
   if (status != 0) return status;
   uint32_t listed = plan->holder.count;
