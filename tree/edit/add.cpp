@@ -4,9 +4,10 @@
 // and a higher one the next peer of the reference's ancestor one level below
 // it, taking along everything that followed the reference within its reach.
 //
-// Every change of a child list goes through children_put/children_take, so
-// the level counts stay exact and the position marks are lowered; nothing
-// here holds a record pointer across another call.
+// Every change of a child list goes through children_put/children_take (the
+// common add through put_commit, with a plan of its own), so the level
+// counts stay exact and the position marks are lowered; nothing here holds
+// a record pointer across another call.
 #include "edit/children.h"
 #include "navigate/steps.h"
 #include "platform/alloc.h"

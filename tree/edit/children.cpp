@@ -8,7 +8,8 @@
 // those slots) and the child list is grown, all first; then one walk up the
 // chain adjusts every level at once, and the list is rewritten (take marks
 // its members detached after that). Those later steps pin only nodes pinned
-// before in the same call, which cannot fail (edit/children.h says why). A
+// before in the same call, which cannot fail (edit/children.h says why).
+// Put is split at that line: put_plan finds, put_commit grows and writes. A
 // failure therefore leaves counts, parent indices, flags and the list as
 // they were. (The lookups may have refreshed positions on the way: a
 // refresh writes only correct values, so that is no change of the tree.)

@@ -81,7 +81,7 @@ int32_t write_bytes(SaveRun *run, const uint8_t *bytes, size_t length) {
 
 // Refreshes node's positions at every level up to its own, copies its
 // record and writes it: a page in one write, a branch in two or three.
-// slotKnown: node was reached by a quick step just now, which found its
+// slotKnown: node was reached by a fast step just now, which found its
 // slot hint right under a parent one level up; a page's refresh then has
 // nothing to do and is left out. The first failure's status.
 int32_t write_record(SaveRun *run, uint32_t node, uint32_t nodeLevel, bool slotKnown) {

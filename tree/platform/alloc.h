@@ -1,7 +1,9 @@
-// Memory for the library: block allocation (records, pool entries, bucket
-// arrays, scratch arrays) and the local-heap stand-in (tree handle, cache
-// header, one scratch array of delete). Both go through one fault seam so
-// tests can make the Nth allocation fail.
+// Memory for the library: block allocation (page blocks and their arrays,
+// scratch arrays of edits, saves and texts, the bad-node message's room),
+// the node store's own arenas (slabs, table levels, spare pool entries) and
+// the local-heap stand-in (tree handle, node table header, the run of a
+// delete). All go through one fault seam so tests can make the Nth
+// allocation fail; the arenas pass it once per record and pool entry.
 #ifndef WVTREEN_PLATFORM_ALLOC_H
 #define WVTREEN_PLATFORM_ALLOC_H
 

@@ -1,5 +1,6 @@
-// The tree handle: private layout, and the constants of its index
-// counters. Clients reach it only through ZoTreeSet and ZoTreeGet.
+// The tree handle: private layout (with the two switches tests set), and
+// the constants of its index counters. Clients reach it only through
+// ZoTreeSet and ZoTreeGet.
 #ifndef WVTREEN_STORE_HANDLE_H
 #define WVTREEN_STORE_HANDLE_H
 
