@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,11 +182,13 @@ struct Transcript {
     EXPECT_TRUE(no_pins(tree)) << call << " left a pin";
     row += status_char(status);
     calls.push_back(call);
-    trace += call + " = " + std::to_string(status);
-    for (const uint32_t *value : watched) trace += " " + std::to_string(*value);
+    std::ostringstream line;
+    line << call << " = " << status;
+    for (const uint32_t *value : watched) line << ' ' << *value;
     DamageSite site = damage_last_site();
-    trace += " damage " + std::to_string(damage_count()) +
-             (site.file ? std::string(" at ") + site.file : "") + ":" + std::to_string(site.line) + "\n";
+    line << " damage " << damage_count() << " at " << (site.file ? site.file : "-") << ':' << site.line
+         << '\n';
+    trace += line.str();
     return status;
   }
   void add(const void *bytes, size_t size) {
