@@ -15,6 +15,7 @@
 // refresh writes only correct values, so that is no change of the tree.)
 #include "edit/children.h"
 
+#include "platform/inline.h"
 #include "position/find_count.h"
 #include "store/damage.h"
 #include "store/list_form.h"
@@ -78,42 +79,6 @@ int32_t collect_chain(ZoTree *tree, uint32_t holder, uint32_t slot, uint32_t run
   }
 }
 
-// The walk up the chain: adds sign times the run's contribution to every
-// ancestor's counts of the run's level and below, and lowers each of those
-// marks to the link's mark. Every link was pinned while the chain was
-// collected, so these pins cannot fail; the status is passed on all the same.
-int32_t ancestor_update(ZoTree *tree, const Chain *chain, const RunCounts *run, uint32_t n, int sign) {
-  for (uint32_t i = 0; i < chain->length; ++i) {
-    const ChainLink &link = chain->links[i];
-    uint8_t *record = nullptr;
-    int32_t status = node_pin(tree, link.node, &record);
-    if (status != 0) return status;
-    for (uint32_t l = 0; l <= run->level; ++l) {
-      uint32_t delta = l == run->level ? n : run->sums[l];
-      uint32_t count = br_level_count(record, l);
-      br_set_level_count(record, l, sign > 0 ? count + delta : count - delta);
-      if (br_valid_up_to(record, l) > link.mark) br_set_valid_up_to(record, l, link.mark);
-    }
-    node_release(tree, link.node);
-  }
-  return 0;
-}
-
-// Sets each member's detached flag and, unless parent is 0, its parent
-// index. The members were pinned when their counts were summed, so these
-// pins cannot fail; the status is passed on all the same.
-int32_t mark_members(ZoTree *tree, const uint32_t *nodes, uint32_t n, uint32_t parent, bool detached) {
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t *record = nullptr;
-    int32_t status = node_pin(tree, nodes[i], &record);
-    if (status != 0) return status;
-    if (parent != 0) rec_set_parent(record, parent);
-    rec_set_detached(record, detached);
-    node_release(tree, nodes[i]);
-  }
-  return 0;
-}
-
 // The opening that put and take share, for a run of count nodes: reads the
 // holder's level and list, refusing a page (notBranch) and a record whose
 // count does not fit it (ZOTREE_E_STALE). ZOTREE_E_PARAM for a null array
@@ -144,34 +109,6 @@ int32_t plan_edit(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, 
 
 // ---- Lists in page blocks ----
 
-// Sets the holder's count after an edit of its blocks; its mark of level 0
-// stays over every page, whose slots the blocks know.
-void blocks_edited(uint8_t *record, uint32_t count) {
-  br_set_child_count(record, count);
-  br_set_valid_up_to(record, 0, count);
-}
-
-// put's commit for a holder in page blocks: the blocks are reserved first
-// (its only failure, ZOTREE_E_NOMEM, changes nothing), then the same writes
-// as the plain list's.
-int32_t put_into_blocks(ZoTree *tree, const PutPlan &plan) {
-  uint8_t *record = nullptr;
-  int32_t status = node_pin(tree, plan.parent, &record);
-  if (status != 0) return status;
-  PageBlocks *list = br_page_blocks(record);
-  node_release(tree, plan.parent);
-  status = page_blocks_reserve(list, plan.count);
-  if (status == 0) status = mark_members(tree, plan.nodes, plan.count, plan.parent, false);
-  if (status == 0) status = ancestor_update(tree, &plan.chain, &plan.run, plan.count, +1);
-  if (status != 0) return status;
-  blocks_insert(tree, list, plan.slot, plan.nodes, plan.count);
-  status = node_pin(tree, plan.parent, &record);
-  if (status != 0) return status;
-  blocks_edited(record, list->count);
-  node_release(tree, plan.parent);
-  return 0;
-}
-
 // take's second half for a holder in page blocks. A list that falls below
 // half the length that made it move into blocks goes back into its record.
 int32_t take_from_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, uint32_t *nodes,
@@ -197,6 +134,27 @@ int32_t take_from_blocks(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t 
 
 // ---- Put ----
 
+// put's commit for a holder in page blocks: the blocks are reserved first
+// (its only failure, ZOTREE_E_NOMEM, changes nothing), then the same writes
+// as the plain list's.
+int32_t put_into_blocks(ZoTree *tree, const PutPlan &plan) {
+  uint8_t *record = nullptr;
+  int32_t status = node_pin(tree, plan.parent, &record);
+  if (status != 0) return status;
+  PageBlocks *list = br_page_blocks(record);
+  node_release(tree, plan.parent);
+  status = page_blocks_reserve(list, plan.count);
+  if (status == 0) status = mark_members(tree, plan.nodes, plan.count, plan.parent, false);
+  if (status == 0) status = ancestor_update(tree, &plan.chain, &plan.run, plan.count, +1);
+  if (status != 0) return status;
+  blocks_insert(tree, list, plan.slot, plan.nodes, plan.count);
+  status = node_pin(tree, plan.parent, &record);
+  if (status != 0) return status;
+  blocks_edited(record, list->count);
+  node_release(tree, plan.parent);
+  return 0;
+}
+
 int32_t put_plan(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes,
                  PutPlan *plan) {
   plan->holder = {};
@@ -209,37 +167,6 @@ int32_t put_plan(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, c
   plan->count = count;
   plan->nodes = nodes;
   return plan_edit(tree, parent, slot, count, nodes, plan->holder, ZOTREE_E_PATH, &plan->run, &plan->chain);
-}
-
-int32_t put_commit(ZoTree *tree, const PutPlan &plan) {
-  if (plan.holder.inBlocks) return put_into_blocks(tree, plan);
-  const Holder &holder = plan.holder;
-  uint32_t listed = holder.count, slot = plan.slot, count = plan.count;
-  uint32_t newCount = listed + count;
-  uint32_t newCapacity = holder.capacity;
-  int32_t status = 0;
-  if (holder.capacity < newCount || holder.room < newCount) {
-    newCapacity = grown_capacity(newCount);
-    status = record_resize(tree, plan.parent, holder.level, newCapacity);
-    if (status != 0) return status;
-  }
-
-  status = mark_members(tree, plan.nodes, count, plan.parent, false);
-  if (status == 0) status = ancestor_update(tree, &plan.chain, &plan.run, count, +1);
-  if (status != 0) return status;
-  uint8_t *record = nullptr;
-  status = node_pin(tree, plan.parent, &record);
-  if (status != 0) return status;
-  // The new size first: the list's entries are written within it.
-  br_set_child_capacity(record, newCapacity);
-  br_set_child_count(record, newCount);
-  br_move_children(record, slot, slot + count, listed - slot);
-  for (uint32_t i = 0; i < count; ++i) br_set_child(record, slot + i, plan.nodes[i]);
-  // A long list of pages edited before its end moves into blocks; if it
-  // cannot, it stays as it is.
-  if (page_blocks_due(tree, holder.level, newCount, slot < listed)) list_to_blocks(tree, plan.parent, record);
-  node_release(tree, plan.parent);
-  return 0;
 }
 
 int32_t children_put(ZoTree *tree, uint32_t parent, uint32_t slot, uint32_t count, const uint32_t *nodes) {

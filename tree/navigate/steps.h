@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/inline.h"
 #include "store/child_list.h"
 #include "store/node_access.h"
 #include "store/page_blocks.h"
@@ -54,8 +55,9 @@ int32_t prev_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 // The child at slot of the branch parentIndex of level parentLevel, when its
 // record says so (it names the parent, stands a level below and hints slot):
 // the checked step down of position/refresh.h, when it needs no refresh.
-inline bool child_step_fast(ZoTree *tree, uint32_t parentIndex, uint32_t parentLevel, uint32_t child,
-                            uint32_t slot, uint32_t *result, uint8_t *resultLevel) {
+WVTREEN_ALWAYS_INLINE bool child_step_fast(ZoTree *tree, uint32_t parentIndex, uint32_t parentLevel,
+                                           uint32_t child, uint32_t slot, uint32_t *result,
+                                           uint8_t *resultLevel) {
   if (child == 0) return false;
   uint8_t *record = node_pin_found(tree, child);
   if (!record) return false;
@@ -71,8 +73,9 @@ inline bool child_step_fast(ZoTree *tree, uint32_t parentIndex, uint32_t parentL
 // The next page after page (which keeps locator where its slot hint would
 // be) under a parent whose pages are held in blocks, when it names that
 // parent.
-inline bool page_step_fast(ZoTree *tree, uint32_t parentIndex, uint8_t *parentRecord, uint32_t page,
-                           uint32_t locator, uint32_t *result, uint8_t *resultLevel) {
+WVTREEN_ALWAYS_INLINE bool page_step_fast(ZoTree *tree, uint32_t parentIndex, uint8_t *parentRecord,
+                                          uint32_t page, uint32_t locator, uint32_t *result,
+                                          uint8_t *resultLevel) {
   uint32_t slot = 0;
   PageBlocks *list = br_page_blocks(parentRecord);
   if (!page_blocks_slot(list, page, locator, &slot) || slot + 1 >= list->count) return false;
@@ -89,8 +92,8 @@ inline bool page_step_fast(ZoTree *tree, uint32_t parentIndex, uint8_t *parentRe
 
 // next_step's fast form: the first child, or the next peer under the same
 // parent. *resultLevel receives the level of the node reached.
-inline bool next_step_fast(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result,
-                           uint8_t *resultLevel) {
+WVTREEN_ALWAYS_INLINE bool next_step_fast(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result,
+                                          uint8_t *resultLevel) {
   if (!tree || !tree->nodeTable || !fast_forms_on(tree)) return false;
   uint8_t *record = node_pin_found(tree, node);
   if (!record) return false;
@@ -99,6 +102,7 @@ inline bool next_step_fast(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *
   uint32_t listed = listed_children(record);
   uint32_t first = listed != 0 ? list_child(record, 0) : 0;
   uint32_t parent = rec_parent(record);
+  // Its slot hint; under a list in page blocks the same field is its locator.
   uint32_t hint = listed != 0 ? 0 : rec_slot_hint(record);
   node_release(tree, node);
   if (listed != 0) return child_step_fast(tree, self, level, first, 0, result, resultLevel);
