@@ -50,8 +50,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "store/node_access.h"
 #include "store/list_form.h"
+#include "store/node_access.h"
 #include "wvtreen.h"
 #include "wvtreen.hpp"
 #include "wvtreen_deep.h"
