@@ -196,9 +196,9 @@ bool add_plan_fast(ZoTree *tree, uint32_t reference, const uint32_t *nodeSlot, P
   uint32_t node = *nodeSlot;
   *status = 0;
   if (!tree || !tree->nodeTable || !fast_forms_on(tree) || node == 1) return false;
-  uint8_t *refRecord = node_pin_found(tree, reference);
+  uint8_t *refRecord = node_pin_in_table(tree, reference);
   if (!refRecord) return false;
-  uint8_t *nodeRecord = node_pin_found(tree, node);
+  uint8_t *nodeRecord = node_pin_in_table(tree, node);
   bool ok = nodeRecord && rec_parent(nodeRecord) == 0;
   uint32_t refLevel = rec_level(refRecord);
   uint32_t level = ok ? rec_level(nodeRecord) : 0;
@@ -209,7 +209,7 @@ bool add_plan_fast(ZoTree *tree, uint32_t reference, const uint32_t *nodeSlot, P
     holderRecord = refRecord;
   } else if (ok && level == refLevel && rec_parent(refRecord) != 0) {
     holder = rec_parent(refRecord);
-    holderRecord = node_pin_found(tree, holder);
+    holderRecord = node_pin_in_table(tree, holder);
     ok = holderRecord && rec_level(holderRecord) == refLevel + 1;
     uint32_t refSlot = 0;
     if (ok)
@@ -249,7 +249,7 @@ bool add_plan_fast(ZoTree *tree, uint32_t reference, const uint32_t *nodeSlot, P
     uint8_t *cur = holderRecord;
     uint32_t curIndex = holder;
     for (uint32_t up = rec_parent(cur); ok && up != 0; up = rec_parent(cur)) {
-      uint8_t *upRecord = node_pin_found(tree, up);
+      uint8_t *upRecord = node_pin_in_table(tree, up);
       uint32_t hint = rec_slot_hint(cur);
       ok =
           upRecord && rec_level(upRecord) == rec_level(cur) + 1u && slot_hint_names(upRecord, hint, curIndex);

@@ -59,7 +59,7 @@ WVTREEN_ALWAYS_INLINE bool child_step_fast(ZoTree *tree, uint32_t parentIndex, u
                                            uint32_t child, uint32_t slot, uint32_t *result,
                                            uint8_t *resultLevel) {
   if (child == 0) return false;
-  uint8_t *record = node_pin_found(tree, child);
+  uint8_t *record = node_pin_in_table(tree, child);
   if (!record) return false;
   uint8_t level = rec_level(record);
   bool fits = rec_parent(record) == parentIndex && level + 1u == parentLevel && rec_slot_hint(record) == slot;
@@ -80,7 +80,7 @@ WVTREEN_ALWAYS_INLINE bool page_step_fast(ZoTree *tree, uint32_t parentIndex, ui
   PageBlocks *list = br_page_blocks(parentRecord);
   if (!page_blocks_slot(list, page, locator, &slot) || slot + 1 >= list->count) return false;
   uint32_t next = page_blocks_child(list, slot + 1);
-  uint8_t *record = next != 0 ? node_pin_found(tree, next) : nullptr;
+  uint8_t *record = next != 0 ? node_pin_in_table(tree, next) : nullptr;
   if (!record) return false;
   bool fits = rec_parent(record) == parentIndex && rec_level(record) == 0;
   node_release(tree, next);
@@ -95,7 +95,7 @@ WVTREEN_ALWAYS_INLINE bool page_step_fast(ZoTree *tree, uint32_t parentIndex, ui
 WVTREEN_ALWAYS_INLINE bool next_step_fast(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result,
                                           uint8_t *resultLevel) {
   if (!tree || !tree->nodeTable || !fast_forms_on(tree)) return false;
-  uint8_t *record = node_pin_found(tree, node);
+  uint8_t *record = node_pin_in_table(tree, node);
   if (!record) return false;
   uint32_t level = rec_level(record);
   uint32_t self = rec_index(record);
@@ -107,7 +107,7 @@ WVTREEN_ALWAYS_INLINE bool next_step_fast(ZoTree *tree, uint32_t top, uint32_t n
   node_release(tree, node);
   if (listed != 0) return child_step_fast(tree, self, level, first, 0, result, resultLevel);
   if (node == top || parent == 0) return false;
-  uint8_t *parentRecord = node_pin_found(tree, parent);
+  uint8_t *parentRecord = node_pin_in_table(tree, parent);
   if (!parentRecord) return false;
   if (br_in_blocks(parentRecord)) {
     bool stepped = level == 0 && page_step_fast(tree, parent, parentRecord, node, hint, result, resultLevel);

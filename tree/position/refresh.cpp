@@ -34,7 +34,7 @@ int32_t refresh_slot_under_slow(ZoTree *tree, uint8_t *parentRecord, uint32_t no
     // The page's place in its block moved since it was written: the next
     // lookup finds it without a search.
     if (fresh != locator) {
-      uint8_t *record = node_pin_found(tree, node);
+      uint8_t *record = node_pin_in_table(tree, node);
       if (record) rec_set_locator(record, fresh);
       if (record) node_release(tree, node);
     }

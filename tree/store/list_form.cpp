@@ -17,7 +17,7 @@ constexpr uint32_t kPointerEntries = (sizeof(PageBlocks *) + 3) / 4;
 // Writes value into page's slot hint field, when page has a record.
 void place_page(void *context, uint32_t page, uint32_t value) {
   auto *tree = static_cast<ZoTree *>(context);
-  uint8_t *record = node_pin_found(tree, page);
+  uint8_t *record = node_pin_in_table(tree, page);
   if (!record) return;
   rec_set_slot_hint(record, value);
   node_release(tree, page);
@@ -31,7 +31,7 @@ PagePlacer placer_of(ZoTree *tree) { return {place_page, tree}; }
 bool list_fit_for_blocks(ZoTree *tree, uint32_t branch, const uint8_t *record, uint32_t n, uint32_t *sorted) {
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t page = br_child(record, i);
-    uint8_t *child = page != 0 ? node_pin_found(tree, page) : nullptr;
+    uint8_t *child = page != 0 ? node_pin_in_table(tree, page) : nullptr;
     if (!child) return false;
     bool fits = rec_parent(child) == branch && rec_level(child) == 0;
     node_release(tree, page);
@@ -107,7 +107,7 @@ uint32_t stored_slot_hint(ZoTree *tree, const uint8_t *record) {
   uint32_t hint = rec_slot_hint(record);
   uint32_t parent = rec_parent(record);
   if (rec_level(record) != 0 || parent == 0 || !tree->nodeTable) return hint;
-  uint8_t *parentRecord = node_pin_found(tree, parent);
+  uint8_t *parentRecord = node_pin_in_table(tree, parent);
   if (!parentRecord) return hint;
   uint32_t slot = hint;
   if (br_in_blocks(parentRecord) &&

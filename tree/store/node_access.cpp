@@ -129,11 +129,11 @@ int32_t node_pin_slow(ZoTree *tree, uint32_t index, uint8_t **record) {
   *record = nullptr;
   int32_t status = ensure_table(tree);
   if (status != 0) return status;
-  if ((*record = node_pin_found(tree, index))) return 0;
+  if ((*record = node_pin_in_table(tree, index))) return 0;
   if (index == 1) {
     status = node_create(tree, 1, 1);
     if (status != 0) return status;
-    if ((*record = node_pin_found(tree, index))) return 0;
+    if ((*record = node_pin_in_table(tree, index))) return 0;
     return ZOTREE_E_PARAM;
   }
   show_bad_node(tree, index);
@@ -145,7 +145,7 @@ int32_t node_pin_listed_slow(ZoTree *tree, uint32_t index, uint8_t **record) {
   *record = nullptr;
   int32_t status = ensure_table(tree);
   if (status != 0) return status;
-  if ((*record = node_pin_found(tree, index))) return 0;
+  if ((*record = node_pin_in_table(tree, index))) return 0;
   show_bad_node(tree, index);
   return ZOTREE_E_PARAM;
 }
@@ -155,7 +155,7 @@ int32_t node_pin_quiet_slow(ZoTree *tree, uint32_t index, uint8_t **record) {
   *record = nullptr;
   // Without a table there is no record to find, and none is made here.
   if (!tree->nodeTable) return ZOTREE_E_PARAM;
-  *record = node_pin_found(tree, index);
+  *record = node_pin_in_table(tree, index);
   return *record ? 0 : ZOTREE_E_PARAM;
 }
 

@@ -30,7 +30,7 @@ inline void pin_count_change(ZoTree *tree, int32_t change) {
 // nothing pinned, shown or made. The table must exist. The step every pin
 // variant begins with: three loads and the pin count, which shares the
 // record's cache line.
-inline uint8_t *node_pin_found(ZoTree *tree, uint32_t index) {
+inline uint8_t *node_pin_in_table(ZoTree *tree, uint32_t index) {
   uint8_t *found = table_find(tree->nodeTable, index);
   if (found) {
     arena_pin_add(found, +1);
@@ -44,7 +44,7 @@ inline uint8_t *node_pin_found(ZoTree *tree, uint32_t index) {
 // Each variant hands every other case to its _slow full path.
 inline bool node_pin_fast(ZoTree *tree, uint32_t index, uint8_t **record) {
   // Index 0 has no record: its slot is never filled.
-  uint8_t *found = tree && record && tree->nodeTable ? node_pin_found(tree, index) : nullptr;
+  uint8_t *found = tree && record && tree->nodeTable ? node_pin_in_table(tree, index) : nullptr;
   if (!found) return false;
   *record = found;
   return true;
