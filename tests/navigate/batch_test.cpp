@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/page_blocks.h"
+#include "store/list_form.h"
 #include "store/record.h"
 #include "support/test_helpers.h"
 #include "support/tree_fixture.h"

@@ -8,7 +8,7 @@
 // along the parent's list is then one entry and one record.
 //
 // How a fast step stays the single step: it runs only where every check of
-// the single step's quick form holds (a child names its parent, stands one
+// the single step's fast form holds (a child names its parent, stands one
 // level below it and hints its own slot; a parent lists the node at the
 // slot its hint names), reads what that step reads and writes nothing.
 // Anywhere else (a stale hint, a list in page blocks, the end of top's
@@ -20,6 +20,7 @@
 // hints against the records before it trusts them.
 #include "navigate/steps.h"
 #include "navigate/walks.h"
+#include "store/child_list.h"
 #include "store/node_access.h"
 #include "store/record.h"
 #include "store/view.h"
@@ -55,18 +56,18 @@ void spot_drop(ZoTree *tree, Spot *spot) {
 bool plain_parent(const uint8_t *record) { return rec_is_branch(record) && !br_in_blocks(record); }
 
 // The child at slot (below the list's length) of the pinned plain branch
-// parentRecord, when its record says so: the single step's quick check
-// (child_step_quick). Its level and children go to *child; the parent
+// parentRecord, when its record says so: the single step's fast check
+// (child_step_fast). Its level and children go to *child; the parent
 // fields are left alone.
 bool child_checked(ZoTree *tree, const uint8_t *parentRecord, uint32_t slot, Spot *child) {
   uint32_t index = 0;
   uint8_t level = 0;
-  if (!child_step_quick(tree, rec_index(parentRecord), rec_level(parentRecord), br_child(parentRecord, slot),
-                        slot, &index, &level))
+  if (!child_step_fast(tree, rec_index(parentRecord), rec_level(parentRecord), br_child(parentRecord, slot),
+                       slot, &index, &level))
     return false;
   child->children = 0;
   if (level != 0) {
-    uint8_t *record = node_pin_found(tree, index);
+    uint8_t *record = node_pin_in_table(tree, index);
     if (!record) return false;
     child->children = listed_children(record);
     node_release(tree, index);
@@ -101,12 +102,12 @@ bool spot_along(ZoTree *tree, Spot *spot, uint32_t slot) {
 
 // Makes node the spot when its record and its parent's agree on its place:
 // the parent lists it at the slot its own hint names (the single step's
-// quick check). With hintParent and hintSlot, the cursor's hints, they must
+// fast check). With hintParent and hintSlot, the cursor's hints, they must
 // agree too. False, with no spot held, otherwise.
 bool spot_find(ZoTree *tree, uint32_t node, uint32_t hintParent, uint32_t hintSlot, Spot *spot) {
   spot->parent = 0;
-  if (!tree || !tree->nodeTable || node == 0) return false;
-  uint8_t *record = node_pin_found(tree, node);
+  if (!tree || !tree->nodeTable || !fast_forms_on(tree) || node == 0) return false;
+  uint8_t *record = node_pin_in_table(tree, node);
   if (!record) return false;
   Spot found;
   found.node = node;
@@ -116,10 +117,9 @@ bool spot_find(ZoTree *tree, uint32_t node, uint32_t hintParent, uint32_t hintSl
   uint32_t parent = rec_parent(record);
   node_release(tree, node);
   if (parent == 0 || parent != hintParent || found.slot != hintSlot) return false;
-  uint8_t *parentRecord = node_pin_found(tree, parent);
+  uint8_t *parentRecord = node_pin_in_table(tree, parent);
   if (!parentRecord) return false;
-  if (plain_parent(parentRecord) && rec_level(parentRecord) == found.level + 1 &&
-      found.slot < listed_children(parentRecord) && br_child(parentRecord, found.slot) == node) {
+  if (rec_level(parentRecord) == found.level + 1 && slot_hint_names(parentRecord, found.slot, node)) {
     spot_enter(tree, spot, found, parent, parentRecord);
     return true;
   }
@@ -130,8 +130,8 @@ bool spot_find(ZoTree *tree, uint32_t node, uint32_t hintParent, uint32_t hintSl
 // The spot for node found from its own records alone (no cursor hints).
 bool spot_find_own(ZoTree *tree, uint32_t node, Spot *spot) {
   spot->parent = 0;
-  if (!tree || !tree->nodeTable || node == 0) return false;
-  uint8_t *record = node_pin_found(tree, node);
+  if (!tree || !tree->nodeTable || !fast_forms_on(tree) || node == 0) return false;
+  uint8_t *record = node_pin_in_table(tree, node);
   if (!record) return false;
   uint32_t parent = rec_parent(record);
   uint32_t hint = rec_slot_hint(record);
@@ -143,7 +143,7 @@ bool spot_find_own(ZoTree *tree, uint32_t node, Spot *spot) {
 
 // The first child of the spot's node: the spot moves down into its list.
 bool spot_down(ZoTree *tree, Spot *spot, bool last) {
-  uint8_t *record = node_pin_found(tree, spot->node);
+  uint8_t *record = node_pin_in_table(tree, spot->node);
   if (!record) return false;
   Spot child;
   uint32_t count = listed_children(record);
@@ -165,12 +165,10 @@ bool place_in_parent(ZoTree *tree, uint32_t at, const uint8_t *atRecord, uint32_
   *up = rec_parent(atRecord);
   *slot = rec_slot_hint(atRecord);
   if (*up == 0) return false;
-  *upRecord = node_pin_found(tree, *up);
+  *upRecord = node_pin_in_table(tree, *up);
   if (!*upRecord) return false;
   const uint8_t *record = *upRecord;
-  if (plain_parent(record) && rec_level(record) == rec_level(atRecord) + 1u &&
-      *slot < listed_children(record) && br_child(record, *slot) == at)
-    return true;
+  if (rec_level(record) == rec_level(atRecord) + 1u && slot_hint_names(record, *slot, at)) return true;
   node_release(tree, *up);
   return false;
 }
@@ -327,11 +325,10 @@ uint32_t spot_run(ZoTree *tree, uint32_t top, Spot *spot, RunShape run, uint32_t
     // would otherwise wait for them one at a time.
     uint64_t ahead = run.forward ? uint64_t(next) + kPrefetchAhead * run.stride
                                  : uint64_t(next) - kPrefetchAhead * run.stride;
-    if (ahead < peers)
-      __builtin_prefetch(table_find(tree->nodeTable, br_child(parentRecord, uint32_t(ahead))));
+    if (ahead < peers) node_prefetch(tree, br_child(parentRecord, uint32_t(ahead)));
     uint32_t index = 0;
     uint8_t level = 0;
-    if (!child_step_quick(tree, parent, parentLevel, br_child(parentRecord, next), next, &index, &level))
+    if (!child_step_fast(tree, parent, parentLevel, br_child(parentRecord, next), next, &index, &level))
       break;
     out[count++] = index;
     node = index;
@@ -423,7 +420,7 @@ int32_t preorder_step(const Walk &w, bool forward, Spot *spot, uint32_t node, ui
 
 // The next page as step_page finds it: pre-order steps until a page, no
 // more than the walk budget of them.
-int32_t page_step_fast(const Walk &w, bool forward, Spot *spot, uint32_t node, uint32_t *next) {
+int32_t page_step_batch(const Walk &w, bool forward, Spot *spot, uint32_t node, uint32_t *next) {
   uint32_t cur = node;
   for (uint32_t budget = node_walk_budget(w.tree); budget != 0; --budget) {
     uint32_t level = 0;
@@ -474,7 +471,7 @@ int32_t walk_step(const Walk &w, Spot *spot, uint32_t node, uint32_t *next) {
     return preorder_step(w, forward, spot, node, next, nullptr);
   case WVTREEN_WALK_NEXT_PAGE:
   case WVTREEN_WALK_PREV_PAGE:
-    return page_step_fast(w, forward, spot, node, next);
+    return page_step_batch(w, forward, spot, node, next);
   case WVTREEN_WALK_NEXT_PEER:
   case WVTREEN_WALK_PREV_PEER:
     if (spot->parent != 0 && fast_peer(w.tree, w.cursor->top, spot, forward)) {

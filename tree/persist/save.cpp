@@ -149,12 +149,12 @@ int32_t next_saved(SaveRun *run, uint32_t cur, uint32_t curLevel, uint32_t *next
 }
 
 // A run of pages: after the page cur, the next pages of its parent's plain
-// list, each reached as next_saved's quick step reaches it (child_step_quick
+// list, each reached as next_saved's fast step reaches it (child_step_fast
 // under a parent that lists cur at cur's hint) and written as write_record
 // writes a page so reached: its 14 bytes in one write, no refresh. A saved
 // part of a branch whose sections hold long lists is mostly such runs, and
 // a run looks up each page once instead of three times. *cur moves to the
-// last page written, *budget pays one for each. 0 where the quick step does
+// last page written, *budget pays one for each. 0 where the fast step does
 // not apply (next_saved then takes the step); the first write's failure;
 // ZOTREE_E_STALE when the budget runs out, as save_records gives it.
 // Pages a run looks ahead to ask for their records early.
@@ -162,36 +162,35 @@ constexpr uint32_t kRunPrefetch = 8;
 
 int32_t write_page_run(SaveRun *run, uint32_t *cur, uint32_t *budget) {
   ZoTree *tree = run->tree;
-  if (run->hasCut || run->startLevel == 0 || *cur == 1 || !tree->nodeTable) return 0;
-  uint8_t *record = node_pin_found(tree, *cur);
+  if (run->hasCut || run->startLevel == 0 || *cur == 1 || !tree->nodeTable || !fast_forms_on(tree)) return 0;
+  uint8_t *record = node_pin_in_table(tree, *cur);
   if (!record) return 0;
   bool page = rec_level(record) == 0;
   uint32_t parent = rec_parent(record);
   uint32_t slot = rec_slot_hint(record);
   node_release(tree, *cur);
   if (!page || parent == 0) return 0;
-  uint8_t *parentRecord = node_pin_found(tree, parent);
+  uint8_t *parentRecord = node_pin_in_table(tree, parent);
   if (!parentRecord) return 0;
   uint32_t peers = listed_children(parentRecord);
   int32_t status = 0;
-  if (!br_in_blocks(parentRecord) && rec_level(parentRecord) == 1 && rec_index(parentRecord) == parent &&
-      slot < peers && br_child(parentRecord, slot) == *cur) {
+  if (rec_level(parentRecord) == 1 && rec_index(parentRecord) == parent &&
+      slot_hint_names(parentRecord, slot, *cur)) {
     uint8_t level = 0;
     uint32_t next = 0;
     for (; slot + 1 < peers; ++slot, *cur = next) {
       // The page kRunPrefetch entries on is asked for now, so that the
       // run does not wait for each page's record in turn.
       if (slot + 1 + kRunPrefetch < peers)
-        __builtin_prefetch(table_find(tree->nodeTable, br_child(parentRecord, slot + 1 + kRunPrefetch)));
-      if (!child_step_quick(tree, parent, 1, br_child(parentRecord, slot + 1), slot + 1, &next, &level))
-        break;
+        node_prefetch(tree, br_child(parentRecord, slot + 1 + kRunPrefetch));
+      if (!child_step_fast(tree, parent, 1, br_child(parentRecord, slot + 1), slot + 1, &next, &level)) break;
       if (--*budget == 0) {
         status = WVTREEN_DAMAGED(ZOTREE_E_STALE);
         break;
       }
       // Copied out first: no record pointer is held while the stream runs.
       uint8_t bytes[ZOTREE_STREAM_PAGE_SIZE];
-      uint8_t *pageRecord = node_pin_found(tree, next);
+      uint8_t *pageRecord = node_pin_in_table(tree, next);
       std::memcpy(bytes, pageRecord, sizeof bytes);
       node_release(tree, next);
       status = write_bytes(run, bytes, sizeof bytes);

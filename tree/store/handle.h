@@ -63,7 +63,7 @@ struct ZoTree {
   uint32_t pageBlocksFrom;
   struct PageBlocks *pageBlocksOpen; // every tree's page blocks, freed by ZoTreeDone
   // Raised by every change of a child list (children_put, children_take and
-  // the quick add), record made and node freed; wvtreenChangeCounter gives
+  // the fast add), record made and node freed; wvtreenChangeCounter gives
   // its address: a reader that buffered nodes of a walk knows then to walk
   // again.
   uint32_t changes;

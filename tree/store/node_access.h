@@ -74,6 +74,11 @@ int32_t node_pin_listed_slow(ZoTree *tree, uint32_t index, uint8_t **record);
 inline int32_t node_pin_listed(ZoTree *tree, uint32_t index, uint8_t **record) {
   return node_pin_fast(tree, index, record) ? 0 : node_pin_listed_slow(tree, index, record);
 }
+// Asks for the record of index ahead of its pin, for a run that will pin it
+// a few steps on: a hint to the processor, no pin and no check.
+inline void node_prefetch(ZoTree *tree, uint32_t index) {
+  __builtin_prefetch(table_find(tree->nodeTable, index));
+}
 // The record of index, which the caller holds pinned, found again after a
 // resize replaced it (record_resize); not pinned a second time.
 inline uint8_t *node_record_again(ZoTree *tree, uint32_t index) { return table_find(tree->nodeTable, index); }
