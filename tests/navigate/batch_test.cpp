@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/handle.h"
 #include "store/list_form.h"
 #include "store/record.h"
 #include "support/test_helpers.h"
@@ -228,6 +229,29 @@ TEST(BatchWalks, WholeWalksOfADeepTree) {
   nodes.resize(filled);
   nodes.insert(nodes.begin(), 1);
   EXPECT_EQ(nodes, preorder_model(t.b));
+}
+
+// With the batched tree's fast forms off, every batch takes the single
+// steps alone (and the page walks step_page in both directions): the
+// batches must still give what single steps give.
+TEST(BatchWalks, WithoutFastFormsEveryStepIsTheSingleOne) {
+  Twins t;
+  t.nodes = build_tree(t.a, "2(1(0 0 0) 1 1(0 0) 1(0))");
+  build_tree(t.b, "2(1(0 0 0) 1 1(0 0) 1(0))");
+  fast_forms_set(t.b, false);
+  TestView view(0xFF, 2, 0);
+  for (uint32_t walk : {WVTREEN_WALK_NEXT, WVTREEN_WALK_PREV, WVTREEN_WALK_NEXT_PAGE, WVTREEN_WALK_PREV_PAGE,
+                        WVTREEN_WALK_NEXT_ROW, WVTREEN_WALK_PREV_ROW}) {
+    bool back = walk % 2 == 0;
+    WalkPlan plan = {};
+    plan.start.walk = walk;
+    plan.start.top = 1;
+    plan.start.node = back ? t.nodes.back() : 1;
+    plan.view = view.get();
+    plan.rooms = {3, 64};
+    plan.calls = 40;
+    EXPECT_EQ(compare_walk(t.a, t.b, plan), "") << "walk " << walk;
+  }
 }
 
 // ---- The C contract ----

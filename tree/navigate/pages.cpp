@@ -44,7 +44,7 @@ int32_t step_to_page(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result
 } // namespace
 
 int32_t step_page(ZoTree *tree, uint32_t top, uint32_t node, bool forward, uint32_t *result) {
-  return step_to_page(tree, top, node, result, forward ? next_step : prev_step);
+  return step_to_page(tree, top, node, result, forward);
 }
 
 // The first page after node in pre-order within top. ZOTREE_E_PATH past the
