@@ -196,7 +196,8 @@ TEST(BatchWalks, AgreeWithSingleStepsWithEditsBetweenBatches) {
 }
 
 // A long walk on a tree of the benchmarks' shape, where the batches run on
-// their fast steps almost throughout: every node, page and row once.
+// their fast steps almost throughout (and then on none): every node, page
+// and row once.
 TEST(BatchWalks, WholeWalksOfADeepTree) {
   Twins t;
   std::string outline = "3(";
@@ -209,18 +210,24 @@ TEST(BatchWalks, WholeWalksOfADeepTree) {
   t.nodes = build_tree(t.a, outline.c_str());
   build_tree(t.b, outline.c_str());
   TestView view(0xFF, 3, 0);
-  for (uint32_t walk : {WVTREEN_WALK_NEXT, WVTREEN_WALK_PREV, WVTREEN_WALK_NEXT_PAGE, WVTREEN_WALK_PREV_PAGE,
-                        WVTREEN_WALK_NEXT_ROW, WVTREEN_WALK_PREV_ROW}) {
-    bool back = walk % 2 == 0;
-    WalkPlan plan = {};
-    plan.start.walk = walk;
-    plan.start.top = 1;
-    plan.start.node = back ? t.nodes.back() : 1;
-    plan.view = view.get();
-    plan.rooms = {7, 256};
-    plan.calls = 400;
-    EXPECT_EQ(compare_walk(t.a, t.b, plan), "");
+  // Both ways: with the batched tree's fast forms off, every batch takes
+  // the single steps alone, and must still give what they give.
+  for (bool fast : {true, false}) {
+    fast_forms_set(t.b, fast);
+    for (uint32_t walk : {WVTREEN_WALK_NEXT, WVTREEN_WALK_PREV, WVTREEN_WALK_NEXT_PAGE,
+                          WVTREEN_WALK_PREV_PAGE, WVTREEN_WALK_NEXT_ROW, WVTREEN_WALK_PREV_ROW}) {
+      bool back = walk % 2 == 0;
+      WalkPlan plan = {};
+      plan.start.walk = walk;
+      plan.start.top = 1;
+      plan.start.node = back ? t.nodes.back() : 1;
+      plan.view = view.get();
+      plan.rooms = {7, 256};
+      plan.calls = 400;
+      EXPECT_EQ(compare_walk(t.a, t.b, plan), "") << "walk " << walk << (fast ? "" : " without fast forms");
+    }
   }
+  fast_forms_set(t.b, true);
   // The whole pre-order in one call, against the records.
   std::vector<uint32_t> nodes(t.nodes.size());
   wvtreenWalkCursor cursor = {WVTREEN_WALK_NEXT, 1, 1, 0, 0, 0};
@@ -229,29 +236,6 @@ TEST(BatchWalks, WholeWalksOfADeepTree) {
   nodes.resize(filled);
   nodes.insert(nodes.begin(), 1);
   EXPECT_EQ(nodes, preorder_model(t.b));
-}
-
-// With the batched tree's fast forms off, every batch takes the single
-// steps alone (and the page walks step_page in both directions): the
-// batches must still give what single steps give.
-TEST(BatchWalks, WithoutFastFormsEveryStepIsTheSingleOne) {
-  Twins t;
-  t.nodes = build_tree(t.a, "2(1(0 0 0) 1 1(0 0) 1(0))");
-  build_tree(t.b, "2(1(0 0 0) 1 1(0 0) 1(0))");
-  fast_forms_set(t.b, false);
-  TestView view(0xFF, 2, 0);
-  for (uint32_t walk : {WVTREEN_WALK_NEXT, WVTREEN_WALK_PREV, WVTREEN_WALK_NEXT_PAGE, WVTREEN_WALK_PREV_PAGE,
-                        WVTREEN_WALK_NEXT_ROW, WVTREEN_WALK_PREV_ROW}) {
-    bool back = walk % 2 == 0;
-    WalkPlan plan = {};
-    plan.start.walk = walk;
-    plan.start.top = 1;
-    plan.start.node = back ? t.nodes.back() : 1;
-    plan.view = view.get();
-    plan.rooms = {3, 64};
-    plan.calls = 40;
-    EXPECT_EQ(compare_walk(t.a, t.b, plan), "") << "walk " << walk;
-  }
 }
 
 // ---- The C contract ----
