@@ -29,23 +29,36 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/wvtreen_qt.hpp DESTINATION ${CMAKE_I
   COMPONENT qt-dev)
 install(EXPORT wvtreenQtTargets NAMESPACE wvtreen:: DESTINATION ${WVTREEN_CMAKE_DIR} COMPONENT qt-dev)
 
-add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_pages ${PROJECT_BINARY_DIR}/examples/qt_pages)
+# The example opens streams with the tool's code, built with the tool.
+if(WVTREEN_TOOLS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_pages ${PROJECT_BINARY_DIR}/examples/qt_pages)
+endif()
 if(WVTREEN_TESTS)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/qt ${PROJECT_BINARY_DIR}/tests/qt)
 endif()
 
-# The page grid's benchmark (bench/qt_rows.cpp), a client of wvtreen_qt: built
-# with the Qt tests and run once briefly among them, so that it cannot rot.
+# The Qt models' benchmarks (bench/qt_*.cpp), clients of wvtreen_qt: built
+# with the Qt tests and run once briefly among them, so that they cannot rot
+# (qt_peer, which builds its books in full at every size, at its smallest
+# only). Their figures: docs/qt.md.
 if(WVTREEN_TESTS OR WVTREEN_BENCH)
   find_package(benchmark QUIET)
+  # QStandardItemModel, the peer of qt_peer, is Qt Gui's.
+  find_package(Qt6 QUIET COMPONENTS Gui)
 endif()
-if(benchmark_FOUND AND (WVTREEN_TESTS OR WVTREEN_BENCH))
-  add_executable(bench_qt_rows ${PROJECT_SOURCE_DIR}/bench/qt_rows.cpp)
-  target_link_libraries(bench_qt_rows PRIVATE wvtreen_qt benchmark::benchmark)
-  target_compile_definitions(bench_qt_rows PRIVATE ${WVTREEN_QT_DEFINITIONS})
-  if(WVTREEN_TESTS)
-    add_dependencies(qt_tests bench_qt_rows)
-    add_test(NAME qt_bench_rows COMMAND bench_qt_rows --benchmark_min_time=0.01)
-    set_tests_properties(qt_bench_rows PROPERTIES LABELS qt TIMEOUT 300)
-  endif()
+if(benchmark_FOUND AND Qt6Gui_FOUND AND (WVTREEN_TESTS OR WVTREEN_BENCH))
+  set(WVTREEN_QT_BENCH_qt_peer_ARGS "--benchmark_filter=/10000(/|$)")
+  file(GLOB WVTREEN_QT_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/qt_*.cpp)
+  foreach(src IN LISTS WVTREEN_QT_BENCH_SOURCES)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_${name} ${src})
+    target_link_libraries(bench_${name} PRIVATE wvtreen_qt Qt6::Gui benchmark::benchmark)
+    target_compile_definitions(bench_${name} PRIVATE ${WVTREEN_QT_DEFINITIONS})
+    if(WVTREEN_TESTS)
+      string(REGEX REPLACE "^qt_" "qt_bench_" test ${name})
+      add_dependencies(qt_tests bench_${name})
+      add_test(NAME ${test} COMMAND bench_${name} --benchmark_min_time=0.01 ${WVTREEN_QT_BENCH_${name}_ARGS})
+      set_tests_properties(${test} PROPERTIES LABELS qt TIMEOUT 300)
+    endif()
+  endforeach()
 endif()
