@@ -29,10 +29,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/wvtreen_qt.hpp DESTINATION ${CMAKE_I
   COMPONENT qt-dev)
 install(EXPORT wvtreenQtTargets NAMESPACE wvtreen:: DESTINATION ${WVTREEN_CMAKE_DIR} COMPONENT qt-dev)
 
-# The example opens streams with the tool's code, built with the tool.
-if(WVTREEN_TOOLS)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_pages ${PROJECT_BINARY_DIR}/examples/qt_pages)
-endif()
+# The example opens streams with the tool's code.
+include(${PROJECT_SOURCE_DIR}/tools/streams.cmake)
+add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_pages ${PROJECT_BINARY_DIR}/examples/qt_pages)
 if(WVTREEN_TESTS)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/qt ${PROJECT_BINARY_DIR}/tests/qt)
 endif()
