@@ -5,7 +5,7 @@
 # the tool.
 if(NOT TARGET wvtree_streams)
   set(dir ${CMAKE_CURRENT_LIST_DIR}/src)
-  add_library(wvtree_streams STATIC ${dir}/check.cpp ${dir}/common.cpp ${dir}/library.cpp ${dir}/stream.cpp
+  add_library(wvtree_streams STATIC ${dir}/book_file.cpp ${dir}/check.cpp ${dir}/common.cpp ${dir}/library.cpp ${dir}/stream.cpp
     ${dir}/titles.cpp ${dir}/utf8.cpp)
   target_include_directories(wvtree_streams PUBLIC ${dir})
   target_link_libraries(wvtree_streams PUBLIC wvtreen)

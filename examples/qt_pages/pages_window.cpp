@@ -14,12 +14,8 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <sstream>
 
-#include "common.h"
+#include "book_file.h"
 #include "wvtreen_deep.h"
 
 using wvtreen::qt::RowModel;
@@ -51,14 +47,6 @@ namespace {
 uint32_t levelOf(ZoTree *tree, uint32_t node) {
   uint8_t level = 0;
   return ZoTreeGetLevel(tree, node, &level) == 0 ? level : 0;
-}
-
-// The tool's messages start with its name, which a window need not repeat.
-QString toolMessage(const std::string &text) {
-  std::string_view line = text;
-  while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  if (line.starts_with("wvtree: ")) line.remove_prefix(8);
-  return QString::fromUtf8(line.data(), qsizetype(line.size()));
 }
 
 // The grid's header rows: indented by depth, a fold marker (a triangle
@@ -251,42 +239,24 @@ void PagesWindow::showPlace(const QModelIndex &at, bool inGrid) {
 }
 
 bool PagesWindow::openStream(const QString &path, QString *error) {
-  wvtree::Stream stream;
-  std::ostringstream messages;
-  const std::string name = QFile::encodeName(path).toStdString();
-  if (wvtree::load_stream(name, stream, true, messages) != 0) {
-    if (error) *error = toolMessage(messages.str());
+  ZoTree *tree = nullptr;
+  wvtree::TitleMap titles;
+  std::string why, warning;
+  if (!wvtree::open_book(QFile::encodeName(path).toStdString(), &tree, titles, why, warning)) {
+    if (error) *error = QString::fromUtf8(why);
     return false;
   }
-  ZoTree *tree = stream.tree.tree;
-  stream.tree.tree = nullptr;
-  setTree(tree, std::move(stream.titles), path);
-  // What is left is a warning: the titles file was ignored.
-  if (!messages.str().empty()) statusBar()->showMessage(toolMessage(messages.str()));
+  setTree(tree, std::move(titles), path);
+  if (!warning.empty()) statusBar()->showMessage(QString::fromUtf8(warning));
   return true;
 }
 
 bool PagesWindow::saveStream(const QString &path, QString *error) {
-  const std::string target = QFile::encodeName(path).toStdString();
-  const std::string titles = wvtree::titles_path(target);
-  const std::string scratch = target + ".saving", scratchTitles = titles + ".saving";
-  auto failed = [&](const QString &why) {
-    std::remove(scratch.c_str());
-    std::remove(scratchTitles.c_str());
-    if (error) *error = tr("%1: %2").arg(path, why);
-    return false;
-  };
-  int32_t status = ZoTreeSaveBranch(tree_, 1, 0, scratch.c_str(), nullptr);
-  if (status != 0)
-    return failed(tr("cannot save: %1").arg(QString::fromStdString(wvtree::status_text(status))));
   std::string why;
-  wvtree::Titles rows(titles_.begin(), titles_.end());
-  std::sort(rows.begin(), rows.end());
-  if (!rows.empty() && !wvtree::write_file(scratchTitles, wvtree::format_titles(rows), why))
-    return failed(tr("cannot write its titles: %1").arg(QString::fromStdString(why)));
-  if (std::rename(scratch.c_str(), target.c_str()) != 0 ||
-      (!rows.empty() && std::rename(scratchTitles.c_str(), titles.c_str()) != 0))
-    return failed(tr("cannot replace it: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+  if (!wvtree::save_book(tree_, titles_, QFile::encodeName(path).toStdString(), why)) {
+    if (error) *error = QString::fromUtf8(why);
+    return false;
+  }
   path_ = path;
   setWindowTitle(tr("%1[*] — qt_pages").arg(QFileInfo(path).fileName()));
   setWindowModified(false);
