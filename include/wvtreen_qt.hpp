@@ -82,15 +82,20 @@ public:
   using Titles = std::function<QString(uint32_t node)>;
 
   /// A model over tree, which must outlive it and is not owned.
-  /// \param tree the tree.
+  /// \param tree the tree; null (as QML makes the model) for an empty model
+  ///   until setTree().
   /// \param parent the model's QObject parent.
-  explicit TreeModel(ZoTree *tree, QObject *parent = nullptr);
+  explicit TreeModel(ZoTree *tree = nullptr, QObject *parent = nullptr);
   /// Leaves the tree as it is.
   ~TreeModel() override;
 
   /// The tree.
   /// \return the tree the model was made over.
   ZoTree *tree() const { return tree_.get(); }
+  /// Shows another tree instead of the one shown: a reset of the model.
+  /// \param tree the tree, which must outlive its use here and is not owned;
+  ///   null for none.
+  void setTree(ZoTree *tree);
 
   /// Replaces the titles of DisplayRole. Emits dataChanged for every branch's
   /// rows.
@@ -100,7 +105,13 @@ public:
   /// The DisplayRole text of any node, placed or not.
   /// \param node the node.
   /// \return the title.
-  QString title(uint32_t node) const;
+  Q_INVOKABLE QString title(uint32_t node) const;
+  /// The default title of a node, for titles functions that name only some
+  /// nodes.
+  /// \param node the node.
+  /// \return "Page #N", "Section #N" (level 1) or "Part #N" (above), N the
+  ///   node index.
+  QString defaultTitle(uint32_t node) const;
   /// A role's value for a node (the models' data() without an index).
   /// \param node the node.
   /// \param role a Qt role or a Role.
@@ -111,12 +122,12 @@ public:
   /// \param node the node.
   /// \return its index; an invalid one for a node not in the tree, and for the
   ///   root.
-  QModelIndex indexOf(uint32_t node) const;
+  Q_INVOKABLE QModelIndex indexOf(uint32_t node) const;
   /// The node of an index of this model.
   /// \param index the index.
   /// \return its node; 1 (the root) for the invalid index, 0 for an index of
   ///   another model.
-  uint32_t nodeOf(const QModelIndex &index) const;
+  Q_INVOKABLE uint32_t nodeOf(const QModelIndex &index) const;
 
   /// Places node (in no child list) after ref in pre-order, as wvtreen::tree::add
   /// does, below any branch of a deep tree, making the intermediate branches
@@ -128,7 +139,16 @@ public:
   /// \return the library's status: those of ZoDeepNodeAdd (ZOTREE_E_PARAM for
   ///   a node already placed or the root, ZOTREE_E_PATH above the root's level,
   ///   ZOTREE_E_NOMEM).
-  int32_t addNode(uint32_t ref, uint32_t node, uint32_t *result = nullptr);
+  int32_t addNode(uint32_t ref, uint32_t node, uint32_t *result);
+  /// addNode without its result, for QML too.
+  /// \param ref the node that node is to follow.
+  /// \param node the node to place.
+  /// \return the library's status, as above.
+  Q_INVOKABLE int32_t addNode(uint32_t ref, uint32_t node) { return addNode(ref, node, nullptr); }
+  /// A new node in no child list, for addNode.
+  /// \param level its level, 0 for a page.
+  /// \return its index, or 0 when the library cannot make one.
+  Q_INVOKABLE uint32_t newNode(uint32_t level);
   /// Moves a run of peers after dest, or to the front of dest when dest is one
   /// level above them (ZoTreeNodeMoveEx).
   /// \param dest the node the run follows, or the branch it goes into.
@@ -136,19 +156,19 @@ public:
   /// \param count the most nodes moved.
   /// \return the number moved, or a status of ZoTreeNodeMoveEx (ZOTREE_E_PARAM,
   ///   ZOTREE_E_PATH, ZOTREE_E_NOMEM, ZOTREE_E_STALE, ZOTREE_E_INTERNAL).
-  int32_t moveNodes(uint32_t dest, uint32_t src, uint32_t count);
+  Q_INVOKABLE int32_t moveNodes(uint32_t dest, uint32_t src, uint32_t count);
   /// Hands node's children to its previous peer and frees it
   /// (ZoTreeNodeExtract).
   /// \param node the node.
   /// \return 0, or a status of ZoTreeNodeExtract (ZOTREE_E_PATH for the root, a
   ///   first child, or a previous peer without children).
-  int32_t extractNode(uint32_t node);
+  Q_INVOKABLE int32_t extractNode(uint32_t node);
   /// Removes and frees a run of peers (ZoTreeNodeDelete).
   /// \param node the run's first node.
   /// \param count the most nodes deleted.
   /// \return the number deleted, or a status of ZoTreeNodeDelete (ZOTREE_E_PATH
   ///   for the root or a node never placed).
-  int32_t deleteNodes(uint32_t node, uint32_t count);
+  Q_INVOKABLE int32_t deleteNodes(uint32_t node, uint32_t count);
   /// Moves nodes (all of one level) so that they follow dest in this order, or
   /// stand first in dest when dest is one level above them: what a drop does.
   /// \param dest the node they follow, or the branch they go into.
@@ -157,7 +177,7 @@ public:
   ///   ZoTreeNodeMoveEx).
   int32_t moveNodesTo(uint32_t dest, const std::vector<uint32_t> &nodes);
   /// Resets the model after the tree was changed without it.
-  void reload();
+  Q_INVOKABLE void reload();
 
   /// The index of a row.
   /// \param row the row: the child's slot.
@@ -287,17 +307,27 @@ struct RowEntry;
 /// library's row steps (see the header's overview).
 class RowModel : public QAbstractTableModel {
   Q_OBJECT
+  /// The tree model the grid shows; null for none (an empty grid).
+  Q_PROPERTY(wvtreen::qt::TreeModel *source READ source WRITE setSource NOTIFY sourceChanged)
+  /// Pages per row, 1 to 1024.
+  Q_PROPERTY(int pagesPerRow READ pagesPerRow WRITE setPagesPerRow NOTIFY pagesPerRowChanged)
 public:
   /// The page grid of source's tree, following source's signals.
-  /// \param source the tree model; it must outlive this one.
+  /// \param source the tree model; null (as QML makes the grid) for an empty
+  ///   grid until setSource().
   /// \param parent the model's QObject parent.
-  explicit RowModel(TreeModel *source, QObject *parent = nullptr);
+  explicit RowModel(TreeModel *source = nullptr, QObject *parent = nullptr);
   /// Stops following the source.
   ~RowModel() override;
 
   /// The tree model followed.
   /// \return the source.
-  TreeModel *source() const { return source_; }
+  TreeModel *source() const { return source_ == empty_.get() ? nullptr : source_; }
+  /// Shows another tree model's tree instead (a reset of the model; the folds
+  /// start over), followed until it is replaced or destroyed, when the grid
+  /// empties.
+  /// \param source the tree model; null for none.
+  void setSource(TreeModel *source);
   /// Sets the pages per row (a reset of the model).
   /// \param count 1 to 1024.
   void setPagesPerRow(int count);
@@ -309,20 +339,20 @@ public:
   /// is.
   /// \param node the branch.
   /// \param expanded true to expand.
-  void setExpanded(uint32_t node, bool expanded);
+  Q_INVOKABLE void setExpanded(uint32_t node, bool expanded);
   /// Whether a branch is expanded.
   /// \param node the branch.
   /// \return true when it is.
-  bool isExpanded(uint32_t node) const;
+  Q_INVOKABLE bool isExpanded(uint32_t node) const;
   /// The row showing a node: its header row, or the row holding the page.
   /// \param node the node.
   /// \return the row, or -1 when none shows it.
-  int rowOf(uint32_t node) const;
+  Q_INVOKABLE int rowOf(uint32_t node) const;
   /// The node shown at a cell.
   /// \param row the row.
   /// \param column the column.
   /// \return the node, 0 for none.
-  uint32_t nodeAt(int row, int column) const;
+  Q_INVOKABLE uint32_t nodeAt(int row, int column) const;
   /// The grid's folds and width as a view of the library, covering every node of
   /// the tree: for its row steps and range positions.
   /// \return the view.
@@ -390,6 +420,12 @@ public:
   /// \return Qt::MoveAction.
   Qt::DropActions supportedDragActions() const override;
 
+Q_SIGNALS:
+  /// The source changed (setSource, or the source was destroyed).
+  void sourceChanged();
+  /// The pages per row changed.
+  void pagesPerRowChanged();
+
 private:
   struct Removal {
     uint32_t parent = 0;
@@ -404,6 +440,8 @@ private:
   size_t subtreeEnd(size_t entry, size_t siblings) const;
   size_t entryOfChild(uint32_t parent, uint32_t row) const;
   void collect(uint32_t node, std::vector<RowEntry> *out) const;
+  void attach(TreeModel *source);
+  void followTree();
   void rebuild();
   void insertEntries(size_t at, std::vector<RowEntry> entries, bool renumber);
   void removeEntries(size_t from, size_t to, bool renumber);
@@ -419,7 +457,8 @@ private:
   void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
   uint32_t dropTarget(const QMimeData *data, const QModelIndex &at) const;
 
-  TreeModel *source_;
+  TreeModel *source_ = nullptr; // never null: empty_ stands in for none
+  std::unique_ptr<TreeModel> empty_;
   wvtreen::tree tree_; // borrowed from source: released, never destroyed
   int width_ = 4;
   mutable wvtreen::view view_; // fit() in view() only adds bytes of the default

@@ -24,22 +24,53 @@ constexpr int kMaxPagesPerRow = 1024;
 } // namespace
 
 RowModel::RowModel(TreeModel *source, QObject *parent)
-    : QAbstractTableModel(parent), source_(source), tree_(source->tree()),
+    : QAbstractTableModel(parent), empty_(std::make_unique<TreeModel>()),
       rows_(std::make_unique<RowIndex>()) {
   view_.pages_per_row(uint16_t(width_));
+  attach(source);
+}
+
+void RowModel::setSource(TreeModel *source) {
+  if ((source ? source : empty_.get()) == source_) return;
+  disconnect(source_, nullptr, this, nullptr);
+  beginResetModel();
+  attach(source);
+  endResetModel();
+  Q_EMIT sourceChanged();
+}
+
+// Follows source, or for none the empty model that stands in: its tree, its
+// rows and its signals.
+void RowModel::attach(TreeModel *source) {
+  source_ = source ? source : empty_.get();
+  followTree();
   rebuild();
-  connect(source, &QAbstractItemModel::rowsInserted, this, &RowModel::onInserted);
-  connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, &RowModel::onAboutToRemove);
-  connect(source, &QAbstractItemModel::rowsRemoved, this, &RowModel::onRemoved);
-  connect(source, &QAbstractItemModel::rowsMoved, this, &RowModel::onMoved);
-  connect(source, &QAbstractItemModel::dataChanged, this, &RowModel::onDataChanged);
+  connect(source_, &QAbstractItemModel::rowsInserted, this, &RowModel::onInserted);
+  connect(source_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &RowModel::onAboutToRemove);
+  connect(source_, &QAbstractItemModel::rowsRemoved, this, &RowModel::onRemoved);
+  connect(source_, &QAbstractItemModel::rowsMoved, this, &RowModel::onMoved);
+  connect(source_, &QAbstractItemModel::dataChanged, this, &RowModel::onDataChanged);
   auto reset = [this] {
     beginResetModel();
+    followTree();
     rebuild();
     endResetModel();
   };
-  connect(source, &QAbstractItemModel::modelReset, this, reset);
-  connect(source, &QAbstractItemModel::layoutChanged, this, reset);
+  connect(source_, &QAbstractItemModel::modelReset, this, reset);
+  connect(source_, &QAbstractItemModel::layoutChanged, this, reset);
+  // QML destroys objects in no set order: a grid outliving its source
+  // empties rather than reading a tree that is gone.
+  if (source_ != empty_.get()) connect(source_, &QObject::destroyed, this, [this] { setSource(nullptr); });
+}
+
+// The source's tree, borrowed; another tree (a new source, or setTree on
+// it) starts the folds over, as its node indices name other nodes.
+void RowModel::followTree() {
+  if (tree_.get() == source_->tree()) return;
+  tree_.release();
+  tree_ = wvtreen::tree(source_->tree());
+  view_ = wvtreen::view();
+  view_.pages_per_row(uint16_t(width_));
 }
 
 // The tree is the caller's: given back, never destroyed.
@@ -306,6 +337,7 @@ void RowModel::setPagesPerRow(int count) {
   view_.pages_per_row(uint16_t(count));
   rebuild();
   endResetModel();
+  Q_EMIT pagesPerRowChanged();
 }
 
 void RowModel::setExpanded(uint32_t node, bool expanded) {

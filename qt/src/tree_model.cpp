@@ -6,9 +6,33 @@
 
 namespace wvtreen::qt {
 
-TreeModel::TreeModel(ZoTree *tree, QObject *parent) : QAbstractItemModel(parent), tree_(tree) {
+namespace {
+
+uint32_t rootLevelOf(ZoTree *tree) {
   uint8_t root = 1;
-  if (ZoTreeGetLevel(tree, 1, &root) == 0) rootLevel_ = root;
+  return tree && ZoTreeGetLevel(tree, 1, &root) == 0 ? root : 1;
+}
+
+} // namespace
+
+TreeModel::TreeModel(ZoTree *tree, QObject *parent)
+    : QAbstractItemModel(parent), tree_(tree), rootLevel_(rootLevelOf(tree)) {}
+
+void TreeModel::setTree(ZoTree *tree) {
+  beginResetModel();
+  tree_.release(); // the caller's: given back, never destroyed
+  tree_ = wvtreen::tree(tree);
+  rootLevel_ = rootLevelOf(tree);
+  dropped_.clear();
+  pageLists_.clear();
+  touched_.clear();
+  endResetModel();
+}
+
+uint32_t TreeModel::newNode(uint32_t level) {
+  std::error_code ec;
+  uint32_t node = tree_.new_node(level, ec);
+  return ec ? 0 : node;
 }
 
 // The tree is the caller's: given back, never destroyed.
@@ -126,8 +150,9 @@ void TreeModel::setTitles(Titles titles) {
   } while (!ec);
 }
 
-QString TreeModel::title(uint32_t node) const {
-  if (titles_) return titles_(node);
+QString TreeModel::title(uint32_t node) const { return titles_ ? titles_(node) : defaultTitle(node); }
+
+QString TreeModel::defaultTitle(uint32_t node) const {
   uint32_t of = level(node);
   QString kind = of == 0   ? QStringLiteral("Page")
                  : of == 1 ? QStringLiteral("Section")

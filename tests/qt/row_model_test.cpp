@@ -30,6 +30,7 @@ private Q_SLOTS:
   void foldingInsertsAndRemovesRows();
   void followsTreeEdits();
   void widthIsClampedAndResets();
+  void sourceAndTreeReplaced();
   void dropOntoCells();
   void pagesRightBelowTheRoot();
   void manyBranchesFoldedAndCut();
@@ -151,6 +152,41 @@ void RowModelTest::widthIsClampedAndResets() {
   QCOMPARE(rows.pagesPerRow(), 1024);
   QCOMPARE(rows.rowCount(), 8);
   QCOMPARE(reset.count(), 2);
+}
+
+// As QML makes them: models without a tree or source, given them later, and
+// a source that goes first.
+void RowModelTest::sourceAndTreeReplaced() {
+  std::unique_ptr<ZoTree, TreeDone> tree(support::buildTree(3, kFixture));
+  std::unique_ptr<ZoTree, TreeDone> other(support::buildTree(2, {1, 0, 0, 0, 0, 0}));
+  RowModel rows;
+  QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QSignalSpy sourceChanged(&rows, &RowModel::sourceChanged);
+  QSignalSpy widthChanged(&rows, &RowModel::pagesPerRowChanged);
+  QCOMPARE(rows.source(), nullptr);
+  QCOMPARE(rows.rowCount(), 0);
+  rows.setExpanded(S1, false); // nothing to fold: no rows, no crash
+  QCOMPARE(rows.nodeAt(0, 0), 0u);
+
+  auto model = std::make_unique<TreeModel>();
+  QCOMPARE(model->rowCount(), 0);
+  rows.setSource(model.get());
+  QCOMPARE(rows.source(), model.get());
+  QCOMPARE(rows.rowCount(), 0);
+  model->setTree(tree.get());
+  auto always = [](uint32_t) { return true; };
+  QCOMPARE(support::modelRows(rows), support::expectedRows(tree.get(), 4, always));
+  rows.setExpanded(P1, false); // node 2 is a section of the other tree
+  rows.setPagesPerRow(2);
+  QCOMPARE(widthChanged.count(), 1);
+  // Another tree: its own rows, every branch open again.
+  model->setTree(other.get());
+  QCOMPARE(support::modelMismatch(*model), QString());
+  QCOMPARE(support::modelRows(rows), support::expectedRows(other.get(), 2, always));
+  model.reset();
+  QCOMPARE(rows.source(), nullptr);
+  QCOMPARE(rows.rowCount(), 0);
+  QCOMPARE(sourceChanged.count(), 2);
 }
 
 void RowModelTest::dropOntoCells() {
