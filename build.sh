@@ -275,18 +275,20 @@ cmd_demo() {
   echo "  export PATH=\"$tools:\$PATH\""
 }
 
-# The Qt item models (wvtreen_qt), their QtTest programs, offscreen, the page
-# grid's benchmark run once briefly (so that it cannot rot), and clients of
-# the installed package with and without its qt component; with g++ and the
-# assertions on. Only the Qt targets are built: the rest of the suite is the
-# native stage's.
+# The Qt item models (wvtreen_qt), their QML module and its Qt Quick
+# example, their QtTest programs, offscreen, the Qt benchmarks run once
+# briefly (so that they cannot rot), and clients of the installed package
+# with and without its qt component; with g++ and the assertions on. Only
+# the Qt targets are built: the rest of the suite is the native stage's. Qt
+# Quick (qt6-declarative-dev, and the QtQuick QML module to run) is
+# installed here only.
 qt_test() {
-  need_packages qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  need_packages qt6-base-dev qt6-qpa-plugins fonts-dejavu-core qt6-declarative-dev qml6-module-qtquick
   configure build-qt -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF -DWVTREEN_QT=ON
   cmake --build build-qt -j "$JOBS" --target qt_tests
   QT_QPA_PLATFORM=offscreen run_suite build-qt -L qt
-  echo "qt: screenshot of qt_pages in build-qt/tests/qt/qt_pages.png"
+  echo "qt: screenshots of qt_pages and qt_quick_pages in build-qt/tests/qt/qt_pages.png and qt_quick_pages.png"
 }
 
 # Runs a fuzz target with its output in log; on a fault shows the log's end

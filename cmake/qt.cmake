@@ -32,6 +32,24 @@ install(EXPORT wvtreenQtTargets NAMESPACE wvtreen:: DESTINATION ${WVTREEN_CMAKE_
 # The example opens streams with the tool's code.
 include(${PROJECT_SOURCE_DIR}/tools/streams.cmake)
 add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_pages ${PROJECT_BINARY_DIR}/examples/qt_pages)
+
+# The models in QML (module Wvtreen 1.0, a static QML module: link
+# wvtreen_qmlplugin and import it with Q_IMPORT_QML_PLUGIN(WvtreenPlugin)),
+# and the Qt Quick example, where Qt Quick is found (Debian:
+# qt6-declarative-dev). TreeModel there opens stream files with the tool's
+# code.
+find_package(Qt6 QUIET COMPONENTS Qml Quick)
+if(Qt6Qml_FOUND AND Qt6Quick_FOUND)
+  add_library(wvtreen_qml STATIC)
+  set_target_properties(wvtreen_qml PROPERTIES AUTOMOC ON)
+  qt_add_qml_module(wvtreen_qml URI Wvtreen VERSION 1.0 OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/Wvtreen
+    SOURCES ${PROJECT_SOURCE_DIR}/qt/qml/file_tree_model.hpp ${PROJECT_SOURCE_DIR}/qt/qml/file_tree_model.cpp)
+  target_link_libraries(wvtreen_qml PUBLIC wvtreen_qt Qt6::Qml PRIVATE wvtree_streams)
+  target_include_directories(wvtreen_qml PUBLIC ${PROJECT_SOURCE_DIR}/qt/qml)
+  target_compile_definitions(wvtreen_qml PRIVATE ${WVTREEN_QT_DEFINITIONS})
+  add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_quick ${PROJECT_BINARY_DIR}/examples/qt_quick)
+endif()
+
 if(WVTREEN_TESTS)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/qt ${PROJECT_BINARY_DIR}/tests/qt)
 endif()
