@@ -321,7 +321,7 @@ public:
   ~RowModel() override;
 
   /// The tree model followed.
-  /// \return the source.
+  /// \return the source; null for none.
   TreeModel *source() const { return source_ == empty_.get() ? nullptr : source_; }
   /// Shows another tree model's tree instead (a reset of the model; the folds
   /// start over), followed until it is replaced or destroyed, when the grid
