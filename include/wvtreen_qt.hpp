@@ -23,8 +23,9 @@
  * or records that contradict each other), the announcement is ended and the
  * model reset.
  *
- * Titles do not depend on where a node stands: "Page #N", "Section #N",
- * "Part #N", N being the node index, so an edit changes no title. A page's
+ * Titles do not depend on where a node stands: the level's name and the
+ * node index ("Page #N", "Section #N", "Chapter #N", "Part #N", ...), so an
+ * edit changes no title. A page's
  * number among all pages is PageNumberRole; when an edit renumbers pages,
  * dataChanged (PageNumberRole) goes out for the child lists of pages that
  * the model has handed out indexes in, which covers every index a view or a
@@ -100,7 +101,7 @@ public:
   /// Replaces the titles of DisplayRole. Emits dataChanged for every branch's
   /// rows.
   /// \param titles the titles; an empty function restores the default ("Page
-  ///   #N", "Section #N" for level 1, "Part #N" above, N the node index).
+  ///   #N", "Section #N", "Chapter #N": levelName() and the node index).
   void setTitles(Titles titles);
   /// The DisplayRole text of any node, placed or not.
   /// \param node the node.
@@ -109,9 +110,13 @@ public:
   /// The default title of a node, for titles functions that name only some
   /// nodes.
   /// \param node the node.
-  /// \return "Page #N", "Section #N" (level 1) or "Part #N" (above), N the
-  ///   node index.
+  /// \return the name of its level and its index: "Chapter #12".
   QString defaultTitle(uint32_t node) const;
+  /// The name of a level in the default titles.
+  /// \param level the level.
+  /// \return "Page", "Section", "Chapter", "Part", "Volume", "Book", "Series"
+  ///   or "Collection" for levels 0 to 7, then "Level 8" and so on.
+  static QString levelName(uint32_t level);
   /// A role's value for a node (the models' data() without an index).
   /// \param node the node.
   /// \param role a Qt role or a Role.

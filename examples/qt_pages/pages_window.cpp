@@ -144,17 +144,10 @@ PagesWindow::PagesWindow(QWidget *parent)
 
 PagesWindow::~PagesWindow() { setTree(nullptr, {}, QString()); }
 
-QString PagesWindow::levelName(uint32_t level) {
-  static const char *const names[] = {"Page",   "Section", "Chapter", "Part",
-                                      "Volume", "Book",    "Series",  "Collection"};
-  if (level < std::size(names)) return tr(names[level]);
-  return tr("Level %1").arg(level);
-}
-
 QString PagesWindow::titleOf(uint32_t node) const {
   auto it = titles_.find(node);
   if (it != titles_.end()) return QString::fromStdString(it->second);
-  return levelName(levelOf(tree_, node)) + QStringLiteral(" #") + QString::number(node);
+  return treeModel_ ? treeModel_->defaultTitle(node) : QString();
 }
 
 QString PagesWindow::placeOf(uint32_t node) const {

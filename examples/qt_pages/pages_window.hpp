@@ -37,11 +37,8 @@ public:
   // The file shown, empty for the sample.
   QString path() const { return path_; }
 
-  // The name of a level: "Page", "Section", "Chapter", "Part", "Volume",
-  // "Book", "Series", "Collection", then "Level L".
-  static QString levelName(uint32_t level);
-  // A node's title from the titles file, else its level's name and index
-  // ("Chapter #12").
+  // A node's title from the titles file, else the model's default: its
+  // level's name and index ("Chapter #12").
   QString titleOf(uint32_t node) const;
   // Where a node stands: its ancestors' titles below the root, then its own,
   // joined by " › ".

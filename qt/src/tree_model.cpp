@@ -152,12 +152,15 @@ void TreeModel::setTitles(Titles titles) {
 
 QString TreeModel::title(uint32_t node) const { return titles_ ? titles_(node) : defaultTitle(node); }
 
+QString TreeModel::levelName(uint32_t level) {
+  static const char *const names[] = {"Page",   "Section", "Chapter", "Part",
+                                      "Volume", "Book",    "Series",  "Collection"};
+  if (level < std::size(names)) return QString::fromLatin1(names[level]);
+  return QStringLiteral("Level %1").arg(level);
+}
+
 QString TreeModel::defaultTitle(uint32_t node) const {
-  uint32_t of = level(node);
-  QString kind = of == 0   ? QStringLiteral("Page")
-                 : of == 1 ? QStringLiteral("Section")
-                           : QStringLiteral("Part");
-  return kind + QStringLiteral(" #") + QString::number(node);
+  return levelName(level(node)) + QStringLiteral(" #") + QString::number(node);
 }
 
 QVariant TreeModel::nodeData(uint32_t node, int role) const {

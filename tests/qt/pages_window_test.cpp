@@ -228,7 +228,7 @@ void PagesWindowTest::namesLevelsOfDeepBooks() {
   const char *names[] = {"Page", "Section", "Chapter",    "Part",   "Volume",
                          "Book", "Series",  "Collection", "Level 8"};
   for (uint32_t level = 0; level < std::size(names); ++level)
-    QCOMPARE(PagesWindow::levelName(level), QString::fromLatin1(names[level]));
+    QCOMPARE(wvtreen::qt::TreeModel::levelName(level), QString::fromLatin1(names[level]));
   // The sample: a root of level 4 over parts, chapters, sections, pages.
   PagesWindow window;
   QCOMPARE(window.placeOf(5), QStringLiteral("Part #2 › Chapter #3 › Section #4 › Page #5"));

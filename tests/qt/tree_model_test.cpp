@@ -188,7 +188,9 @@ void TreeModelTest::defaultTitlesStayPageNumbersAreAnnounced() {
   TreeModel model(tree.get());
   QCOMPARE(model.indexOf(a).data().toString(), QStringLiteral("Page #%1").arg(a));
   QCOMPARE(model.indexOf(S2).data().toString(), QStringLiteral("Section #%1").arg(S2));
-  QCOMPARE(model.indexOf(P2).data().toString(), QStringLiteral("Part #%1").arg(P2));
+  // Every level its own name: not "Part" for each level above sections.
+  QCOMPARE(model.indexOf(P2).data().toString(), QStringLiteral("Chapter #%1").arg(P2));
+  QCOMPARE(model.indexOf(Q).data().toString(), QStringLiteral("Part #%1").arg(Q));
   QCOMPARE(model.indexOf(g).data(wvtreen::qt::PageNumberRole).toUInt(), 7u);
   QVERIFY(!model.indexOf(S3).data(wvtreen::qt::PageNumberRole).isValid());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
