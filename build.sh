@@ -219,9 +219,10 @@ cmd_abi_baseline() {
 # Makes the release packages: the Debian packages and the source tarball in
 # build-pkg/ (a Release build with the Qt models, installed under /usr as
 # Debian's packages are), the Windows zip in build-win/ (the DLL as
-# shipped). llvm-14 has llvm-dlltool, which makes the MSVC import library.
+# shipped). llvm-14 has llvm-dlltool, which makes the MSVC import library;
+# qt6-declarative-dev the QML module.
 make_packages() {
-  need_packages dpkg-dev qt6-base-dev llvm-14 doxygen
+  need_packages dpkg-dev qt6-base-dev qt6-declarative-dev llvm-14 doxygen
   need_windows_packages "${WIN_TOOLCHAIN[@]}"
   configure build-pkg -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_C_COMPILER=gcc \
     -DCMAKE_CXX_COMPILER=g++ -DWVTREEN_ASSERTS=OFF -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF -DWVTREEN_QT=ON \
@@ -237,10 +238,11 @@ make_packages() {
 # The packages made and checked (tests/packages/): the .deb files unpacked
 # into a scratch root and built against, the source tarball's files, the
 # zip's files and import libraries, and clients built from the zip run
-# under Wine. lld-14 links the client in Microsoft's form.
+# under Wine. lld-14 links the client in Microsoft's form; the QML client
+# runs offscreen (qt6-qpa-plugins).
 packages_test() {
   make_packages
-  need_packages pkgconf clang-14 lld-14
+  need_packages pkgconf clang-14 lld-14 qt6-qpa-plugins
   need_windows_packages wine wine32:i386
   local version
   version=$(sed -n 's/^project(wvtreen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -60,18 +60,22 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/wvtreen.pc.in ${PROJECT_BINARY_DIR}/w
 install(FILES ${PROJECT_BINARY_DIR}/wvtreen.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 # The tool's directory is added further down (and may not exist yet), so
 # its install rule waits for the end of this directory.
-# An installed program finds the library through a run path relative to
-# itself ($ORIGIN/../lib for the usual directories), so the install works
-# wherever its prefix is put; an absolute directory is taken as it is.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(WVTREEN_PROGRAM_RPATH ${CMAKE_INSTALL_FULL_LIBDIR})
-else()
-  file(RELATIVE_PATH WVTREEN_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-  set(WVTREEN_PROGRAM_RPATH "$ORIGIN/${WVTREEN_BIN_TO_LIB}")
-endif()
+# An installed program (or plugin) finds the library through a run path
+# relative to itself ($ORIGIN/../lib for the usual directories), so the
+# install works wherever its prefix is put; an absolute directory is taken
+# as it is. Sets target's INSTALL_RPATH for its install directory dir.
+function(wvtreen_rpath_to_libdir target dir)
+  if(IS_ABSOLUTE "${dir}" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(rpath ${CMAKE_INSTALL_FULL_LIBDIR})
+  else()
+    file(RELATIVE_PATH to_lib /${dir} /${CMAKE_INSTALL_LIBDIR})
+    set(rpath "$ORIGIN/${to_lib}")
+  endif()
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+endfunction()
 function(wvtreen_install_tool)
   if(TARGET wvtree)
-    set_target_properties(wvtree PROPERTIES INSTALL_RPATH "${WVTREEN_PROGRAM_RPATH}")
+    wvtreen_rpath_to_libdir(wvtree ${CMAKE_INSTALL_BINDIR})
     install(TARGETS wvtree RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
   endif()
 endfunction()

@@ -31,8 +31,9 @@ endif()
 # ---- Debian packages ----
 # Package names and contents follow Debian's practice: the shared library
 # in a package named for its soname, its development files apart, the same
-# for the Qt models, and the tool on its own. Each package carries the
-# licence as its copyright file. A description's first line is its summary.
+# for the Qt models, their QML module as Debian's QML modules are, and the
+# tool on its own. Each package carries the licence as its copyright file.
+# A description's first line is its summary.
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -73,6 +74,12 @@ if(TARGET wvtreen_qt)
     "wvtreen: Qt item models, development files\nThe header and CMake targets (wvtreen::qt) of the Qt models." DEPENDS dev qt)
   # Its CMake targets find Qt 6 Core's own.
   set(CPACK_DEBIAN_QT-DEV_PACKAGE_DEPENDS qt6-base-dev)
+endif()
+if(TARGET wvtreen_qml)
+  # Named and placed as Debian's QML modules are: a plugin in Qt's QML
+  # directory, loaded on import, so no soname and no development package.
+  wvtreen_deb_package(qml qml6-module-wvtreen libs
+    "wvtreen: Qt item models for QML (module Wvtreen 1.0)\nThe QML module that gives the Qt models of wvtreen to QML: import Wvtreen 1.0." DEPENDS runtime qt)
 endif()
 if(TARGET wvtree)
   wvtreen_deb_package(tool wvtree utils

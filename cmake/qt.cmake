@@ -33,20 +33,31 @@ install(EXPORT wvtreenQtTargets NAMESPACE wvtreen:: DESTINATION ${WVTREEN_CMAKE_
 include(${PROJECT_SOURCE_DIR}/tools/streams.cmake)
 add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_pages ${PROJECT_BINARY_DIR}/examples/qt_pages)
 
-# The models in QML (module Wvtreen 1.0, a static QML module: link
-# wvtreen_qmlplugin and import it with Q_IMPORT_QML_PLUGIN(WvtreenPlugin)),
-# and the Qt Quick example, where Qt Quick is found (Debian:
-# qt6-declarative-dev). TreeModel there opens stream files with the tool's
-# code.
+# The models in QML (module Wvtreen 1.0), where Qt Quick is found (Debian:
+# qt6-declarative-dev), and the Qt Quick example. The module is a QML
+# plugin of its own, loaded by the QML engine on `import Wvtreen`: nothing
+# links it, so it is one loadable module (no soname), installed into Qt's
+# QML directory (component qml, package qml6-module-wvtreen, as Debian
+# packages QML modules) with its qmldir and type description. In the build
+# tree it is found under qml/ (WVTREEN_QML_IMPORT_DIR). TreeModel there
+# opens stream files with the tool's code, linked in.
 find_package(Qt6 QUIET COMPONENTS Qml Quick)
 if(Qt6Qml_FOUND AND Qt6Quick_FOUND)
-  add_library(wvtreen_qml STATIC)
-  set_target_properties(wvtreen_qml PROPERTIES AUTOMOC ON)
-  qt_add_qml_module(wvtreen_qml URI Wvtreen VERSION 1.0 OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/Wvtreen
+  set(WVTREEN_QML_IMPORT_DIR ${PROJECT_BINARY_DIR}/qml)
+  qt_add_qml_module(wvtreen_qml URI Wvtreen VERSION 1.0 PLUGIN_TARGET wvtreen_qml
+    OUTPUT_DIRECTORY ${WVTREEN_QML_IMPORT_DIR}/Wvtreen
     SOURCES ${PROJECT_SOURCE_DIR}/qt/qml/file_tree_model.hpp ${PROJECT_SOURCE_DIR}/qt/qml/file_tree_model.cpp)
-  target_link_libraries(wvtreen_qml PUBLIC wvtreen_qt Qt6::Qml PRIVATE wvtree_streams)
-  target_include_directories(wvtreen_qml PUBLIC ${PROJECT_SOURCE_DIR}/qt/qml)
+  set_target_properties(wvtree_streams PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(wvtreen_qml PRIVATE wvtreen_qt Qt6::Qml wvtree_streams)
+  target_include_directories(wvtreen_qml PRIVATE ${PROJECT_SOURCE_DIR}/qt/qml)
   target_compile_definitions(wvtreen_qml PRIVATE ${WVTREEN_QT_DEFINITIONS})
+  # Installed, it finds the Qt models' library as the tool finds the
+  # library.
+  set(WVTREEN_QML_DIR ${QT6_INSTALL_QML}/Wvtreen)
+  wvtreen_rpath_to_libdir(wvtreen_qml ${WVTREEN_QML_DIR})
+  install(TARGETS wvtreen_qml LIBRARY DESTINATION ${WVTREEN_QML_DIR} COMPONENT qml)
+  install(FILES ${WVTREEN_QML_IMPORT_DIR}/Wvtreen/qmldir ${WVTREEN_QML_IMPORT_DIR}/Wvtreen/wvtreen_qml.qmltypes
+    DESTINATION ${WVTREEN_QML_DIR} COMPONENT qml)
   add_subdirectory(${PROJECT_SOURCE_DIR}/examples/qt_quick ${PROJECT_BINARY_DIR}/examples/qt_quick)
 endif()
 

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickView>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "quick_pages.hpp"
 
@@ -12,6 +11,7 @@ int main(int argc, char **argv) {
   QGuiApplication app(argc, argv);
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
+  addWvtreenImportPath(view.engine());
   if (argc > 1)
     view.setInitialProperties(
         {{QStringLiteral("source"),

@@ -3,8 +3,9 @@
 # them; unpacked with dpkg-deb -x into a scratch root, the library and its
 # development files alone build and run the README's C example (pkg-config)
 # and a CMake client, the unpacked tool runs, and with the Qt packages added
-# a client of wvtreen::qt builds and runs. Every install rule of the build
-# must belong to one of the packages.
+# a client of wvtreen::qt builds and runs, and with the QML module's package
+# a QML client imports Wvtreen 1.0 from Qt's QML directory. Every install
+# rule of the build must belong to one of the packages.
 # -DPACKAGES (directory of the .deb files) -DBUILD_DIR (the build they come from) -DWORK -DSOURCE_DIR -DVERSION -DCC -DCXX
 # -DPKG_CONFIG -DGENERATOR -DQT (1: the Qt packages are expected)
 cmake_minimum_required(VERSION 3.25)
@@ -32,6 +33,13 @@ if(QT)
   set(libwvtreen-qt-dev_holds "usr/include/wvtreen_qt\\.hpp$" "${lib}libwvtreen_qt\\.so$"
     "${lib}cmake/wvtreen/wvtreenQtTargets\\.cmake$" "usr/share/man/man3/wvtreen_qt_TreeModel\\.3$")
   set(libwvtreen-qt-dev_depends "libwvtreen-dev \\(= ${VERSION}\\)" "libwvtreen-qt1 \\(= ${VERSION}\\)")
+  # The QML module: a plugin (no soname) with its qmldir and type
+  # description, in Qt's QML directory.
+  set(qml_dir "${lib}qt6/qml/Wvtreen/")
+  list(APPEND packages qml6-module-wvtreen)
+  set(qml6-module-wvtreen_holds "${qml_dir}libwvtreen_qml\\.so$" "${qml_dir}qmldir$"
+    "${qml_dir}wvtreen_qml\\.qmltypes$")
+  set(qml6-module-wvtreen_depends "libwvtreen1 \\(= ${VERSION}\\)" "libwvtreen-qt1 \\(= ${VERSION}\\)" "libqt6qml6")
 endif()
 
 file(GLOB debs ${PACKAGES}/*.deb)
@@ -62,6 +70,10 @@ foreach(deb IN LISTS debs)
   # no library in a development package.
   if(pkg MATCHES "^libwvtreen(-qt)?1$" AND paths MATCHES "usr/include/|\\.so(;|$)|/cmake/|pkgconfig")
     message(FATAL_ERROR "${pkg} holds development files:\n${paths}")
+  endif()
+  # The QML module's files in its package alone.
+  if(NOT pkg STREQUAL "qml6-module-wvtreen" AND paths MATCHES "/qml/")
+    message(FATAL_ERROR "${pkg} holds QML module files:\n${paths}")
   endif()
   if(pkg MATCHES "-dev$" AND paths MATCHES "\\.so\\.[0-9]")
     message(FATAL_ERROR "${pkg} holds a shared library:\n${paths}")
@@ -128,4 +140,12 @@ if(QT)
     -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${root}/usr)
   run("build and run the Qt client" ${CMAKE_COMMAND} --build ${WORK}/qt_client --target run)
   message(STATUS "wvtreen::qt client against the unpacked packages: built and ran")
+
+  run("dpkg-deb -x ${qml6-module-wvtreen_deb}" dpkg-deb -x ${qml6-module-wvtreen_deb} ${root})
+  expect_same_file(${root}/usr/share/doc/qml6-module-wvtreen/copyright ${SOURCE_DIR}/LICENSE)
+  file(GLOB qml_import_dir LIST_DIRECTORIES true ${root}/usr/lib/*/qt6/qml ${root}/usr/lib/qt6/qml)
+  run("configure a QML client" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/qt/qml_consumer -B ${WORK}/qml_client
+    -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${root}/usr -DQML_IMPORT_DIR=${qml_import_dir})
+  run("build and run the QML client" ${CMAKE_COMMAND} --build ${WORK}/qml_client --target run)
+  message(STATUS "QML client against the unpacked packages: imported Wvtreen 1.0 from Qt's QML directory, ran")
 endif()

@@ -62,6 +62,7 @@ Loaded load(const QUrl &source) {
   Loaded loaded;
   loaded.view = std::make_unique<QQuickView>();
   loaded.view->setResizeMode(QQuickView::SizeRootObjectToView);
+  addWvtreenImportPath(loaded.view->engine());
   loaded.view->setInitialProperties({{QStringLiteral("source"), source}});
   loaded.view->setSource(QUrl(QString::fromLatin1(kQuickPagesQml)));
   loaded.root = loaded.view->rootObject();
