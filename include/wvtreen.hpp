@@ -450,6 +450,24 @@ private:
 
 // ---- Ranges over the step functions ----
 
+namespace detail {
+// The nodes a walk's batch holds after the one given last, [next, end), and
+// the batch they were read in. An iterator keeps this by value, so that a
+// step from the batch reads no state it has to store back; the Step says
+// whether they are still what the C steps would give (current()).
+struct batch_run {
+  const uint32_t *next = nullptr;
+  const uint32_t *end = nullptr;
+  uint32_t generation = 0; // 0: none
+};
+
+// Whether Step reads its walk in batches (has current()).
+template <class Step, class = void> struct reads_batches : std::false_type {};
+template <class Step>
+struct reads_batches<Step, std::void_t<decltype(std::declval<const Step &>().current(batch_run{}))>>
+    : std::true_type {};
+} // namespace detail
+
 /// An input range of the nodes a walk visits (the tree's walks say what each
 /// gives). It ends where the walk does (status::bad_path) and stops early on
 /// any other status, which it keeps: read it with error() after the loop, or
@@ -458,7 +476,11 @@ private:
 ///
 /// Step provides `int32_t first(uint32_t &node)`, the walk's first node, and
 /// `int32_t next(uint32_t from, uint32_t &node)`, the node after from, each
-/// returning the C step's status.
+/// returning the C step's status. A Step that reads its walk in batches
+/// (the tree's walks) takes a third argument, `detail::batch_run &rest`,
+/// into which next gives the nodes it read beyond the one it returns, and
+/// provides `bool current(const detail::batch_run &rest)`, whether rest still
+/// holds the walk's next nodes.
 /// \tparam Step the walk's two steps.
 template <class Step> class step_range {
 public:
@@ -485,7 +507,15 @@ public:
     /// iterator becomes the end.
     /// \return this iterator.
     iterator &operator++() noexcept {
-      node_ = range_->advance(node_);
+      if constexpr (detail::reads_batches<Step>::value) {
+        if (rest_.next != rest_.end && range_->step_.current(rest_)) {
+          node_ = *rest_.next++;
+          return *this;
+        }
+      }
+      const stepped s = range_->advance(node_, rest_);
+      node_ = s.node;
+      rest_ = s.rest;
       if (node_ == 0) range_ = nullptr;
       return *this;
     }
@@ -509,6 +539,7 @@ public:
     iterator(step_range *range, uint32_t node) noexcept : range_(node ? range : nullptr), node_(node) {}
     step_range *range_ = nullptr;
     uint32_t node_ = 0;
+    detail::batch_run rest_;
   };
 
   /// A range over step's walk.
@@ -542,10 +573,20 @@ public:
   std::error_code error() const noexcept { return error_; }
 
 private:
-  uint32_t advance(uint32_t from) noexcept {
+  // A step's result, returned by value so that the iterator stays out of
+  // memory.
+  struct stepped {
+    uint32_t node;
+    detail::batch_run rest;
+  };
+  stepped advance(uint32_t from, detail::batch_run rest) noexcept {
     uint32_t node = 0;
-    const int32_t result = step_.next(from, node);
-    return settle(result, node);
+    int32_t result = 0;
+    if constexpr (detail::reads_batches<Step>::value)
+      result = step_.next(from, node, rest);
+    else
+      result = step_.next(from, node);
+    return {settle(result, node), rest};
   }
   // -4506, or success without a node, ends the walk; any other failure ends
   // it and is kept.
@@ -698,34 +739,35 @@ inline int32_t last_in_preorder(const walk_at &at, uint32_t top, uint32_t &out) 
 #if !defined(_WIN32)
 // The next steps of a walk read a batch at a time (wvtreenWalk, whose walks
 // are numbered as step_kind is, from 1) and given one by one. A batch is
-// kept only while its nodes are what the C steps would give now: the node
-// asked after is the one given last, and neither the tree's change counter
-// (wvtreenChangeCounter) nor the view's has moved since it was read. Else
-// the batch is read again from that node: an edit between two steps costs
-// one batch, and the walk goes on exactly as the C step would.
+// kept only while its nodes are what the C steps would give now: the nodes
+// are taken in order from the batch last read (its generation), and neither
+// the tree's change counter (wvtreenChangeCounter) nor the view's has moved
+// since it was read. Else the batch is read again from the node given last:
+// an edit between two steps costs one batch, and the walk goes on exactly as
+// the C step would.
 class batch {
 public:
-  void reset() noexcept { filled_ = taken_ = 0; }
-  // The node given last is nodes_[taken_ - 1]; nothing else is written on
-  // the way, so a step from the batch costs a few loads and one store.
-  int32_t next(const walk_at &at, step_kind kind, uint32_t from, uint32_t &out) noexcept {
-    if (taken_ != 0 && nodes_[taken_ - 1] == from && current(at)) {
-      if (taken_ < filled_) {
-        out = nodes_[taken_++];
-        return 0;
-      }
-      if (ended_) return end_;
-    }
-    return read(at, kind, from, out);
+  void reset() noexcept { ++generation_; }
+  // A step from the batch costs a few loads: the iterator holds its place.
+  bool current(const walk_at &at, const batch_run &rest) const noexcept {
+    return rest.generation == generation_ && *counter_ == seen_ &&
+           (!at.shown || at.shown->changes() == view_seen_);
+  }
+  // The node after from; rest, the batch's nodes after it.
+  int32_t next(const walk_at &at, step_kind kind, uint32_t from, uint32_t &out, batch_run &rest) noexcept {
+    // The end of this batch, when it ended the walk.
+    if (rest.generation == generation_ && rest.next == rest.end && rest.end == nodes_ + filled_ && ended_ &&
+        current(at, rest))
+      return end_;
+    return read(at, kind, from, out, rest);
   }
 
 private:
   static constexpr uint32_t size = 256;
 
-  bool current(const walk_at &at) const noexcept {
-    return counter_ && *counter_ == seen_ && (!at.shown || at.shown->changes() == view_seen_);
-  }
-  int32_t read(const walk_at &at, step_kind kind, uint32_t from, uint32_t &out) noexcept {
+  int32_t read(const walk_at &at, step_kind kind, uint32_t from, uint32_t &out, batch_run &rest) noexcept {
+    ++generation_;
+    rest = {};
     if (!counter_ && wvtreenChangeCounter(at.tree, &counter_) != 0) {
       counter_ = nullptr;
       return c_step(at, kind, from, out); // no tree: the step says why
@@ -741,16 +783,17 @@ private:
     seen_ = *counter_;
     view_seen_ = at.shown ? at.shown->changes() : 0;
     filled_ = filled;
-    taken_ = 0;
     ended_ = end_ != 0 || filled < size;
     if (filled_ == 0) return end_;
-    out = nodes_[taken_++];
+    out = nodes_[0];
+    rest = {nodes_ + 1, nodes_ + filled_, generation_};
     return 0;
   }
 
   uint32_t nodes_[size];
-  uint32_t filled_ = 0, taken_ = 0;
-  bool ended_ = false; // the batch ended the walk, with end_
+  uint32_t filled_ = 0;
+  uint32_t generation_ = 1; // of the batch last read; runs of 0 are none
+  bool ended_ = false;      // the batch ended the walk, with end_
   int32_t end_ = 0;
   wvtreenWalkCursor cursor_ = {};
   const uint32_t *counter_ = nullptr;
@@ -770,7 +813,10 @@ template <step_fn First, step_kind Next> struct walk {
     ahead.reset();
     return First(at, start, node);
   }
-  int32_t next(uint32_t from, uint32_t &node) const noexcept { return ahead.next(at, Next, from, node); }
+  int32_t next(uint32_t from, uint32_t &node, batch_run &rest) const noexcept {
+    return ahead.next(at, Next, from, node, rest);
+  }
+  bool current(const batch_run &rest) const noexcept { return ahead.current(at, rest); }
 #else
   int32_t first(uint32_t &node) const noexcept { return First(at, start, node); }
   int32_t next(uint32_t from, uint32_t &node) const noexcept { return c_step(at, Next, from, node); }
