@@ -38,6 +38,7 @@ namespace {
 // pinned while the spot is held.
 struct Spot {
   uint32_t node;
+  uint8_t *record; // node's, when known: read in this call, which edits nothing
   uint32_t level;
   uint32_t children; // node's listed children
   uint32_t slot;
@@ -60,29 +61,34 @@ bool plain_parent(const uint8_t *record) { return rec_is_branch(record) && !br_i
 // (child_step_fast). Its level and children go to *child; the parent
 // fields are left alone.
 bool child_checked(ZoTree *tree, const uint8_t *parentRecord, uint32_t slot, Spot *child) {
-  uint32_t index = 0;
-  uint8_t level = 0;
-  if (!child_step_fast(tree, rec_index(parentRecord), rec_level(parentRecord), br_child(parentRecord, slot),
-                       slot, &index, &level))
-    return false;
-  child->children = 0;
-  if (level != 0) {
-    uint8_t *record = node_pin_in_table(tree, index);
-    if (!record) return false;
-    child->children = listed_children(record);
-    node_release(tree, index);
-  }
+  uint32_t index = br_child(parentRecord, slot);
+  uint8_t *record = child_pin_fast(tree, rec_index(parentRecord), rec_level(parentRecord), index, slot);
+  if (!record) return false;
   child->node = index;
-  child->level = level;
+  child->record = record;
+  child->level = rec_level(record);
+  child->children = listed_children(record);
   child->slot = slot;
+  node_release(tree, index);
   return true;
+}
+
+// The node fields of the spot from child, as child_checked filled them.
+// Field by field: a copy of the whole struct reads the fields just written
+// in wider loads, which wait for the stores to retire.
+void spot_take(Spot *spot, const Spot &child) {
+  spot->node = child.node;
+  spot->record = child.record;
+  spot->level = child.level;
+  spot->children = child.children;
+  spot->slot = child.slot;
 }
 
 // Makes child, a checked child of parent (pinned by the caller as record),
 // the spot; the old parent's pin goes.
 void spot_enter(ZoTree *tree, Spot *spot, const Spot &child, uint32_t parent, uint8_t *record) {
   uint32_t old = spot->parent;
-  *spot = child;
+  spot_take(spot, child);
   spot->parent = parent;
   spot->parentRecord = record;
   spot->peers = listed_children(record);
@@ -93,10 +99,7 @@ void spot_enter(ZoTree *tree, Spot *spot, const Spot &child, uint32_t parent, ui
 bool spot_along(ZoTree *tree, Spot *spot, uint32_t slot) {
   Spot peer;
   if (!child_checked(tree, spot->parentRecord, slot, &peer)) return false;
-  spot->node = peer.node;
-  spot->level = peer.level;
-  spot->children = peer.children;
-  spot->slot = slot;
+  spot_take(spot, peer);
   return true;
 }
 
@@ -111,6 +114,7 @@ bool spot_find(ZoTree *tree, uint32_t node, uint32_t hintParent, uint32_t hintSl
   if (!record) return false;
   Spot found;
   found.node = node;
+  found.record = record;
   found.level = rec_level(record);
   found.children = listed_children(record);
   found.slot = rec_slot_hint(record);
@@ -143,7 +147,11 @@ bool spot_find_own(ZoTree *tree, uint32_t node, Spot *spot) {
 
 // The first child of the spot's node: the spot moves down into its list.
 bool spot_down(ZoTree *tree, Spot *spot, bool last) {
-  uint8_t *record = node_pin_in_table(tree, spot->node);
+  uint8_t *record = spot->record;
+  if (record)
+    node_pin_record(tree, record);
+  else
+    record = node_pin_in_table(tree, spot->node);
   if (!record) return false;
   Spot child;
   uint32_t count = listed_children(record);
@@ -220,6 +228,7 @@ bool fast_prev(ZoTree *tree, uint32_t top, Spot *spot) {
     spot_drop(tree, spot);
     if (!spot_find_own(tree, parent, spot)) {
       spot->node = parent; // the answer, with no place known
+      spot->record = nullptr;
       return true;
     }
     return true;
@@ -308,8 +317,14 @@ struct RunShape {
 // Entries a run looks ahead to ask for their records early.
 constexpr uint32_t kPrefetchAhead = 8;
 
-uint32_t spot_run(ZoTree *tree, uint32_t top, Spot *spot, RunShape run, uint32_t *out, uint32_t room) {
+// out is restrict: the caller's array is no part of the tree, and without
+// the promise every store to it would reload the table and the list.
+uint32_t spot_run(ZoTree *tree, uint32_t top, Spot *spot, RunShape run, uint32_t *__restrict out,
+                  uint32_t room) {
   const uint8_t *parentRecord = spot->parentRecord;
+  // The spot's parent is a plain list (plain_parent), and a run writes
+  // nothing, so the list stays where br_children finds it once.
+  const uint8_t *list = br_children(parentRecord);
   const uint32_t parent = rec_index(parentRecord);
   const uint32_t parentLevel = rec_level(parentRecord);
   const uint32_t peers = spot->peers;
@@ -325,17 +340,17 @@ uint32_t spot_run(ZoTree *tree, uint32_t top, Spot *spot, RunShape run, uint32_t
     // would otherwise wait for them one at a time.
     uint64_t ahead = run.forward ? uint64_t(next) + kPrefetchAhead * run.stride
                                  : uint64_t(next) - kPrefetchAhead * run.stride;
-    if (ahead < peers) node_prefetch(tree, br_child(parentRecord, uint32_t(ahead)));
+    if (ahead < peers) node_prefetch(tree, get_u32(list + 4 * uint32_t(ahead)));
     uint32_t index = 0;
     uint8_t level = 0;
-    if (!child_step_fast(tree, parent, parentLevel, br_child(parentRecord, next), next, &index, &level))
-      break;
+    if (!child_step_fast(tree, parent, parentLevel, get_u32(list + 4 * next), next, &index, &level)) break;
     out[count++] = index;
     node = index;
     slot = next;
   }
   if (count != 0) {
     spot->node = node;
+    spot->record = nullptr; // not kept: a page's is not needed again
     spot->slot = slot;
     spot->children = 0; // a run of pre-order or page steps holds pages only
   }
@@ -499,6 +514,7 @@ int32_t walk_batch(ZoTree *tree, wvtreenWalkCursor *cursor, const ZoTreeView *vi
   Walk w = {tree, cursor, view};
   Spot spot;
   spot.parent = 0;
+  spot.record = nullptr;
   uint32_t cur = cursor->node;
   if (room != 0 && keeps_spot(cursor->walk))
     spot_find(tree, cur, cursor->hintParent, cursor->hintSlot, &spot);

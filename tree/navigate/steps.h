@@ -55,18 +55,27 @@ int32_t prev_step(ZoTree *tree, uint32_t top, uint32_t node, uint32_t *result);
 // The child at slot of the branch parentIndex of level parentLevel, when its
 // record says so (it names the parent, stands a level below and hints slot):
 // the checked step down of position/refresh.h, when it needs no refresh.
+// child_pin_fast gives the child's record, pinned, or null with nothing
+// pinned; child_step_fast its index and level.
+WVTREEN_ALWAYS_INLINE uint8_t *child_pin_fast(ZoTree *tree, uint32_t parentIndex, uint32_t parentLevel,
+                                              uint32_t child, uint32_t slot) {
+  if (child == 0) return nullptr;
+  uint8_t *record = node_pin_in_table(tree, child);
+  if (!record) return nullptr;
+  if (rec_parent(record) == parentIndex && rec_level(record) + 1u == parentLevel &&
+      rec_slot_hint(record) == slot)
+    return record;
+  node_release(tree, child);
+  return nullptr;
+}
 WVTREEN_ALWAYS_INLINE bool child_step_fast(ZoTree *tree, uint32_t parentIndex, uint32_t parentLevel,
                                            uint32_t child, uint32_t slot, uint32_t *result,
                                            uint8_t *resultLevel) {
-  if (child == 0) return false;
-  uint8_t *record = node_pin_in_table(tree, child);
+  const uint8_t *record = child_pin_fast(tree, parentIndex, parentLevel, child, slot);
   if (!record) return false;
-  uint8_t level = rec_level(record);
-  bool fits = rec_parent(record) == parentIndex && level + 1u == parentLevel && rec_slot_hint(record) == slot;
-  node_release(tree, child);
-  if (!fits) return false;
   *result = child;
-  *resultLevel = level;
+  *resultLevel = rec_level(record);
+  node_release(tree, child);
   return true;
 }
 

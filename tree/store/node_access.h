@@ -30,13 +30,17 @@ inline void pin_count_change(ZoTree *tree, int32_t change) {
 // nothing pinned, shown or made. The table must exist. The step every pin
 // variant begins with: three loads and the pin count, which shares the
 // record's cache line.
+inline void node_pin_record(ZoTree *tree, uint8_t *record);
 inline uint8_t *node_pin_in_table(ZoTree *tree, uint32_t index) {
   uint8_t *found = table_find(tree->nodeTable, index);
-  if (found) {
-    arena_pin_add(found, +1);
-    pin_count_change(tree, +1);
-  }
+  if (found) node_pin_record(tree, found);
   return found;
+}
+// Pins record again: one this call found (and so holds) and has not edited
+// since, which saves a walk a second lookup of its index.
+inline void node_pin_record(ZoTree *tree, uint8_t *record) {
+  arena_pin_add(record, +1);
+  pin_count_change(tree, +1);
 }
 
 // The common case of every pin variant below, a record already in the
