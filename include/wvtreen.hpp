@@ -1763,11 +1763,21 @@ public:
   std::error_code save(uint32_t node, uint32_t depth, std::vector<std::byte> &out) noexcept {
 #if !defined(_WIN32)
     // Straight into memory (wvtreenSaveBranchToMemory), the vector grown on
-    // the library's request.
+    // the library's request. An empty out lends its room (a vector cleared
+    // between saves then allocates and faults in no new memory), and gets it
+    // back empty when the save fails.
     std::vector<std::byte> bytes;
+    const bool lent = out.empty();
+    if (lent) bytes.swap(out);
     wvtreenMemoryStream stream = {nullptr, 0, 0, &detail::grow_vector, &bytes};
     std::error_code ec = from_status(wvtreenSaveBranchToMemory(handle_, node, depth, &stream));
-    if (ec) return ec;
+    if (ec) {
+      if (lent) {
+        bytes.clear();
+        out.swap(bytes);
+      }
+      return ec;
+    }
     bytes.resize(stream.size);
     out.swap(bytes);
     return ec;

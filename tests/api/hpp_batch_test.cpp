@@ -89,6 +89,29 @@ TEST(HppBatches, RangesGiveTheCStepsNodesAcrossBatches) {
   }
 }
 
+// A copy of an iterator shares its range's batch: when the other copy has
+// read the next batch (or the walk began again), the copy still goes on
+// from its own node.
+TEST(HppBatches, IteratorCopiesGoOnFromTheirOwnNode) {
+  wvtreen::tree tree = make_tree(long_outline(3).c_str());
+  auto range = tree.preorder();
+  const Nodes all = collect_clean(tree.preorder());
+  ASSERT_GT(all.size(), 272u);
+  auto a = range.begin();
+  ++a; // reads the first batch
+  auto b = a;
+  for (int i = 0; i < 270; ++i) ++a; // past the batch: read again
+  EXPECT_EQ(*a, all[271]);
+  ++b;
+  EXPECT_EQ(*b, all[2]);
+  auto c = b;
+  range.begin(); // the walk begins again
+  ++c;
+  ++b;
+  EXPECT_EQ(*c, all[3]);
+  EXPECT_EQ(*b, all[3]);
+}
+
 TEST(HppBatches, EditsInTheLoopAreSeenByTheNextStep) {
   for (uint32_t seed = 10; seed <= 14; ++seed) {
     const std::string outline = long_outline(seed);
@@ -162,6 +185,15 @@ TEST(HppBatches, SavesAndRestoresThroughMemoryAnswerAsStreams) {
   std::vector<std::byte> kept(3, std::byte{7});
   EXPECT_EQ(tree.save(0x7777, 0, kept), wvtreen::status::bad_parameter);
   EXPECT_EQ(kept, std::vector<std::byte>(3, std::byte{7}));
+  // An emptied vector lends its room to the save: the same bytes, and empty
+  // again after a failed one.
+  std::vector<std::byte> reused(saved.size() * 2, std::byte{0x5a});
+  reused.clear();
+  ASSERT_FALSE(tree.save(1, 0, reused));
+  EXPECT_EQ(reused, saved);
+  reused.clear();
+  EXPECT_EQ(tree.save(0x7777, 0, reused), wvtreen::status::bad_parameter);
+  EXPECT_TRUE(reused.empty());
   // Restores: the whole stream, one cut short, none at all.
   std::error_code ec;
   wvtreen::tree copy = wvtreen::tree::create(ec);
