@@ -11,6 +11,7 @@
 #include "edit/children.h"
 #include "platform/alloc.h"
 #include "position/find_count.h"
+#include "store/arena.h"
 #include "store/list_form.h"
 #include "store/node_access.h"
 #include "store/record.h"
@@ -47,6 +48,25 @@ protected:
     EXPECT_EQ(children_put(tree, 1, 0, 1, model.data()), 0);
     EXPECT_TRUE(in_blocks(1));
     return model;
+  }
+  // The list of branch, which must be held in blocks.
+  PageBlocks *list_of(uint32_t branch) {
+    PageBlocks *list = nullptr;
+    poke(branch, [&](uint8_t *r) { list = br_in_blocks(r) ? br_page_blocks(r) : nullptr; });
+    EXPECT_NE(list, nullptr) << "branch " << branch << " is not in blocks";
+    return list;
+  }
+  // A few slots of the list and the slots of their pages: enough to catch
+  // block starts gone wrong after each of many edits.
+  void expect_probes(uint32_t branch, const std::vector<uint32_t> &model) {
+    auto n = uint32_t(model.size());
+    for (uint32_t k : {0u, n / 3, n / 2, n - 1}) {
+      uint32_t found = 0, slot = 0;
+      ASSERT_EQ(find_node(tree, branch, k, 0, &found), 0) << "slot " << k;
+      ASSERT_EQ(found, model[k]) << "slot " << k << " of " << n;
+      ASSERT_EQ(node_count(tree, model[k], -1, &slot), 0);
+      ASSERT_EQ(slot, k) << "page at slot " << k << " of " << n;
+    }
   }
   // The list of branch as the library answers it, slot by slot, and the
   // slot it gives each page.
@@ -216,6 +236,130 @@ TEST_F(PageBlocksTest, EveryAllocationFailureIsWhole) {
   }
   EXPECT_GE(points, 1u) << "a run over several blocks reserves them first";
   expect_list(1, model);
+}
+
+// Pages put at the front one by one leave half-full blocks behind, so the
+// block index grows (its room doubles) every few thousand pages; the starts
+// of the blocks and of their groups must survive each copy into the larger
+// arrays, and those arrays must be sized for every group, below one group of
+// blocks and above. Probed after every put, and wholly at each growth,
+// before a split recounts the starts.
+TEST_F(PageBlocksTest, FrontPutsAcrossEveryGrowthOfTheBlockIndex) {
+  std::vector<uint32_t> model = root_list_in_blocks(2);
+  const uint32_t kLastRoom = 4 * kSpanBlocks; // two growths past a group
+  uint32_t room = list_of(1)->room;
+  std::vector<uint32_t> rooms = {room};
+  while (room < kLastRoom) {
+    std::vector<uint32_t> one = pages(1);
+    ASSERT_EQ(children_put(tree, 1, 0, 1, one.data()), 0);
+    model.insert(model.begin(), one[0]);
+    ASSERT_NO_FATAL_FAILURE(expect_probes(1, model));
+    PageBlocks *list = list_of(1);
+    if (list->room == room) continue;
+    room = list->room;
+    rooms.push_back(room);
+    SCOPED_TRACE("room " + std::to_string(room) + ", " + std::to_string(model.size()) + " pages");
+    expect_list(1, model);
+    // The index arrays: order and byId pointers, freeIds and blockStart
+    // entries for every block of room, and a start for every group.
+    size_t bytes = 0, listed = 0;
+    page_blocks_footprint(tree, &bytes, &listed);
+    size_t index = bytes - sizeof(PageBlocks) - sizeof(PageBlock) * (list->blockCount + list->spareCount) -
+                   sizeof(uint32_t) * list->scratchRoom;
+    size_t groups = (room + kSpanBlocks - 1) / kSpanBlocks;
+    EXPECT_GE(index, room * (2 * sizeof(PageBlock *) + 2 * sizeof(uint32_t)) + groups * sizeof(uint32_t));
+    EXPECT_EQ(listed, model.size());
+  }
+  EXPECT_LT(rooms.front(), kSpanBlocks) << "the first room lies below a group";
+  ASSERT_TREE_OK(tree);
+  expect_list(1, model);
+}
+
+// A long list moving into blocks makes several allocations (the list, a
+// sorted copy, the index, a block per 128 pages, the smaller record); the
+// move is best effort, so each failure leaves the put done in the plain list
+// or (when the put's own allocation fails) the put undone, and a half-made
+// list is freed whole.
+TEST_F(PageBlocksTest, AllocationFailuresWhileMovingIntoBlocks) {
+  const uint32_t kBlocks = 3;
+  uint32_t moveFailures = 0;
+  for (uint32_t n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    fresh_tree(2);
+    std::vector<uint32_t> model = pages(kBlocks * kBlockPages);
+    ASSERT_EQ(children_put(tree, 1, 0, uint32_t(model.size()), model.data()), 0);
+    ASSERT_FALSE(in_blocks(1));
+    std::vector<uint32_t> one = pages(1);
+    fault_arm(n);
+    int32_t status = children_put(tree, 1, 0, 1, one.data());
+    bool fired = fault_fired();
+    fault_disarm();
+    ASSERT_TREE_OK(tree);
+    if (status == 0) model.insert(model.begin(), one[0]);
+    if (!fired) {
+      ASSERT_EQ(status, 0);
+      EXPECT_TRUE(in_blocks(1));
+      expect_list(1, model);
+      break;
+    }
+    ASSERT_TRUE(status == 0 || status == ZOTREE_E_NOMEM) << status;
+    if (status == 0 && !in_blocks(1)) ++moveFailures;
+    expect_list(1, model);
+  }
+  EXPECT_GE(moveFailures, kBlocks + 2) << "the list, its index and each block";
+}
+
+// A put that fails for memory may leave more spare blocks than an edit
+// keeps; the next split trims them, and the blocks it keeps must be live
+// ones (the edits after it take them, and ZoTreeDone frees them).
+TEST_F(PageBlocksTest, SparesLeftByAFailedPutAreTrimmedSafely) {
+  const uint32_t kRun = 4 * kBlockPages; // a put that reserves four spares
+  bool leftSpares = false;
+  for (uint32_t n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    fresh_tree(2);
+    std::vector<uint32_t> model = root_list_in_blocks(2 * kBlockPages);
+    std::vector<uint32_t> run = pages(kRun);
+    fault_arm(n);
+    int32_t status = children_put(tree, 1, kBlockPages, kRun, run.data());
+    bool fired = fault_fired();
+    fault_disarm();
+    if (!fired) break;
+    ASSERT_EQ(status, ZOTREE_E_NOMEM);
+    leftSpares |= list_of(1)->spareCount >= 2;
+    // Into a full block: a split, which takes a spare and trims the rest;
+    // then splits enough to take every spare kept.
+    for (uint32_t i = 0; i < 4; ++i) {
+      std::vector<uint32_t> more = pages(kBlockPages);
+      ASSERT_EQ(children_put(tree, 1, 0, kBlockPages, more.data()), 0);
+      model.insert(model.begin(), more.begin(), more.end());
+    }
+    ASSERT_TREE_OK(tree);
+    expect_list(1, model);
+  }
+  EXPECT_TRUE(leftSpares) << "no failed put left two spares";
+}
+
+// Lists of more pages than the largest record class holds sit in blocks of
+// their own, linked for ZoTreeDone. Moving such lists into page blocks
+// shrinks their records and unlinks their blocks: the middle of the links
+// first, then the oldest, then the newest, and the links must hold.
+TEST_F(PageBlocksTest, ShrinkingLargeRecordsKeepsTheirLinks) {
+  const uint32_t kLargePages = kBranchClasses[kBranchClassCount - 1] / 4 + 1;
+  std::vector<uint32_t> nodes = build_tree(tree, "2(1 1 1)");
+  std::vector<std::vector<uint32_t>> models;
+  for (uint32_t b = 1; b <= 3; ++b) {
+    models.push_back(pages(kLargePages));
+    ASSERT_EQ(children_put(tree, nodes[b], 0, kLargePages, models.back().data()), 0);
+  }
+  for (uint32_t b : {2u, 1u, 3u}) {
+    std::vector<uint32_t> one = pages(1);
+    ASSERT_EQ(children_put(tree, nodes[b], 0, 1, one.data()), 0);
+    models[b - 1].insert(models[b - 1].begin(), one[0]);
+    ASSERT_TRUE(in_blocks(nodes[b]));
+    ASSERT_TREE_OK(tree);
+  }
+  for (uint32_t b = 1; b <= 3; ++b) expect_list(nodes[b], models[b - 1]);
 }
 
 } // namespace
