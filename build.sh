@@ -123,6 +123,19 @@ sanitizer_test() {
     UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
 }
 
+# The tests that start threads (named *Thread*: the built-in file streams'
+# table and its lock, the per-thread seams) under ThreadSanitizer, in a
+# build of the unit test binary alone.
+thread_test() {
+  need_packages clang-14 libclang-rt-14-dev
+  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF
+  cmake --build build-tsan -j "$JOBS" --target wvtreen_tests
+  TSAN_OPTIONS=halt_on_error=1 WVTREEN_TEST_TMP="$PWD/build-tsan/tests" \
+    build-tsan/tests/wvtreen_tests --gtest_filter='*Thread*'
+}
+
 # ---- Windows: the DLL cross-built with MinGW-w64, its tests run under Wine ----
 
 WIN_TOOLCHAIN=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
@@ -415,9 +428,10 @@ bundler_test() {
 }
 
 # The stages of `./build.sh test`, in order, each with its function.
-STAGE_NAMES=(native docs abi qt release sanitizer windows packages fuzz wasm web browser bundler)
+STAGE_NAMES=(native docs abi qt release sanitizer thread windows packages fuzz wasm web browser bundler)
 declare -A STAGE_FUNCTIONS=([native]=native_test [docs]=docs_test [abi]=abi_test [qt]=qt_test
-  [release]=release_test [sanitizer]=sanitizer_test [windows]=windows_test [packages]=packages_test [fuzz]=fuzz_run [wasm]=wasm_test [web]=web_test [browser]=browser_test
+  [release]=release_test [sanitizer]=sanitizer_test [thread]=thread_test [windows]=windows_test
+  [packages]=packages_test [fuzz]=fuzz_run [wasm]=wasm_test [web]=web_test [browser]=browser_test
   [bundler]=bundler_test)
 
 # Runs stage $1 with its time; the summary counts what passed.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -99,6 +100,7 @@ struct BranchSpec {
   uint32_t countField = ~0u; // the childCount field; ~0u: children.size()
   uint32_t leadIn = 0;       // leadIn of every level
   uint8_t flags = 0;
+  uint32_t mark0 = ~0u; // validUpTo of level 0; ~0u: mark
 };
 
 std::vector<uint8_t> branch(const BranchSpec &b) {
@@ -108,7 +110,7 @@ std::vector<uint8_t> branch(const BranchSpec &b) {
   for (uint32_t l = 0; l < b.level; ++l) {
     put32(&out, b.leadIn);
     put32(&out, b.count);
-    put32(&out, b.mark);
+    put32(&out, l == 0 && b.mark0 != ~0u ? b.mark0 : b.mark);
   }
   put32(&out, b.slot);
   for (uint32_t c : b.children) put32(&out, c);
@@ -699,6 +701,34 @@ TEST(HostileCounts, ACountAcrossALoopOfParentsEnds) {
   uint32_t count = 0;
   EXPECT_EQ(ZoTreeNodeCount(tree, 4, 255, &count), ZOTREE_E_STALE);
   EXPECT_EQ(ZoTreeNodeCount(tree, 2, 200, &count), ZOTREE_E_STALE);
+  EXPECT_TRUE(no_pins(tree));
+  ZoTreeDone(tree);
+}
+
+// Every record's bytes, by index: what a call that must write nothing is
+// checked against.
+std::map<uint32_t, std::vector<uint8_t>> records_of(ZoTree *tree) {
+  std::map<uint32_t, std::vector<uint8_t>> out;
+  table_each_record(tree->nodeTable, [&](uint32_t index, const uint8_t *record) {
+    out[index].assign(record, record + node_record_size(record));
+  });
+  return out;
+}
+
+TEST(HostileCounts, ALeadInRefreshStopsAtAnotherParentsChild) {
+  // The root lists 2, 3 and 7, but 3 names 5 as its parent. The root's slot
+  // mark covers its list while its level-0 lead-in mark covers nothing, so
+  // counting page 8 under 7 refreshes the lead-ins of 2, 3 and 7: it must
+  // stop at 3, whose values are not the root's to write.
+  ZoTree *tree =
+      restored(stream({branch({1, 0, 2, {2, 3, 7}, 3, 3, 0, ~0u, 0, 0, 0}), branch({2, 1, 1, {4}, 1, 1}),
+                       branch({3, 5, 1, {6}, 1, 1, 1}), branch({7, 1, 1, {8}, 1, 1, 2}), page(4, 2),
+                       page(6, 3), page(8, 7), branch({5, 0, 2, {3}, 1, 1})}));
+  auto before = records_of(tree);
+  uint32_t count = 77;
+  EXPECT_EQ(ZoTreeNodeCount(tree, 8, 2, &count), ZOTREE_E_STALE);
+  EXPECT_EQ(count, 77u);
+  EXPECT_TRUE(records_of(tree) == before) << "the count wrote to a record";
   EXPECT_TRUE(no_pins(tree));
   ZoTreeDone(tree);
 }

@@ -122,40 +122,43 @@ void set_capacity(ZoTree *tree, uint32_t node, uint32_t capacity) {
 
 // Moves count nodes from src to dest in outline, whose node 5 gets child
 // capacity cap5, with allocation n failing, n = 1, 2, ...: every failure
-// must leave the tree exactly as it was, sound, with nothing held; the first
+// must leave the tree exactly as it was, sound, with nothing held once it
+// is done (a failed move may leave its arena a slab the richer); the first
 // attempt that reaches no armed allocation must give success. Returns the
 // number of allocations the move makes.
 uint32_t fault_move(const char *outline, uint32_t cap5, uint32_t dest, uint32_t src, uint32_t count,
                     const char *success) {
   for (uint32_t n = 1;; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
+    int64_t held = alloc_outstanding();
     ZoTree *t = nullptr;
     EXPECT_EQ(ZoTreeNew(&t), 0);
     build_tree(t, outline);
     set_capacity(t, 5, cap5);
     std::string before = shape(t);
-    int64_t held = alloc_outstanding();
     fault_arm(n);
     int32_t status = ZoTreeNodeMoveEx(t, dest, src, count);
     bool fired = fault_fired();
     fault_disarm();
-    EXPECT_EQ(alloc_outstanding(), held);
     EXPECT_EQ(check_tree(t), "");
     if (!fired) {
       EXPECT_EQ(status, int32_t(count));
       EXPECT_EQ(shape(t), success);
       ZoTreeDone(t);
+      EXPECT_EQ(alloc_outstanding(), held);
       return n - 1;
     }
     EXPECT_EQ(status, ZOTREE_E_NOMEM);
     EXPECT_EQ(shape(t), before);
     ZoTreeDone(t);
+    EXPECT_EQ(alloc_outstanding(), held);
   }
 }
 
 TEST(EditMove, FailedGrowthPutsTheRunBack) {
-  // 5 holds four children at capacity 4: two more must grow its list.
-  EXPECT_EQ(fault_move("2(1(0 0) 1(0 0 0 0))", 4, 6, 3, 2, "1(2 5(6 3 4 7 8 9))"), 2u);
+  // 5 holds four children at capacity 4: two more must grow its list (a
+  // scratch array, the record and a slab for its size class).
+  EXPECT_EQ(fault_move("2(1(0 0) 1(0 0 0 0))", 4, 6, 3, 2, "1(2 5(6 3 4 7 8 9))"), 3u);
   // A single node needs no scratch array: only the growth can fail.
   EXPECT_EQ(fault_move("2(1(0 0) 1(0 0 0 0))", 4, 6, 3, 1, "1(2(4) 5(6 3 7 8 9))"), 1u);
   // With room in the target a single move allocates nothing at all.

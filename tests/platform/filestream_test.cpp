@@ -195,35 +195,40 @@ TEST_F(FileStreams, AFullTableRefusesThenRecovers) {
   for (int32_t h : handles) EXPECT_EQ(file_close(h), 0);
 }
 
+// Threads each save and read back their own file, round after round, so
+// that opens, closes, writes and reads of different threads overlap in the
+// table of open files (the ThreadSanitizer stage runs this too).
 TEST_F(FileStreams, ThreadsSaveAtOnce) {
-  constexpr int kThreads = 4;
-  std::string results[kThreads];
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 40;
+  constexpr int kRecords = 200;
+  auto record_byte = [](int t, int round, int i, int b) { return char('a' + (t * 7 + round + i + b) % 26); };
+  std::string faults[kThreads];
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([this, t, &results] {
+    threads.emplace_back([&, t] {
       std::string file = path(("thread" + std::to_string(t) + ".bin").c_str());
-      int32_t h = file_create(file.c_str(), 0, 0, 0, 0);
-      if (h < 0) return;
-      for (int i = 0; i < 5000; ++i) {
-        char record[14];
-        for (int b = 0; b < 14; ++b) record[b] = char('a' + (t * 7 + i + b) % 26);
-        if (file_write(h, record, sizeof record) != 0) return;
+      for (int round = 0; round < kRounds && faults[t].empty(); ++round) {
+        std::string expected, read;
+        int32_t h = file_create(file.c_str(), 0, 0, 0, 0);
+        for (int i = 0; h >= 0 && i < kRecords; ++i) {
+          char record[14];
+          for (int b = 0; b < 14; ++b) expected.push_back(record[b] = record_byte(t, round, i, b));
+          if (file_write(h, record, sizeof record) != 0) h = -1;
+        }
+        if (h < 0 || file_close(h) != 0 || (h = file_open(file.c_str(), 0, 0, 0, 64)) < 0) {
+          faults[t] = "round " + std::to_string(round) + ": a service failed";
+          break;
+        }
+        char buf[512];
+        for (int32_t n; (n = file_read(h, buf, sizeof buf)) > 0;) read.append(buf, size_t(n));
+        if (file_close(h) != 0 || read != expected)
+          faults[t] = "round " + std::to_string(round) + ": read back";
       }
-      if (file_close(h) != 0) return;
-      h = file_open(file.c_str(), 0, 0, 0, 64);
-      if (h < 0) return;
-      char buf[512];
-      for (int32_t n; (n = file_read(h, buf, sizeof buf)) > 0;) results[t].append(buf, size_t(n));
-      file_close(h);
     });
   }
   for (std::thread &th : threads) th.join();
-  for (int t = 0; t < kThreads; ++t) {
-    std::string expected;
-    for (int i = 0; i < 5000; ++i)
-      for (int b = 0; b < 14; ++b) expected.push_back(char('a' + (t * 7 + i + b) % 26));
-    EXPECT_EQ(results[t], expected) << "thread " << t;
-  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(faults[t], "") << "thread " << t;
 }
 
 TEST(BuiltinStreamOps, TableHoldsTheSevenServicesInOrder) {

@@ -406,13 +406,18 @@ TEST_F(Reentry, CreatedNotificationPlacingTheIntermediateItself) {
 
 // ---- Tree-done ----
 
-// The tree-done notification comes after the cache is gone; one that still
-// reads the tree or draws a node must not leave a new cache behind.
+// The tree-done notification comes after the cache is gone (a page looked
+// up quietly is not there); one that still reads the tree or draws a node
+// must not leave a new cache behind.
 TEST_F(Reentry, TreeDoneNotificationTouchingTheTreeLeaksNothing) {
-  build_tree(tree, "2(1(0 0))");
+  std::vector<uint32_t> nodes = build_tree(tree, "2(1(0 0))");
   install(tree, &hooks);
   int32_t levelStatus = 1, newStatus = 1;
+  bool pageFound = true;
   hooks.done = [&](ZoTree *t) {
+    uint8_t *record = nullptr;
+    pageFound = node_pin_quiet(t, nodes[2], &record) == 0;
+    if (pageFound) node_release(t, nodes[2]);
     uint8_t level = 0;
     levelStatus = ZoTreeGetLevel(t, 1, &level);
     uint32_t page = 0;
@@ -420,6 +425,7 @@ TEST_F(Reentry, TreeDoneNotificationTouchingTheTreeLeaksNothing) {
   };
   ZoTreeDone(tree);
   tree = nullptr;
+  EXPECT_FALSE(pageFound);
   EXPECT_EQ(levelStatus, 0);
   EXPECT_EQ(newStatus, 0);
   // TearDown compares the blocks outstanding.

@@ -25,6 +25,9 @@ int32_t ZOTREE_CALL count_created(ZoTree *, uint32_t, uint32_t) {
   return 0;
 }
 
+// Seam passes of a pool entry made afresh: the entry, and its memory.
+constexpr uint32_t kEntryCalls = 2;
+
 class StoreFault : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -105,7 +108,7 @@ TEST_F(StoreFault, PoolRefill) {
   EXPECT_EQ(tree->nextIndex, 2u);
 
   // A refill stopped after three entries still serves.
-  fault_arm(4);
+  fault_arm(3 * kEntryCalls + 1);
   EXPECT_EQ(ZoTreeNodeNew(tree, 0, &index), 0);
   fault_disarm();
   EXPECT_EQ(index, 2u);
@@ -121,7 +124,7 @@ TEST_F(StoreFault, NodeRecordFailureSpendsTheIndex) {
   ASSERT_EQ(pin_root(), 0);
   uint32_t index = 0;
   // Six pool entries, then the record.
-  fault_arm(7);
+  fault_arm(6 * kEntryCalls + 1);
   EXPECT_EQ(ZoTreeNodeNew(tree, 2, &index), ZOTREE_E_NOMEM);
   fault_disarm();
   uint8_t *r = nullptr;
@@ -146,30 +149,41 @@ TEST_F(StoreFault, BadNodeScratchFailureStillShowsTheMessage) {
 }
 
 TEST_F(StoreFault, FailedRecordInANewLeafKeepsTheTable) {
-  for (uint32_t i = 2; i < 256; ++i) ASSERT_EQ(record_allocate(tree, i, 0, 1), 0);
-  // One pass of the seam per record, whether or not its leaf, mid level or
-  // slab had to be made: 256 opens a leaf, 5000 widens the low directory,
-  // 2^20 makes the top level.
-  for (uint32_t index : {256u, 5000u, 1u << 20}) {
-    fault_arm(1);
-    EXPECT_EQ(record_allocate(tree, index, 0, 1), ZOTREE_E_NOMEM);
-    EXPECT_TRUE(fault_fired());
-    EXPECT_EQ(fault_calls(), 1u);
-    fault_disarm();
-    uint8_t *r = nullptr;
-    EXPECT_EQ(node_pin_quiet(tree, index, &r), ZOTREE_E_PARAM);
-  }
-  EXPECT_EQ(tree->nodeTable->recordCount, 254u);
-  for (uint32_t i = 2; i < 256; ++i) {
-    uint8_t *r = nullptr;
-    ASSERT_EQ(node_pin_quiet(tree, i, &r), 0) << i;
-    node_release(tree, i);
-  }
-  for (uint32_t index : {256u, 5000u, 1u << 20}) {
-    fault_arm(1000);
-    ASSERT_EQ(record_allocate(tree, index, 0, 1), 0);
-    EXPECT_EQ(fault_calls(), 1u);
-    fault_disarm();
+  // Each allocation of a record that needs new table levels fails in turn,
+  // in a fresh table of 254 records: its pass of the seam, then each level
+  // (256 opens a leaf, 5000 widens the low directory and opens a leaf, 2^20
+  // makes the top level, a mid level and a leaf) and a slab when its class
+  // has no room. Each failure leaves no record and every other in place.
+  struct Case {
+    uint32_t index;
+    uint32_t levels; // table levels the record makes
+  };
+  for (const Case &c : {Case{256, 1}, Case{5000, 2}, Case{kLowIndices, 3}}) {
+    SCOPED_TRACE("index " + std::to_string(c.index));
+    uint32_t points = 0;
+    for (uint32_t n = 1;; ++n) {
+      ZoTreeDone(tree);
+      ASSERT_EQ(ZoTreeNew(&tree), 0);
+      for (uint32_t i = 2; i < 256; ++i) ASSERT_EQ(record_allocate(tree, i, 0, 1), 0);
+      fault_arm(n);
+      int32_t status = record_allocate(tree, c.index, 0, 1);
+      bool fired = fault_fired();
+      fault_disarm();
+      if (!fired) {
+        ASSERT_EQ(status, 0);
+        break;
+      }
+      ++points;
+      EXPECT_EQ(status, ZOTREE_E_NOMEM);
+      uint8_t *r = nullptr;
+      EXPECT_EQ(node_pin_quiet(tree, c.index, &r), ZOTREE_E_PARAM);
+      EXPECT_EQ(tree->nodeTable->recordCount, 254u);
+      for (uint32_t i = 2; i < 256; ++i) {
+        ASSERT_EQ(node_pin_quiet(tree, i, &r), 0) << i;
+        node_release(tree, i);
+      }
+    }
+    EXPECT_GE(points, 1 + c.levels);
   }
 }
 

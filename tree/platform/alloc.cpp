@@ -1,5 +1,5 @@
-// Block allocation and the local-heap stand-in (platform/alloc.h), both
-// counted by the allocation fault seam.
+// Block allocation, arena memory and the local-heap stand-in
+// (platform/alloc.h), all counted by the allocation fault seam.
 #include "platform/alloc.h"
 
 #include <cstdlib>
@@ -49,12 +49,11 @@ void block_release(void *block) {
 }
 
 // size bytes for an arena, zero-filled on request; null when memory is
-// exhausted. Outside the seam.
-void *arena_alloc(size_t size, bool zero) {
-  return zero ? std::calloc(1, at_least_one(size)) : std::malloc(at_least_one(size));
-}
+// exhausted or the seam fails this call.
+void *arena_alloc(size_t size, bool zero) { return block_alloc(size, zero); }
 
-void arena_release(void *block) { std::free(block); }
+// Returns a block of arena_alloc; null is ignored.
+void arena_release(void *block) { block_release(block); }
 
 bool seam_take_block() {
   if (!seam_allows()) return false;

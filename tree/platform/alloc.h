@@ -1,9 +1,11 @@
 // Memory for the library: block allocation (page blocks and their arrays,
 // scratch arrays of edits, saves and texts, the bad-node message's room),
-// the node store's own arenas (slabs, table levels, spare pool entries) and
-// the local-heap stand-in (tree handle, node table header, the run of a
-// delete). All go through one fault seam so tests can make the Nth
-// allocation fail; the arenas pass it once per record and pool entry.
+// the node store's own arenas (slabs, large records, table levels, spare
+// pool entries) and the local-heap stand-in (tree handle, node table
+// header, the run of a delete). All go through one fault seam so tests can
+// make the Nth allocation fail, and all are counted, so a test sees any
+// block left at ZoTreeDone; the arenas also pass it once per record and
+// pool entry.
 #ifndef WVTREEN_PLATFORM_ALLOC_H
 #define WVTREEN_PLATFORM_ALLOC_H
 
@@ -15,14 +17,15 @@
 void *block_alloc(size_t size, bool zero);
 void block_release(void *block);
 
-// Memory for the node store's own arenas (slabs, table levels, spare pool
-// entries): not seen by the seam. The store passes the seam once per record
-// and pool entry instead, through seam_take_block, so that a sweep fails
-// each of them in turn whether or not its arena had room.
+// Memory for the node store's own arenas (slabs, large records, table
+// levels, spare pool entries), through the seam like any block. The store
+// also passes the seam once per record and pool entry, through
+// seam_take_block, so that a sweep fails each of them in turn whether or
+// not its arena had room.
 void *arena_alloc(size_t size, bool zero);
 void arena_release(void *block);
-// One block allocation through the seam, with no memory of its own: false
-// when the seam fails it; else it counts as one block outstanding until
+// One allocation through the seam, with no memory of its own: false when
+// the seam fails it; else it counts as one block outstanding until
 // seam_give_blocks hands it back.
 bool seam_take_block();
 void seam_give_blocks(int64_t count);
