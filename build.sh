@@ -123,17 +123,16 @@ sanitizer_test() {
     UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan
 }
 
-# The tests that start threads (named *Thread*: the built-in file streams'
-# table and its lock, the per-thread seams) under ThreadSanitizer, in a
-# build of the unit test binary alone.
+# The tests that start threads (their names hold "Thread": the built-in
+# file streams' table and its lock, the per-thread seams) under
+# ThreadSanitizer, in a build of the unit test binary alone.
 thread_test() {
   need_packages clang-14 libclang-rt-14-dev
   configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF
   cmake --build build-tsan -j "$JOBS" --target wvtreen_tests
-  TSAN_OPTIONS=halt_on_error=1 WVTREEN_TEST_TMP="$PWD/build-tsan/tests" \
-    build-tsan/tests/wvtreen_tests --gtest_filter='*Thread*'
+  TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan -R Thread
 }
 
 # ---- Windows: the DLL cross-built with MinGW-w64, its tests run under Wine ----
