@@ -18,11 +18,13 @@ not compile is stillborn and left out of the score.
   tools/mutate/mutate.py time --seed 7               # one mutant, timed
   tools/mutate/mutate.py run --seed 7 --count 600 --jobs 8
   tools/mutate/mutate.py run --ids 3f2a9c01,77d0e4b2
+  tools/mutate/mutate.py run --only 'tree/store/arena.cpp' --count 9999
   tools/mutate/mutate.py report [--equivalent tools/mutate/equivalent.txt]
 """
 
 import argparse
 import concurrent.futures
+import fnmatch
 import hashlib
 import json
 import os
@@ -180,8 +182,8 @@ def candidates(root=ROOT):
     return result
 
 
-def draw(seed, count):
-    pool = candidates()
+def draw(seed, count, only=None):
+    pool = [m for m in candidates() if not only or fnmatch.fnmatch(m["file"], only)]
     if count >= len(pool):
         return pool
     return sorted(random.Random(seed).sample(pool, count), key=lambda m: (m["file"], m["line"]))
@@ -377,6 +379,7 @@ def main():
         p.add_argument("--seed", type=int, default=1)
         p.add_argument("--count", type=int, default=1 if verb == "time" else 500)
         p.add_argument("--ids", help="comma-separated mutant ids instead of a draw")
+        p.add_argument("--only", help="draw from the files matching this pattern (tree/store/*.cpp)")
         p.add_argument("--jobs", type=int, default=1 if verb == "time" else 8)
         p.add_argument("--build-jobs", type=int, default=2, help="ninja jobs per worker for the first build")
         p.add_argument("--timeout", type=float, default=60, help="seconds per mutant's test run")
@@ -394,7 +397,7 @@ def main():
             print(f"run: {meta.read_text().strip()}\n")
         report(results, load_equivalent(args.equivalent))
         return
-    mutants = by_ids(args.ids.split(",")) if args.ids else draw(args.seed, args.count)
+    mutants = by_ids(args.ids.split(",")) if args.ids else draw(args.seed, args.count, args.only)
     if args.verb == "list":
         for m in mutants:
             print(f"{m['id']} {m['file']}:{m['line']} {m['kind']}\n  - {m['old'].strip()}\n  + {m['new'].strip()}")
