@@ -279,6 +279,30 @@ TEST_F(StoreAccess, ResizeKeepsContentsAndPin) {
 
 // ---- Node creation, pool, free ----
 
+// Records resized again and again through many size classes and back:
+// each resize frees the slot it leaves, which serves the next record of its
+// class, so the memory held stops growing after the first round; and each
+// record reads back as made.
+TEST_F(StoreAccess, FreedSlotsServeTheNextRecords) {
+  const uint32_t kCapacities[] = {1, 6, 20, 90, 400, 1200, 90, 6, 1};
+  const uint32_t kNodes = 200;
+  for (uint32_t i = 2; i < 2 + kNodes; ++i) ASSERT_EQ(record_allocate(tree, i, 2 + i % 7, 1), 0);
+  int64_t held = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (uint32_t capacity : kCapacities) {
+      for (uint32_t i = 2; i < 2 + kNodes; ++i) ASSERT_EQ(record_resize(tree, i, 2 + i % 7, capacity), 0);
+    }
+    for (uint32_t i = 2; i < 2 + kNodes; ++i) {
+      uint8_t level = 0;
+      ASSERT_EQ(ZoTreeGetLevel(tree, i, &level), 0);
+      ASSERT_EQ(level, 2 + i % 7) << "node " << i;
+    }
+    if (round == 0) held = alloc_outstanding();
+    EXPECT_EQ(alloc_outstanding(), held);
+  }
+}
+
 TEST_F(StoreAccess, NodeNewDrawsFromThePool) {
   std::vector<uint32_t> got;
   for (int i = 0; i < 7; ++i) {

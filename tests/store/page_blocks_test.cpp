@@ -85,14 +85,20 @@ protected:
 };
 
 // Random runs in and out of one list, crossing block bounds, splits and
-// merges, for thresholds that put the list into blocks early and late.
+// merges, for thresholds that put the list into blocks early and late, and
+// for lists of several groups of blocks. A few slots are probed after every
+// edit (cached places must follow it), the whole list now and then.
 TEST_F(PageBlocksTest, RandomEditsMatchAModel) {
   struct Case {
     uint32_t from;   // threshold
     uint32_t runMax; // longest run put or taken
     uint32_t edits;
+    uint32_t hover; // list length grown to, then kept about
   };
-  const Case cases[] = {{2, 3, 600}, {16, 40, 300}, {300, 300, 200}};
+  const Case cases[] = {{2, 3, 600, 1500},
+                        {16, 40, 300, 1500},
+                        {300, 300, 200, 1500},
+                        {2, 40, 800, 2 * kGroupBlocks * kBlockPages}};
   for (const Case &c : cases) {
     SCOPED_TRACE("threshold " + std::to_string(c.from));
     fresh_tree(c.from);
@@ -101,8 +107,7 @@ TEST_F(PageBlocksTest, RandomEditsMatchAModel) {
     std::vector<uint32_t> loose;
     for (uint32_t e = 0; e < c.edits; ++e) {
       uint32_t run = 1 + rng() % c.runMax;
-      // Grow to about 1,500 pages, then hover around that.
-      bool put = model.size() < 64 || (model.size() < 1500 ? rng() % 3 != 0 : rng() % 2 == 0);
+      bool put = model.size() < 64 || (model.size() < c.hover ? rng() % 3 != 0 : rng() % 2 == 0);
       if (put) {
         std::vector<uint32_t> nodes = pages(run);
         uint32_t slot = uint32_t(rng() % (model.size() + 1));
@@ -115,6 +120,9 @@ TEST_F(PageBlocksTest, RandomEditsMatchAModel) {
         ASSERT_EQ(children_take(tree, 1, slot, run, out.data()), 0);
         ASSERT_EQ(out, std::vector<uint32_t>(model.begin() + slot, model.begin() + slot + run));
         model.erase(model.begin() + slot, model.begin() + slot + run);
+      }
+      if (!model.empty()) {
+        ASSERT_NO_FATAL_FAILURE(expect_probes(1, model));
       }
       if (e % 25 == 0 || e + 1 == c.edits) {
         ASSERT_TREE_OK(tree);
@@ -188,21 +196,36 @@ TEST_F(PageBlocksTest, StoredSlotsAreRealSlots) {
 // Lists that are not sound keep the renumbering path, and refusing them
 // writes nothing: a page listed twice, a page of another parent, a branch.
 TEST_F(PageBlocksTest, UnsoundListsStayInTheirRecord) {
-  enum Fault { kTwice, kForeign };
-  for (Fault fault : {kTwice, kForeign}) {
-    SCOPED_TRACE(fault == kTwice ? "listed twice" : "another parent's page");
+  struct Case {
+    const char *what;
+    uint32_t slot; // the entry made unsound
+    enum { kTwice, kForeign, kMissing } fault;
+  };
+  const Case cases[] = {{"listed twice", 2, Case::kTwice},
+                        {"another parent's page", 2, Case::kForeign},
+                        {"another parent's page first", 0, Case::kForeign},
+                        {"a page without a record", 3, Case::kMissing}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
     fresh_tree(6);
     std::vector<uint32_t> model = pages(5);
     ASSERT_EQ(children_put(tree, 1, 0, 5, model.data()), 0);
     uint32_t stranger = make_node(tree, 0);
-    poke(1, [&](uint8_t *r) { br_set_child(r, 2, fault == kTwice ? model[0] : stranger); });
+    const uint32_t kNeverMade = 1u << 20; // an index no record was made for
+    uint32_t entry = c.fault == Case::kTwice ? model[4] : c.fault == Case::kForeign ? stranger : kNeverMade;
+    poke(1, [&](uint8_t *r) { br_set_child(r, c.slot, entry); });
     std::vector<uint32_t> hints;
     for (uint32_t page : model) hints.push_back(raw_hint(page));
     std::vector<uint32_t> one = pages(1);
-    // Before the end, so that the list would move into blocks if it could.
-    ASSERT_EQ(children_put(tree, 1, 0, 1, one.data()), 0);
+    // Before the end, so that the list would move into blocks if it could,
+    // and after the first entry, which stays first.
+    ASSERT_EQ(children_put(tree, 1, 1, 1, one.data()), 0);
     EXPECT_FALSE(in_blocks(1));
-    for (uint32_t i = 0; i < model.size(); ++i) EXPECT_EQ(raw_hint(model[i]), hints[i]) << "page " << i;
+    for (uint32_t i = 0; i < model.size(); ++i) {
+      if (model[i] != entry) {
+        EXPECT_EQ(raw_hint(model[i]), hints[i]) << "page " << i;
+      }
+    }
   }
   // Lists of branches are never held in blocks.
   fresh_tree(2);
@@ -275,6 +298,106 @@ TEST_F(PageBlocksTest, FrontPutsAcrossEveryGrowthOfTheBlockIndex) {
   expect_list(1, model);
 }
 
+// A lookup leaves the block it found and the page it found as cached
+// places; each kind of edit before them (in a block with room, a split, a
+// take that leaves the block as it was, a merge) must move or drop them.
+TEST_F(PageBlocksTest, CachedPlacesFollowEveryEdit) {
+  enum Edit { kPutInPlace, kPutSplit, kTakeInPlace, kTakeMerging };
+  for (Edit edit : {kPutInPlace, kPutSplit, kTakeInPlace, kTakeMerging}) {
+    SCOPED_TRACE("edit " + std::to_string(edit));
+    fresh_tree(2);
+    // Full blocks; a page put at the front splits the first into halves.
+    std::vector<uint32_t> model = root_list_in_blocks(4 * kBlockPages);
+    std::vector<uint32_t> one = pages(1);
+    if (edit != kPutSplit) {
+      ASSERT_EQ(children_put(tree, 1, 0, 1, one.data()), 0);
+      model.insert(model.begin(), one[0]);
+    }
+    auto last = uint32_t(model.size() - 1);
+    uint32_t found = 0, slot = 0;
+    ASSERT_EQ(find_node(tree, 1, last, 0, &found), 0);
+    ASSERT_EQ(node_count(tree, model[last], -1, &slot), 0);
+    std::vector<uint32_t> out(kBlockPages);
+    if (edit == kPutInPlace || edit == kPutSplit) {
+      std::vector<uint32_t> more = pages(1);
+      ASSERT_EQ(children_put(tree, 1, 0, 1, more.data()), 0);
+      model.insert(model.begin(), more[0]);
+    } else {
+      // From the first block, half full after the split: one page leaves
+      // it as it is when it stays at half, more merge it with the next.
+      uint32_t n = edit == kTakeInPlace ? 1 : kBlockPages / 4;
+      ASSERT_EQ(children_take(tree, 1, 0, n, out.data()), 0);
+      model.erase(model.begin(), model.begin() + n);
+    }
+    last = uint32_t(model.size() - 1);
+    ASSERT_EQ(node_count(tree, model[last], -1, &slot), 0);
+    EXPECT_EQ(slot, last) << "the page found last";
+    ASSERT_EQ(find_node(tree, 1, last, 0, &found), 0);
+    EXPECT_EQ(found, model[last]) << "the block found last";
+    expect_list(1, model);
+  }
+}
+
+// Appends at the end of a list in blocks fill blocks wholly, as a list built
+// by appends is: the last block full, a run spread over new full ones.
+TEST_F(PageBlocksTest, AppendsFillWholeBlocks) {
+  std::vector<uint32_t> model = root_list_in_blocks(2 * kBlockPages);
+  for (uint32_t run : {kBlockPages + 3, 2 * kBlockPages + 1, 1u}) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::vector<uint32_t> more = pages(run);
+    ASSERT_EQ(children_put(tree, 1, uint32_t(model.size()), run, more.data()), 0);
+    model.insert(model.end(), more.begin(), more.end());
+    ASSERT_TREE_OK(tree);
+    expect_list(1, model);
+    EXPECT_EQ(list_of(1)->blockCount, (model.size() + kBlockPages - 1) / kBlockPages);
+  }
+}
+
+// A list goes back into its record from several blocks, every page in its
+// place with its slot as its hint.
+TEST_F(PageBlocksTest, ReleasedFromSeveralBlocks) {
+  const uint32_t kFrom = 4 * kBlockPages;
+  fresh_tree(kFrom);
+  std::vector<uint32_t> model = pages(kFrom + 1);
+  ASSERT_EQ(children_put(tree, 1, 0, kFrom + 1, model.data()), 0);
+  std::vector<uint32_t> out(kFrom);
+  ASSERT_EQ(children_take(tree, 1, 0, 1, out.data()), 0);
+  model.erase(model.begin());
+  ASSERT_TRUE(in_blocks(1));
+  // Down to below half the threshold, from the end: still several blocks.
+  uint32_t cut = uint32_t(model.size()) - (kFrom / 2 - 1);
+  ASSERT_EQ(children_take(tree, 1, kFrom / 2 - 1, cut, out.data()), 0);
+  model.resize(kFrom / 2 - 1);
+  ASSERT_FALSE(in_blocks(1));
+  ASSERT_TREE_OK(tree);
+  expect_list(1, model);
+  for (uint32_t k = 0; k < model.size(); ++k) EXPECT_EQ(raw_hint(model[k]), k);
+}
+
+// A put whose own record grows past the largest class fails, allocation by
+// allocation, as a whole; so does the move of such a list into blocks.
+TEST_F(PageBlocksTest, AllocationFailuresOfALargeRecord) {
+  const uint32_t kLargePages = kBranchClasses[kBranchClassCount - 1] / 4 + 1;
+  for (uint32_t n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    fresh_tree(2);
+    std::vector<uint32_t> run = pages(kLargePages);
+    std::vector<uint32_t> one = pages(1);
+    ASSERT_FALSE(in_blocks(1)); // the root made
+    fault_arm(n);
+    int32_t status = children_put(tree, 1, 0, kLargePages, run.data());
+    if (status == 0) {
+      status = children_put(tree, 1, 0, 1, one.data());
+      if (status == 0) run.insert(run.begin(), one[0]);
+    }
+    bool fired = fault_fired();
+    fault_disarm();
+    ASSERT_TREE_OK(tree);
+    if (!fired) break;
+    ASSERT_TRUE(status == 0 || status == ZOTREE_E_NOMEM) << status;
+  }
+}
+
 // A long list moving into blocks makes several allocations (the list, a
 // sorted copy, the index, a block per 128 pages, the smaller record); the
 // move is best effort, so each failure leaves the put done in the plain list
@@ -309,33 +432,34 @@ TEST_F(PageBlocksTest, AllocationFailuresWhileMovingIntoBlocks) {
   EXPECT_GE(moveFailures, kBlocks + 2) << "the list, its index and each block";
 }
 
-// A put that fails for memory may leave more spare blocks than an edit
-// keeps; the next split trims them, and the blocks it keeps must be live
-// ones (the edits after it take them, and ZoTreeDone frees them).
-TEST_F(PageBlocksTest, SparesLeftByAFailedPutAreTrimmedSafely) {
+// A put that fails for memory may leave the spare blocks it reserved, more
+// than an edit keeps. ZoTreeDone frees them at once; or the next put's
+// split trims them, keeping live ones only (the splits after it take them).
+TEST_F(PageBlocksTest, ReserveLeftByAFailedPutIsFreedOrTrimmed) {
   const uint32_t kRun = 4 * kBlockPages; // a put that reserves four spares
   bool leftSpares = false;
-  for (uint32_t n = 1;; ++n) {
-    SCOPED_TRACE("allocation " + std::to_string(n));
-    fresh_tree(2);
-    std::vector<uint32_t> model = root_list_in_blocks(2 * kBlockPages);
-    std::vector<uint32_t> run = pages(kRun);
-    fault_arm(n);
-    int32_t status = children_put(tree, 1, kBlockPages, kRun, run.data());
-    bool fired = fault_fired();
-    fault_disarm();
-    if (!fired) break;
-    ASSERT_EQ(status, ZOTREE_E_NOMEM);
-    leftSpares |= list_of(1)->spareCount >= 2;
-    // Into a full block: a split, which takes a spare and trims the rest;
-    // then splits enough to take every spare kept.
-    for (uint32_t i = 0; i < 4; ++i) {
-      std::vector<uint32_t> more = pages(kBlockPages);
-      ASSERT_EQ(children_put(tree, 1, 0, kBlockPages, more.data()), 0);
-      model.insert(model.begin(), more.begin(), more.end());
+  for (bool doneAtOnce : {true, false}) {
+    for (uint32_t n = 1;; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + (doneAtOnce ? ", then done" : ", then edited"));
+      fresh_tree(2);
+      std::vector<uint32_t> model = root_list_in_blocks(2 * kBlockPages);
+      std::vector<uint32_t> run = pages(kRun);
+      fault_arm(n);
+      int32_t status = children_put(tree, 1, kBlockPages, kRun, run.data());
+      bool fired = fault_fired();
+      fault_disarm();
+      if (!fired) break;
+      ASSERT_EQ(status, ZOTREE_E_NOMEM);
+      leftSpares |= list_of(1)->spareCount >= 2;
+      if (doneAtOnce) continue;
+      for (uint32_t length : {kRun + kBlockPages, kBlockPages, kBlockPages, kBlockPages}) {
+        std::vector<uint32_t> more = pages(length);
+        ASSERT_EQ(children_put(tree, 1, 0, length, more.data()), 0);
+        model.insert(model.begin(), more.begin(), more.end());
+      }
+      ASSERT_TREE_OK(tree);
+      expect_list(1, model);
     }
-    ASSERT_TREE_OK(tree);
-    expect_list(1, model);
   }
   EXPECT_TRUE(leftSpares) << "no failed put left two spares";
 }
