@@ -285,18 +285,23 @@ TEST_F(StoreAccess, ResizeKeepsContentsAndPin) {
 // record reads back as made.
 TEST_F(StoreAccess, FreedSlotsServeTheNextRecords) {
   const uint32_t kCapacities[] = {1, 6, 20, 90, 400, 1200, 90, 6, 1};
-  const uint32_t kNodes = 200;
-  for (uint32_t i = 2; i < 2 + kNodes; ++i) ASSERT_EQ(record_allocate(tree, i, 2 + i % 7, 1), 0);
+  // Low indices, and some in the top levels of the table, two mid levels.
+  std::vector<uint32_t> nodes;
+  for (uint32_t i = 2; i < 200; ++i) nodes.push_back(i);
+  for (uint32_t i = 0; i < 8; ++i) nodes.push_back((1 + i % 2) * kLowIndices + i * kLeafSlots + i);
+  auto level_of = [](size_t k) { return uint32_t(2 + k % 7); };
+  for (size_t k = 0; k < nodes.size(); ++k) ASSERT_EQ(record_allocate(tree, nodes[k], level_of(k), 1), 0);
   int64_t held = 0;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (uint32_t capacity : kCapacities) {
-      for (uint32_t i = 2; i < 2 + kNodes; ++i) ASSERT_EQ(record_resize(tree, i, 2 + i % 7, capacity), 0);
+      for (size_t k = 0; k < nodes.size(); ++k)
+        ASSERT_EQ(record_resize(tree, nodes[k], level_of(k), capacity), 0);
     }
-    for (uint32_t i = 2; i < 2 + kNodes; ++i) {
+    for (size_t k = 0; k < nodes.size(); ++k) {
       uint8_t level = 0;
-      ASSERT_EQ(ZoTreeGetLevel(tree, i, &level), 0);
-      ASSERT_EQ(level, 2 + i % 7) << "node " << i;
+      ASSERT_EQ(ZoTreeGetLevel(tree, nodes[k], &level), 0);
+      ASSERT_EQ(level, level_of(k)) << "node " << nodes[k];
     }
     if (round == 0) held = alloc_outstanding();
     EXPECT_EQ(alloc_outstanding(), held);

@@ -3,6 +3,8 @@
 // away shows the one it hid.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "store/handle.h"
 #include "store/node_access.h"
 #include "store/node_table.h"
@@ -98,6 +100,34 @@ TEST_F(TableLookup, ADroppedRecordShowsTheOneItHid) {
   EXPECT_EQ(record_of(30), first);
   EXPECT_EQ(rec_flags(first), 0x41);
   EXPECT_EQ(tree->nodeTable->recordCount, made);
+}
+
+TEST_F(TableLookup, StackedRecordsShowAgainInTurn) {
+  // Three records each for indices across the table (low leaves, a widened
+  // low directory, two mid levels of the top), more hidden ones than the
+  // first hidden array holds; dropped newest first, index by index in
+  // turn, each drop shows the record the dropped one hid.
+  const uint32_t kIndices[] = {5, 300, 5000, kLowIndices + 7, 3 * kLowIndices + 9};
+  const uint32_t kDepth = 3;
+  auto tag = [](uint32_t k, uint32_t depth) { return uint8_t(k << 4 | depth); };
+  for (uint32_t depth = 0; depth < kDepth; ++depth) {
+    for (uint32_t k = 0; k < std::size(kIndices); ++k) {
+      ASSERT_EQ(record_allocate(tree, kIndices[k], 0, 1), 0);
+      rec_set_flags(record_of(kIndices[k]), tag(k, depth));
+    }
+  }
+  uint32_t records = tree->nodeTable->recordCount;
+  for (uint32_t depth = kDepth; depth-- > 0;) {
+    for (uint32_t k = 0; k < std::size(kIndices); ++k) {
+      SCOPED_TRACE("index " + std::to_string(kIndices[k]) + ", depth " + std::to_string(depth));
+      uint8_t *record = record_of(kIndices[k]);
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(rec_flags(record), tag(k, depth));
+      table_record_drop(tree->nodeTable, kIndices[k]);
+      EXPECT_EQ(tree->nodeTable->recordCount, --records);
+    }
+  }
+  for (uint32_t index : kIndices) EXPECT_EQ(record_of(index), nullptr) << index;
 }
 
 } // namespace
