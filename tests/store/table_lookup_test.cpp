@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "platform/alloc.h"
 #include "store/handle.h"
 #include "store/node_access.h"
 #include "store/node_table.h"
@@ -128,6 +129,34 @@ TEST_F(TableLookup, StackedRecordsShowAgainInTurn) {
     }
   }
   for (uint32_t index : kIndices) EXPECT_EQ(record_of(index), nullptr) << index;
+}
+
+TEST_F(TableLookup, AFailedRecordThatWouldHideKeepsTheOneFound) {
+  // Eight hidden records fill the first hidden array; a ninth must grow it.
+  // Each allocation of that record fails in turn and leaves the newest
+  // record found as it was.
+  const uint32_t kIndex = 40;
+  const uint8_t kNewest = 0x5A;
+  for (uint32_t n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    ZoTreeDone(tree);
+    ASSERT_EQ(ZoTreeNew(&tree), 0);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(record_allocate(tree, kIndex, 0, 1), 0);
+    rec_set_flags(record_of(kIndex), kNewest);
+    uint32_t records = tree->nodeTable->recordCount;
+    fault_arm(n);
+    int32_t status = record_allocate(tree, kIndex, 2, 1);
+    bool fired = fault_fired();
+    fault_disarm();
+    if (!fired) {
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(rec_level(record_of(kIndex)), 2);
+      break;
+    }
+    EXPECT_EQ(status, ZOTREE_E_NOMEM);
+    EXPECT_EQ(rec_flags(record_of(kIndex)), kNewest);
+    EXPECT_EQ(tree->nodeTable->recordCount, records);
+  }
 }
 
 } // namespace
