@@ -183,7 +183,8 @@ def candidates(root=ROOT):
 
 
 def draw(seed, count, only=None):
-    pool = [m for m in candidates() if not only or fnmatch.fnmatch(m["file"], only)]
+    patterns = only.split(",") if only else []
+    pool = [m for m in candidates() if not patterns or any(fnmatch.fnmatch(m["file"], p) for p in patterns)]
     if count >= len(pool):
         return pool
     return sorted(random.Random(seed).sample(pool, count), key=lambda m: (m["file"], m["line"]))
@@ -379,7 +380,7 @@ def main():
         p.add_argument("--seed", type=int, default=1)
         p.add_argument("--count", type=int, default=1 if verb == "time" else 500)
         p.add_argument("--ids", help="comma-separated mutant ids instead of a draw")
-        p.add_argument("--only", help="draw from the files matching this pattern (tree/store/*.cpp)")
+        p.add_argument("--only", help="draw from the files matching these patterns (tree/store/*.cpp,tree/edit/*)")
         p.add_argument("--jobs", type=int, default=1 if verb == "time" else 8)
         p.add_argument("--build-jobs", type=int, default=2, help="ninja jobs per worker for the first build")
         p.add_argument("--timeout", type=float, default=60, help="seconds per mutant's test run")
