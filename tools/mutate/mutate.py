@@ -237,7 +237,9 @@ class Worker:
                             "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DWVTREEN_ASSERTS=ON", "-DWVTREEN_BENCH=OFF",
                             "-DWVTREEN_TOOLS=OFF", "-DWVTREEN_QT=OFF", "-DWVTREEN_WERROR=OFF"],
                            check=True, capture_output=True)
-        if not self.compile(jobs):
+        # A second try: a first build on a loaded machine can fail for
+        # want of memory; a real fault fails both.
+        if not self.compile(jobs) and not self.compile(jobs):
             sys.exit(f"the unmutated sources do not build in {self.build}")
 
     def compile(self, jobs=1):
