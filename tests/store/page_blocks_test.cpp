@@ -86,7 +86,7 @@ protected:
 
 // Random runs in and out of one list, crossing block bounds, splits and
 // merges, for thresholds that put the list into blocks early and late, and
-// for lists of several groups of blocks. A few slots are probed after every
+// for lists of several spans of blocks. A few slots are probed after every
 // edit (cached places must follow it), the whole list now and then.
 TEST_F(PageBlocksTest, RandomEditsMatchAModel) {
   struct Case {
@@ -98,7 +98,7 @@ TEST_F(PageBlocksTest, RandomEditsMatchAModel) {
   const Case cases[] = {{2, 3, 600, 1500},
                         {16, 40, 300, 1500},
                         {300, 300, 200, 1500},
-                        {2, 40, 800, 2 * kGroupBlocks * kBlockPages}};
+                        {2, 40, 800, 2 * kSpanBlocks * kBlockPages}};
   for (const Case &c : cases) {
     SCOPED_TRACE("threshold " + std::to_string(c.from));
     fresh_tree(c.from);
@@ -263,13 +263,13 @@ TEST_F(PageBlocksTest, EveryAllocationFailureIsWhole) {
 
 // Pages put at the front one by one leave half-full blocks behind, so the
 // block index grows (its room doubles) every few thousand pages; the starts
-// of the blocks and of their groups must survive each copy into the larger
-// arrays, and those arrays must be sized for every group, below one group of
+// of the blocks and of their spans must survive each copy into the larger
+// arrays, and those arrays must be sized for every span, below one span of
 // blocks and above. Probed after every put, and wholly at each growth,
 // before a split recounts the starts.
 TEST_F(PageBlocksTest, FrontPutsAcrossEveryGrowthOfTheBlockIndex) {
   std::vector<uint32_t> model = root_list_in_blocks(2);
-  const uint32_t kLastRoom = 4 * kSpanBlocks; // two growths past a group
+  const uint32_t kLastRoom = 4 * kSpanBlocks; // two growths past a span
   uint32_t room = list_of(1)->room;
   std::vector<uint32_t> rooms = {room};
   while (room < kLastRoom) {
@@ -284,16 +284,16 @@ TEST_F(PageBlocksTest, FrontPutsAcrossEveryGrowthOfTheBlockIndex) {
     SCOPED_TRACE("room " + std::to_string(room) + ", " + std::to_string(model.size()) + " pages");
     expect_list(1, model);
     // The index arrays: order and byId pointers, freeIds and blockStart
-    // entries for every block of room, and a start for every group.
+    // entries for every block of room, and a start for every span.
     size_t bytes = 0, listed = 0;
     page_blocks_footprint(tree, &bytes, &listed);
     size_t index = bytes - sizeof(PageBlocks) - sizeof(PageBlock) * (list->blockCount + list->spareCount) -
                    sizeof(uint32_t) * list->scratchRoom;
-    size_t groups = (room + kSpanBlocks - 1) / kSpanBlocks;
-    EXPECT_GE(index, room * (2 * sizeof(PageBlock *) + 2 * sizeof(uint32_t)) + groups * sizeof(uint32_t));
+    size_t spans = (room + kSpanBlocks - 1) / kSpanBlocks;
+    EXPECT_GE(index, room * (2 * sizeof(PageBlock *) + 2 * sizeof(uint32_t)) + spans * sizeof(uint32_t));
     EXPECT_EQ(listed, model.size());
   }
-  EXPECT_LT(rooms.front(), kSpanBlocks) << "the first room lies below a group";
+  EXPECT_LT(rooms.front(), kSpanBlocks) << "the first room lies below a span";
   ASSERT_TREE_OK(tree);
   expect_list(1, model);
 }
