@@ -82,8 +82,8 @@ inline uint32_t arena_record_size(const uint8_t *record) {
 }
 
 // A record of size bytes with 0 pins, zero-filled when zero is set; null
-// when memory is exhausted. Outside the allocation seam (the caller passes
-// it).
+// when memory is exhausted. A new slab or large block passes the
+// allocation seam; the record itself does not (the caller passes it once).
 uint8_t *arena_record_new(Arena *arena, uint32_t size, bool zero);
 // Gives a record's slot back (poisoned in sanitizer builds).
 void arena_record_free(Arena *arena, uint8_t *record);

@@ -18,12 +18,7 @@ bool low_cover(NodeTable *table, uint32_t index) {
   auto *grown = static_cast<TableLeaf **>(arena_alloc(size_t(leaves) * sizeof(TableLeaf *), true));
   if (!grown) return false;
   std::memcpy(grown, table->low, size_t(table->lowLeaves) * sizeof(TableLeaf *));
-  // The first directory came from block allocation, with the header.
-  if (table->lowLeaves == kLowFirstLeaves) {
-    block_release(table->low);
-  } else {
-    arena_release(table->low);
-  }
+  arena_release(table->low);
   table->low = grown;
   table->lowLeaves = leaves;
   return true;
@@ -89,7 +84,7 @@ bool hidden_room(NodeTable *table) {
 int32_t table_make(ZoTree *tree) {
   auto *table = static_cast<NodeTable *>(local_alloc(sizeof(NodeTable), true));
   if (!table) return ZOTREE_E_NOMEM;
-  table->low = static_cast<TableLeaf **>(block_alloc(kLowFirstLeaves * sizeof(TableLeaf *), true));
+  table->low = static_cast<TableLeaf **>(arena_alloc(kLowFirstLeaves * sizeof(TableLeaf *), true));
   if (!table->low) {
     local_release(table);
     return ZOTREE_E_NOMEM;
@@ -105,11 +100,7 @@ void table_destroy(NodeTable *table) {
   seam_give_blocks(table->recordCount);
   arena_release_all(&table->arena);
   for (uint32_t m = 0; m < table->lowLeaves; ++m) arena_release(table->low[m]);
-  if (table->lowLeaves == kLowFirstLeaves) {
-    block_release(table->low);
-  } else {
-    arena_release(table->low);
-  }
+  arena_release(table->low);
   for (uint32_t t = 1; table->top && t < kTopSlots; ++t) {
     TableMid *mid = table->top[t];
     if (!mid) continue;

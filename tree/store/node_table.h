@@ -96,10 +96,9 @@ inline uint8_t *table_find(const NodeTable *table, uint32_t index) {
 }
 
 // Makes the table of tree (the header from the local heap, the first 16
-// entries of the low directory, which every tree uses, from block
-// allocation) and
-// stores it in tree->nodeTable. ZOTREE_E_NOMEM when either fails; the tree
-// then has no table and nothing is leaked.
+// entries of the low directory, which every tree uses, from arena memory)
+// and stores it in tree->nodeTable. ZOTREE_E_NOMEM when either fails; the
+// tree then has no table and nothing is leaked.
 int32_t table_make(ZoTree *tree);
 // Releases every record, level and the header. Null is ignored.
 void table_destroy(NodeTable *table);
