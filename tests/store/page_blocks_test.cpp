@@ -49,6 +49,15 @@ protected:
     EXPECT_TRUE(in_blocks(1));
     return model;
   }
+  // Puts run at slot of the root's list with allocation n failing; *fired
+  // says whether it did.
+  int32_t put_failing(uint32_t n, uint32_t slot, const std::vector<uint32_t> &run, bool *fired) {
+    fault_arm(n);
+    int32_t status = children_put(tree, 1, slot, uint32_t(run.size()), run.data());
+    *fired = fault_fired();
+    fault_disarm();
+    return status;
+  }
   // The list of branch, which must be held in blocks.
   PageBlocks *list_of(uint32_t branch) {
     PageBlocks *list = nullptr;
@@ -240,10 +249,8 @@ TEST_F(PageBlocksTest, EveryAllocationFailureIsWhole) {
   uint32_t points = 0;
   for (uint32_t n = 1;; ++n) {
     std::vector<uint32_t> run = pages(300);
-    fault_arm(n);
-    int32_t status = children_put(tree, 1, 100, 300, run.data());
-    bool fired = fault_fired();
-    fault_disarm();
+    bool fired = false;
+    int32_t status = put_failing(n, 100, run, &fired);
     ASSERT_TREE_OK(tree);
     if (!fired) {
       ASSERT_EQ(status, 0);
@@ -413,10 +420,8 @@ TEST_F(PageBlocksTest, AllocationFailuresWhileMovingIntoBlocks) {
     ASSERT_EQ(children_put(tree, 1, 0, uint32_t(model.size()), model.data()), 0);
     ASSERT_FALSE(in_blocks(1));
     std::vector<uint32_t> one = pages(1);
-    fault_arm(n);
-    int32_t status = children_put(tree, 1, 0, 1, one.data());
-    bool fired = fault_fired();
-    fault_disarm();
+    bool fired = false;
+    int32_t status = put_failing(n, 0, one, &fired);
     ASSERT_TREE_OK(tree);
     if (status == 0) model.insert(model.begin(), one[0]);
     if (!fired) {
@@ -444,10 +449,8 @@ TEST_F(PageBlocksTest, ReserveLeftByAFailedPutIsFreedOrTrimmed) {
       fresh_tree(2);
       std::vector<uint32_t> model = root_list_in_blocks(2 * kBlockPages);
       std::vector<uint32_t> run = pages(kRun);
-      fault_arm(n);
-      int32_t status = children_put(tree, 1, kBlockPages, kRun, run.data());
-      bool fired = fault_fired();
-      fault_disarm();
+      bool fired = false;
+      int32_t status = put_failing(n, kBlockPages, run, &fired);
       if (!fired) break;
       ASSERT_EQ(status, ZOTREE_E_NOMEM);
       leftSpares |= list_of(1)->spareCount >= 2;
