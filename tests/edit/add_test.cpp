@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/children.h"
 #include "platform/alloc.h"
 #include "store/node_access.h"
 #include "store/record.h"
@@ -179,6 +180,22 @@ TEST_P(EditAdd, RefusalsChangeNothing) {
   }
 }
 
+// A list holding the most children a list can hold takes no more: adding a
+// page after one of its pages is refused, both ways, and changes nothing.
+TEST_P(EditAdd, AFullListTakesNoMore) {
+  std::vector<uint32_t> full;
+  for (uint32_t i = 0; i < kMaxChildren; ++i) full.push_back(make_node(tree, 0));
+  ASSERT_EQ(children_put(tree, 1, 0, kMaxChildren, full.data()), 0);
+  uint32_t page = free_node(tree, 0), result = 77;
+  EXPECT_EQ(ZoTreeNodeAdd(tree, full[kMaxChildren / 2], page, &result), ZOTREE_E_PARAM);
+  EXPECT_EQ(result, 0u);
+  uint32_t count = 0;
+  ASSERT_EQ(ZoTreeTotalCounts(tree, 1, 0, &count), 0);
+  EXPECT_EQ(count, kMaxChildren);
+  uint32_t parent = 9;
+  EXPECT_EQ(ZoTreeParent(tree, page, &parent), ZOTREE_E_PATH) << "the page stays in no list";
+}
+
 TEST_P(EditAdd, RefusesANodeThatIsAlreadyListed) {
   build_tree(tree, "2(1(0 0) 1(0))"); // 1 2(3 4) 5(6)
   std::string before = shape(tree);
@@ -240,7 +257,7 @@ TEST_P(EditAdd, LevelOneIntermediateBelowKeepsTheHigherOnes) {
   EXPECT_EQ(count, 1u);
   ASSERT_EQ(ZoTreeTotalCounts(tree, 1, 0, &count), 0);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(ZoTreeParent(tree, page, &result), ZOTREE_E_PATH);
+  EXPECT_EQ(ZoTreeParent(tree, page, &result), ZOTREE_E_PARAM);
   EXPECT_TREE_OK(tree);
 }
 
