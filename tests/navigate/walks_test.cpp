@@ -309,6 +309,14 @@ TEST(VisiblePeers, HandCheckedLists) {
     EXPECT_EQ(r, 4u);
     EXPECT_EQ(ZoTreeNextVisiblePeer(w.tree, &branchesShown, 4, &r), ZOTREE_E_PATH);
     EXPECT_EQ(ZoTreeNextVisiblePeerEx(w.tree, 2, &hidden, 4, &r), ZOTREE_E_PATH); // top's edge
+    // With 2 moved after 5, the plain forms still walk the whole tree (the
+    // move is the one change the walks are checked against).
+    ASSERT_EQ(ZoTreeNodeMoveEx(w.tree, 5, 2, 1), 1);
+    EXPECT_EQ(ZoTreePrevVisiblePeer(w.tree, &hidden, 3, &r), 0);
+    EXPECT_EQ(r, 6u);
+    EXPECT_EQ(ZoTreeNextVisiblePeer(w.tree, &hidden, 6, &r), 0);
+    EXPECT_EQ(r, 3u);
+    w.before = shape(w.tree);
   }
 }
 
