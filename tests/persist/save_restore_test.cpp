@@ -37,8 +37,11 @@ struct Script {
 };
 Script script;
 
-int32_t ZOTREE_CALL s_create(const void *, uint32_t, uint32_t, uint32_t, uint32_t) {
+// The values between the name and the mode are passed as 0 (the built-in
+// streams ignore them; a client's may not).
+int32_t ZOTREE_CALL s_create(const void *, uint32_t a, uint32_t b, uint32_t c, uint32_t mode) {
   ++script.creates;
+  EXPECT_EQ(a | b | c | mode, 0u);
   if (script.createResult >= 0) script.bytes.clear();
   return script.createResult;
 }
@@ -47,8 +50,9 @@ int32_t ZOTREE_CALL s_remove(const void *, uint32_t) {
   script.bytes.clear();
   return 0;
 }
-int32_t ZOTREE_CALL s_open(const void *, uint32_t, uint32_t, uint32_t, uint32_t mode) {
+int32_t ZOTREE_CALL s_open(const void *, uint32_t a, uint32_t b, uint32_t c, uint32_t mode) {
   ++script.opens;
+  EXPECT_EQ(a | b | c, 0u);
   EXPECT_EQ(mode, 64u);
   script.readPos = 0;
   return script.openResult;
