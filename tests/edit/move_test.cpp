@@ -89,6 +89,9 @@ TEST(EditMove, RefusesANodeInNoChildList) {
   ASSERT_EQ(ZoTreeNodeNew(t, 0, &page), 0);
   EXPECT_EQ(ZoTreeNodeMoveEx(t, 3, page, 1), ZOTREE_E_PARAM);
   EXPECT_EQ(shape(t), "1(2(3 4))");
+  // Nor can a run go after a node in no child list: there is no list.
+  EXPECT_EQ(ZoTreeNodeMoveEx(t, page, 3, 1), ZOTREE_E_PARAM);
+  EXPECT_EQ(shape(t), "1(2(3 4))");
   ZoTreeDone(t);
 }
 
