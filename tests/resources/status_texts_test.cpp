@@ -2,6 +2,8 @@
 // ids, and cut or empty buffers.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 
 #include "wvtreen.h"
@@ -45,6 +47,16 @@ TEST(StatusTexts, UnknownIdsAndSmallSizes) {
   std::memcpy(buf, "xxxxxxx", 8);
   EXPECT_EQ(wvtreenLoadString(4501, buf, 1), 0);
   EXPECT_STREQ(buf, "");
+
+  // A buffer as long as the text, or one longer: the text cut to fit the
+  // terminating zero, nothing written past the buffer.
+  const std::string text = "Bad parameter.";
+  for (size_t size : {text.size(), text.size() + 1}) {
+    std::string big(text.size() + 4, 'x');
+    EXPECT_EQ(wvtreenLoadString(4501, big.data(), int32_t(size)), int32_t(size - 1));
+    EXPECT_EQ(big.substr(0, size), text.substr(0, size - 1) + '\0');
+    EXPECT_EQ(big.substr(size), std::string(big.size() - size, 'x'));
+  }
 
   std::memcpy(buf, "xxxxxxx", 8);
   EXPECT_EQ(wvtreenLoadString(4501, buf, 0), 0);
