@@ -305,6 +305,24 @@ TEST_F(PageBlocksTest, FrontPutsAcrossEveryGrowthOfTheBlockIndex) {
   expect_list(1, model);
 }
 
+// Ids freed before the block index grows stay free after it: a block
+// emptied by a take gives its id back, then a put of many blocks grows the
+// index and draws more ids than it added. Each block keeps an id of its
+// own, so every page is found in its block.
+TEST_F(PageBlocksTest, FreeIdsSurviveTheIndexGrowth) {
+  std::vector<uint32_t> model = root_list_in_blocks(4 * kBlockPages);
+  std::vector<uint32_t> out(kBlockPages);
+  ASSERT_EQ(children_take(tree, 1, 0, kBlockPages, out.data()), 0);
+  model.erase(model.begin(), model.begin() + kBlockPages);
+  uint32_t room = list_of(1)->room;
+  std::vector<uint32_t> run = pages((room + 2) * kBlockPages);
+  ASSERT_EQ(children_put(tree, 1, 0, uint32_t(run.size()), run.data()), 0);
+  model.insert(model.begin(), run.begin(), run.end());
+  ASSERT_GT(list_of(1)->room, room);
+  ASSERT_TREE_OK(tree);
+  expect_list(1, model);
+}
+
 // A lookup leaves the block it found and the page it found as cached
 // places; each kind of edit before them (in a block with room, a split, a
 // take that leaves the block as it was, a merge) must move or drop them.
