@@ -162,6 +162,10 @@ TEST_F(PageBlocksTest, MovesIntoBlocksAndBack) {
   ASSERT_EQ(children_put(tree, 1, 3, 1, one.data()), 0);
   model.insert(model.begin() + 3, one[0]);
   EXPECT_TRUE(in_blocks(1)) << "a put before the end";
+  // The record keeps room for the pointer to its blocks.
+  poke(1, [&](uint8_t *r) {
+    EXPECT_GE(node_record_size(r), branch_child_list_offset(1) + sizeof(PageBlocks *));
+  });
   EXPECT_TREE_OK(tree);
   expect_list(1, model);
   ASSERT_EQ(children_take(tree, 1, 1, 3, out.data()), 0);
@@ -171,6 +175,9 @@ TEST_F(PageBlocksTest, MovesIntoBlocksAndBack) {
   ASSERT_EQ(children_take(tree, 1, 1, 5, taken.data()), 0);
   model.erase(model.begin() + 1, model.begin() + 6);
   EXPECT_FALSE(in_blocks(1));
+  size_t bytes = 0, listed = 0;
+  page_blocks_footprint(tree, &bytes, &listed);
+  EXPECT_EQ(bytes, 0u) << "the blocks are freed";
   for (uint32_t k = 0; k < model.size(); ++k) EXPECT_EQ(raw_hint(model[k]), k);
   // Taken pages keep the slot they had, as a stored value.
   for (uint32_t i = 0; i < taken.size(); ++i) EXPECT_EQ(raw_hint(taken[i]), 1 + i);

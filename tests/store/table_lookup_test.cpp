@@ -159,4 +159,20 @@ TEST_F(TableLookup, AFailedRecordThatWouldHideKeepsTheOneFound) {
   }
 }
 
+TEST_F(TableLookup, APageSlotFreedByADropServesTheNextPage) {
+  // A refused high-water notification drops the page it was sent for; the
+  // next pages take slots from the page class as before (one of them the
+  // freed one), each a page record of its own.
+  ASSERT_EQ(ZoTreeSet(tree, ZOTREE_ATTR_HIGH_WATER_PROC, reinterpret_cast<uintptr_t>(&refuse_mark)), 0);
+  EXPECT_EQ(record_allocate(tree, 80, 0, 1), -1);
+  ASSERT_EQ(ZoTreeSet(tree, ZOTREE_ATTR_HIGH_WATER_PROC, 0), 0);
+  for (uint32_t index = 2; index < 6; ++index) {
+    ASSERT_EQ(record_allocate(tree, index, 0, 1), 0);
+    uint8_t *record = record_of(index);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(node_record_size(record), kPageRecordSize) << index;
+    EXPECT_EQ(rec_index(record), index);
+  }
+}
+
 } // namespace
