@@ -257,7 +257,7 @@ TEST_P(EditAdd, LevelOneIntermediateBelowKeepsTheHigherOnes) {
   EXPECT_EQ(count, 1u);
   ASSERT_EQ(ZoTreeTotalCounts(tree, 1, 0, &count), 0);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(ZoTreeParent(tree, page, &result), ZOTREE_E_PARAM);
+  EXPECT_EQ(ZoTreeParent(tree, page, &result), ZOTREE_E_PATH);
   EXPECT_TREE_OK(tree);
 }
 
