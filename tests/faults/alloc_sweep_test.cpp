@@ -83,9 +83,10 @@ struct Scenario {
   bool structural = true;
   // Further checks after each run; fired tells whether the fault did.
   std::function<void(ZoTree *, int32_t status, bool fired)> after = nullptr;
-  // The failure points the sweep must reach at least, so that a scenario
-  // whose allocations went elsewhere does not pass untested; 0: exactly
-  // none, for a call that must not allocate.
+  // The failure points the sweep must reach at least (arena slabs, table
+  // levels and pool entries among them), so that a scenario whose
+  // allocations went elsewhere does not pass untested; 0: exactly none, for
+  // a call that must not allocate.
   uint32_t points = 1;
 };
 
@@ -235,7 +236,7 @@ std::vector<Scenario> scenarios() {
                         return ZoTreeInsert(*tree, &position, page);
                       },
                   .failures = {ZOTREE_E_NOMEM},
-                  .points = 6});
+                  .points = 15});
 
   list.push_back({.name = "adds with intermediates and splits",
                   .setup =
@@ -257,7 +258,7 @@ std::vector<Scenario> scenarios() {
                         return status;
                       },
                   .failures = {ZOTREE_E_NOMEM},
-                  .points = 20});
+                  .points = 27});
 
   list.push_back({.name = "move a run of pages",
                   .setup = [](ZoTree *tree) { build_tree(tree, "3(2(1(0 0 0 0 0) 1(0)) 2(1(0)))"); },
@@ -342,7 +343,7 @@ std::vector<Scenario> scenarios() {
                EXPECT_EQ(walk_and_counts_fault(tree), "");
              }
            },
-       .points = 15});
+       .points = 20});
 
   static char text[64];
   list.push_back({.name = "text with a size",
@@ -414,7 +415,7 @@ std::vector<Scenario> scenarios() {
                           EXPECT_EQ(node, next);
                         }
                       },
-                  .points = 20});
+                  .points = 26});
 
   // Index 256 opens the table's second leaf; index 2^20 its second mid level.
   list.push_back({.name = "new levels of the table",
@@ -454,7 +455,7 @@ std::vector<Scenario> scenarios() {
                           node_release(tree, 1u << 20);
                         }
                       },
-                  .points = 12});
+                  .points = 19});
 
   list.push_back({.name = "bad-node message",
                   .setup = [](ZoTree *tree) { build_tree(tree, "2(1(0))"); },
