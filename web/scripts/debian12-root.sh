@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Opt-in check, not part of ./build.sh test: runs the package's stages as a
-# fresh Debian 12 would, with Debian's own node and npm and its Chromium, in
+# Opt-in check, not part of ./build.sh test: runs build.sh as a fresh
+# Debian 12 would, with Debian's own packages (node and npm, Chromium), in
 # a bare root made by debootstrap. Needs root and the network to Debian's
 # archive and to the npm registry.
 #   web/scripts/debian12-root.sh [STAGE...]     (default: web browser bundler)
+#   web/scripts/debian12-root.sh test [STAGE...]   every stage, or those named
+#   web/scripts/debian12-root.sh demo              ./build.sh demo
 # The root (WVTREEN_DEBIAN_ROOT, /var/tmp/wvtreen-debian12 by default) is
 # made once and kept, with what build.sh installed in it; the sources are
 # copied into it afresh each run. Remove the directory to start bare again.
@@ -12,8 +14,13 @@ cd "$(dirname "$0")/../.."
 
 ROOT=${WVTREEN_DEBIAN_ROOT:-/var/tmp/wvtreen-debian12}
 MIRROR=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-STAGES=("$@")
-[ ${#STAGES[@]} -gt 0 ] || STAGES=(web browser bundler)
+# The build.sh command line: stage names alone are those of `test`.
+ARGS=("$@")
+case "${ARGS[0]:-}" in
+  demo | test) ;;
+  "") ARGS=(test web browser bundler) ;;
+  *) ARGS=(test "${ARGS[@]}") ;;
+esac
 
 case "$(realpath -m "$ROOT")" in
   / | /usr | /var | /tmp | /var/tmp) echo "error: $ROOT is no place for a separate root" >&2; exit 1 ;;
@@ -67,5 +74,5 @@ fi
 
 chroot "$ROOT" /usr/bin/env -i HOME=/root LANG=C.UTF-8 JOBS="${JOBS:-4}" "${extra_ca[@]}" \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /src/wvtreen && ./build.sh test "$@" && echo "node $(node --version), npm $(npm --version)"' \
-  _ "${STAGES[@]}"
+  bash -c 'cd /src/wvtreen && ./build.sh "$@" && { ! command -v node >/dev/null ||
+    echo "node $(node --version), npm $(npm --version)"; }' _ "${ARGS[@]}"
