@@ -232,9 +232,10 @@ cmd_abi_baseline() {
 # build-pkg/ (a Release build with the Qt models, installed under /usr as
 # Debian's packages are), the Windows zip in build-win/ (the DLL as
 # shipped). llvm-14 has llvm-dlltool, which makes the MSVC import library;
-# qt6-declarative-dev the QML module.
+# qt6-declarative-dev the QML module; CPack's Debian generator reads the
+# binaries' dependencies through file.
 make_packages() {
-  need_packages dpkg-dev qt6-base-dev qt6-declarative-dev llvm-14 doxygen
+  need_packages dpkg-dev file qt6-base-dev qt6-declarative-dev llvm-14 doxygen
   need_windows_packages "${WIN_TOOLCHAIN[@]}"
   configure build-pkg -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_C_COMPILER=gcc \
     -DCMAKE_CXX_COMPILER=g++ -DWVTREEN_ASSERTS=OFF -DWVTREEN_TESTS=OFF -DWVTREEN_BENCH=OFF -DWVTREEN_QT=ON \
