@@ -296,9 +296,11 @@ cmd_demo() {
 # with and without its qt component; with g++ and the assertions on. Only
 # the Qt targets are built: the rest of the suite is the native stage's. Qt
 # Quick (qt6-declarative-dev, and the QtQuick QML module to run) is
-# installed here only.
+# installed here only. QtQuick imports QtQml.WorkerScript, which Debian's
+# package of it does not pull in.
 qt_test() {
-  need_packages qt6-base-dev qt6-qpa-plugins fonts-dejavu-core qt6-declarative-dev qml6-module-qtquick
+  need_packages qt6-base-dev qt6-qpa-plugins fonts-dejavu-core qt6-declarative-dev qml6-module-qtquick \
+    qml6-module-qtqml-workerscript
   configure build-qt -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DWVTREEN_ASSERTS=ON -DWVTREEN_BENCH=OFF -DWVTREEN_TOOLS=OFF -DWVTREEN_QT=ON
   cmake --build build-qt -j "$JOBS" --target qt_tests
